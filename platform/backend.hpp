@@ -1,0 +1,45 @@
+// What a back end must provide to show the PC and feed it keys and time.
+// Two implementations: the terminal (termios + ANSI) and the key script.
+#pragma once
+#include <optional>
+
+#include "clock.hpp"
+#include "display.hpp"
+#include "keys.hpp"
+
+namespace pc {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The program is about to block for a key: bring the screen up to date
+    // (terminal) or write a snapshot (script).
+    virtual void waitingForKey(const Display& display) = 0;
+    // Blocks until a key arrives. The script back end ends the program
+    // (ProgramExit 3) when its keys are used up.
+    virtual KeyEvent readKey(const Display& display) = 0;
+    // A key if one is waiting, without blocking. Called once per poll of the
+    // program, so it must be cheap: no system call each time.
+    virtual std::optional<KeyEvent> pollKey(const Display& display) = 0;
+
+    // The screen is about to be cleared or its mode changed.
+    virtual void beforeClear(const Display& display) = 0;
+    // Output has changed; draw it if the last drawing is old enough (~60 Hz).
+    virtual void maybePresent(const Display& display) = 0;
+    // Draw now.
+    virtual void present(const Display& display) = 0;
+
+    virtual void tone() = 0;
+    virtual DateTime now() = 0;
+    // Waits that many clock ticks (a virtual clock only moves here).
+    virtual void waitTicks(const Display& display, int ticks) = 0;
+
+    // Whether this back end can show a screen mode that the adapter has.
+    virtual bool canShow(int mode) const { (void)mode; return true; }
+
+    // The program ends: last drawing or snapshot, terminal restored.
+    virtual void finish(const Display& display) = 0;
+};
+
+}  // namespace pc

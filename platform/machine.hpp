@@ -1,0 +1,74 @@
+// The stand-in for the PC: display adapter, keyboard buffer, speaker and
+// clock, shown and fed by one back end. Knows nothing of either program.
+#pragma once
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "backend.hpp"
+#include "clock.hpp"
+#include "display.hpp"
+#include "keys.hpp"
+
+namespace pc {
+
+// Thrown to end the program with an exit status; main catches it. Not an
+// error of either program, so no error trap may swallow it.
+struct ProgramExit {
+    int status = 0;
+    std::string message;  // printed on standard error when not empty
+};
+
+// A start-up problem of the platform (a bad PCIO_* variable, no terminal).
+struct StartupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Machine {
+public:
+    explicit Machine(std::unique_ptr<Backend> backend);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Chooses the back end from PCIO_KEYS / PCIO_SCREEN / PCIO_CLOCK /
+    // PCIO_GRAPHICS. Throws StartupError with a clear message.
+    static std::unique_ptr<Machine> fromEnvironment();
+
+    Display& display() { return display_; }
+    const Display& display() const { return display_; }
+    Backend& backend() { return *backend_; }
+
+    // Keyboard.
+    KeyEvent readKey();                 // blocks
+    std::optional<KeyEvent> pollKey();  // never blocks
+    bool keyWaiting();                  // a poll that leaves the key queued
+
+    // Screen changes that a back end must hear of before they happen.
+    void clearScreen(std::uint8_t attr);  // blanks, cursor home
+    bool setMode(int mode);               // false if the adapter or back end lacks it
+    // Call after drawing; draws at most about 60 times a second.
+    void touch() { backend_->maybePresent(display_); }
+    void present() { backend_->present(display_); }
+
+    // Speaker: the standard tone (1193180 / 1492 Hz).
+    void tone() { backend_->tone(); }
+
+    // Clock.
+    DateTime now() { return backend_->now(); }
+    void waitTicks(int ticks);
+
+    // Last drawing or snapshot, terminal restored. Runs once; the destructor
+    // calls it too.
+    void finish();
+
+private:
+    std::unique_ptr<Backend> backend_;
+    Display display_;
+    std::deque<KeyEvent> queued_;
+    bool finished_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,81 @@
+// The headless back end: keys from a key script, snapshots of the screen to a
+// file, a virtual clock that only moves when the program waits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+
+namespace pc {
+
+// One item of a key script.
+struct ScriptItem {
+    enum class Kind { key, poll, time } kind = Kind::key;
+    KeyEvent key;              // kind key
+    long polls = 0;            // kind poll: polls that must find nothing first
+    std::int64_t hundredths = 0;  // kind time: time of day in hundredths
+};
+
+// Parses the PCIO_KEYS format; throws StartupError naming the item and its
+// byte offset for a malformed one.
+std::vector<ScriptItem> parseKeyScript(const std::string& text);
+
+struct ScriptOptions {
+    std::string snapshotFile;   // empty: no snapshots
+    DateTime clockStart;        // default 2000-01-01 12:00:00.00
+};
+
+// Parses "YYYY-MM-DD HH:MM:SS.hh"; throws StartupError when malformed.
+DateTime parseClockStart(const std::string& text);
+
+class ScriptBackend : public Backend {
+public:
+    ScriptBackend(std::vector<ScriptItem> items, ScriptOptions options);
+    // Convenience for tests: parse a key script given as text.
+    static std::unique_ptr<ScriptBackend> fromText(const std::string& keys,
+                                                   ScriptOptions options = {});
+
+    void waitingForKey(const Display& display) override;
+    KeyEvent readKey(const Display& display) override;
+    std::optional<KeyEvent> pollKey(const Display& display) override;
+    void beforeClear(const Display& display) override;
+    void maybePresent(const Display&) override {}
+    void present(const Display&) override {}
+    void tone() override { ++tones_; }
+    DateTime now() override;
+    void waitTicks(const Display& display, int ticks) override;
+    void finish(const Display& display) override;
+
+    // For tests.
+    int tones() const { return tones_; }
+    bool atEnd() const;
+    int snapshots() const { return snapshotCount_; }
+    // Every snapshot written so far, as text (also kept without a file).
+    const std::string& snapshotLog() const { return log_; }
+
+private:
+    void takeTimeItems();
+    void snapshot(const Display& display);
+
+    std::vector<ScriptItem> items_;
+    std::size_t next_ = 0;
+    long pollsToSkip_ = 0;     // polls that must still find nothing
+    ScriptOptions options_;
+    std::int64_t epochDay_ = 0;      // Julian day of the clock's date
+    std::int64_t microseconds_ = 0;  // since midnight of epochDay_
+    int tones_ = 0;
+    int snapshotCount_ = 0;
+    std::string log_;
+};
+
+// One snapshot of the screen as text: "--- screen N cursor R,C ..." and the
+// 25 (or rows()) lines of the text grid in UTF-8, trailing blanks cut.
+std::string snapshotText(const Display& display, int tones);
+// The pixel plane with the text drawn in, as a binary PPM (P6) image.
+std::string pixelImage(const Display& display);
+
+}  // namespace pc

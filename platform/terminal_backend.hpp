@@ -1,0 +1,15 @@
+// The terminal back end: our own, on termios and xterm-compatible sequences.
+#pragma once
+#include <memory>
+
+#include "backend.hpp"
+
+namespace pc {
+
+enum class GraphicsStyle { braille, halfblock };
+
+// Takes over the controlling terminal (standard input and output). Throws
+// StartupError when they are not a terminal.
+std::unique_ptr<Backend> makeTerminalBackend(GraphicsStyle style);
+
+}  // namespace pc

@@ -1,0 +1,62 @@
+// The text console of sorvek: clearing, the cursor, colours, the printing
+// rules of the 80 x 25 screen, the beep, the keys and the line editor.
+// Works on the text grid of whatever screen is active.
+#pragma once
+#include <optional>
+
+#include "machine.hpp"
+#include "numbers.hpp"
+
+namespace sorvek {
+
+class Console {
+public:
+    explicit Console(pc::Machine& machine);
+
+    pc::Machine& machine() { return machine_; }
+
+    // Text screen: all rows blank in the current attribute; graphics screen:
+    // pixels to colour 0. Cursor to row 1, column 1.
+    void clearScreen();
+    // Row 1..height, column 1..width, else error 5 (cursor unchanged).
+    void setCursor(Int16 row, Int16 column);
+    // Foreground 0..31 (16..31 blink), background 0..15 (mod 8); else error 5.
+    void setTextColors(std::optional<Int16> foreground, std::optional<Int16> background);
+    // The printing rules: one wrap check per call, control codes 7, 9-13, 28-31.
+    void printText(const Bytes& text);
+    void printLineEnd();
+    // formatNumber then printText.
+    void printNumber(Real value, int digits = 7);
+    // The standard tone, then 8 clock ticks.
+    void beep();
+    // "" when no key waits; 1 byte; or 0 and the scan code.
+    Bytes pollKey();
+    // n keys, one byte each (0 for an extended key); n < 0: error 5.
+    Bytes waitKeys(Int16 n);
+    // One key with its scan code kept (the line editor's read).
+    pc::KeyEvent readKey();
+    // Prompt (no wrap check), the line editor, a line end; up to 255 bytes.
+    Bytes inputLine(const std::optional<Bytes>& prompt = std::nullopt, bool masked = false);
+    // Prompt, "? ", the line editor, a line end, then parseNumericInput.
+    Real inputNumber(const std::optional<Bytes>& prompt = std::nullopt);
+
+    // After a change of screen: attribute 7, cursor home, no pending wrap,
+    // the width of the new text grid.
+    void resetForScreen();
+
+    int width() const;
+    int height() const;
+    int cursorRow() const { return cursorRow_; }        // 1-based
+    int cursorColumn() const { return cursorColumn_; }  // 1-based
+    std::uint8_t attribute() const { return attribute_; }
+    void setAttribute(std::uint8_t a) { attribute_ = a; }
+    bool pendingWrap() const { return pendingWrap_; }
+
+private:
+    pc::Machine& machine_;
+    int cursorRow_ = 1, cursorColumn_ = 1;
+    std::uint8_t attribute_ = 7;
+    bool pendingWrap_ = false;
+};
+
+}  // namespace sorvek
