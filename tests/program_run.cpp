@@ -1,0 +1,76 @@
+#include "program_run.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace testing_support {
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/pcport-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    return buf.data();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+RunResult runProgram(const std::string& program, const RunOptions& options) {
+    RunResult result;
+    result.directory = options.directory.empty() ? makeTempDir() : options.directory;
+    const std::string keys = result.directory + "/.keys";
+    const std::string screens = result.directory + "/.screens";
+    const std::string out = result.directory + "/.stdout";
+    const std::string err = result.directory + "/.stderr";
+    writeFile(keys, options.keys);
+    ::unlink(screens.c_str());
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(result.directory.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        setenv("PCIO_KEYS", keys.c_str(), 1);
+        if (options.snapshots) setenv("PCIO_SCREEN", screens.c_str(), 1);
+        for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(out);
+    result.err = readFile(err);
+    result.screens = readFile(screens);
+    return result;
+}
+
+std::string lastScreen(const std::string& screens) {
+    auto pos = screens.rfind("--- screen");
+    return pos == std::string::npos ? std::string() : screens.substr(pos);
+}
+
+}  // namespace testing_support
