@@ -64,6 +64,7 @@ private:
     std::vector<ScriptItem> items_;
     std::size_t next_ = 0;
     long pollsToSkip_ = 0;     // polls that must still find nothing
+    bool released_ = false;    // a poll item has let the next key reach polls
     ScriptOptions options_;
     std::int64_t epochDay_ = 0;      // Julian day of the clock's date
     std::int64_t microseconds_ = 0;  // since midnight of epochDay_

@@ -1,0 +1,105 @@
+#include "machine.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "script_backend.hpp"
+#include "terminal_backend.hpp"
+
+namespace pc {
+
+Machine::Machine(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+
+Machine::~Machine() {
+    try {
+        finish();
+    } catch (...) {
+        // A destructor must not throw; the back end has done what it could.
+    }
+}
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> Machine::fromEnvironment() {
+    const std::string keys = environment("PCIO_KEYS");
+    if (!keys.empty()) {
+        std::ifstream in(keys, std::ios::binary);
+        if (!in) throw StartupError("PCIO_KEYS: cannot read the key script " + keys);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ScriptOptions options;
+        options.snapshotFile = environment("PCIO_SCREEN");
+        const std::string clock = environment("PCIO_CLOCK");
+        if (!clock.empty()) options.clockStart = parseClockStart(clock);
+        return std::make_unique<Machine>(
+            std::make_unique<ScriptBackend>(parseKeyScript(text.str()), options));
+    }
+    const std::string graphics = environment("PCIO_GRAPHICS");
+    GraphicsStyle style = GraphicsStyle::braille;
+    if (graphics == "halfblock") {
+        style = GraphicsStyle::halfblock;
+    } else if (!graphics.empty() && graphics != "braille") {
+        throw StartupError("PCIO_GRAPHICS must be braille or halfblock, not \"" + graphics + "\"");
+    }
+    return std::make_unique<Machine>(makeTerminalBackend(style));
+}
+
+KeyEvent Machine::readKey() {
+    backend_->waitingForKey(display_);
+    if (!queued_.empty()) {
+        KeyEvent k = queued_.front();
+        queued_.pop_front();
+        return k;
+    }
+    return backend_->readKey(display_);
+}
+
+std::optional<KeyEvent> Machine::pollKey() {
+    if (!queued_.empty()) {
+        KeyEvent k = queued_.front();
+        queued_.pop_front();
+        return k;
+    }
+    return backend_->pollKey(display_);
+}
+
+bool Machine::keyWaiting() {
+    if (!queued_.empty()) return true;
+    if (auto k = backend_->pollKey(display_)) {
+        queued_.push_back(*k);
+        return true;
+    }
+    return false;
+}
+
+void Machine::clearScreen(std::uint8_t attr) {
+    backend_->beforeClear(display_);
+    display_.clear(attr);
+    display_.setCursor(0, 0);
+}
+
+bool Machine::setMode(int mode) {
+    if (!screenGeometry(mode) || !backend_->canShow(mode)) return false;
+    backend_->beforeClear(display_);
+    return display_.setMode(mode);
+}
+
+void Machine::waitTicks(int ticks) {
+    if (ticks > 0) backend_->waitTicks(display_, ticks);
+}
+
+void Machine::finish() {
+    if (finished_) return;
+    finished_ = true;
+    backend_->finish(display_);
+}
+
+}  // namespace pc
