@@ -1,0 +1,130 @@
+#include "script_backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include "machine.hpp"
+
+namespace pc {
+namespace {
+
+TEST(KeyScript, ItemsBecomeKeys) {
+    const auto items = parseKeyScript("a{Enter}\n{Left}{F9}{CtrlLeft}{x7B}{s99}\r{Esc}");
+    std::vector<KeyEvent> keys;
+    for (const auto& i : items) keys.push_back(i.key);
+    const std::vector<KeyEvent> expected = {asciiKey('a'), asciiKey(13), extendedKey(75),
+                                            extendedKey(67), extendedKey(115), asciiKey('{'),
+                                            extendedKey(99), asciiKey(27)};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(KeyScript, MalformedItemNamesItAndOffset) {
+    struct Case { const char* text; const char* mentions; };
+    for (const Case& c : {Case{"ab{Bogus}", "{Bogus} at offset 2"}, Case{"{Enter", "offset 0"},
+                          Case{"x{xZZ}", "offset 1"}, Case{"{poll x}", "offset 0"},
+                          Case{"{time 25:00:00.00}", "offset 0"}}) {
+        try {
+            parseKeyScript(c.text);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const StartupError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(KeyScript, PollsFindKeysOnlyAfterAPollItem) {
+    Machine m(ScriptBackend::fromText("a{poll 2}b"));
+    EXPECT_FALSE(m.pollKey());                // "a" is not released to polls
+    EXPECT_EQ(m.readKey(), asciiKey('a'));    // a blocking read takes it
+    EXPECT_FALSE(m.pollKey());                // two polls find nothing ...
+    EXPECT_FALSE(m.keyWaiting());
+    EXPECT_TRUE(m.keyWaiting());              // ... then "b" is there
+    EXPECT_EQ(m.pollKey(), asciiKey('b'));
+    EXPECT_FALSE(m.pollKey());
+}
+
+TEST(KeyScript, BlockingReadIgnoresPollCount) {
+    Machine m(ScriptBackend::fromText("{poll 100}x"));
+    EXPECT_EQ(m.readKey(), asciiKey('x'));
+}
+
+TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
+    Machine m(ScriptBackend::fromText("q"));
+    m.readKey();
+    try {
+        m.readKey();
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+        EXPECT_EQ(e.message, "key script ended");
+    }
+}
+
+TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {
+    ScriptOptions o;
+    o.clockStart = parseClockStart("2024-02-28 23:59:59.90");
+    Machine m(ScriptBackend::fromText("a{time 10:00:59.49}b", o));
+    EXPECT_EQ(m.now().hundredths, 90);
+    m.waitTicks(8);  // about 0.44 s, across midnight into a leap day
+    const DateTime t = m.now();
+    EXPECT_EQ(t.day, 29);
+    EXPECT_EQ(t.month, 2);
+    EXPECT_EQ(t.second, 0);
+    EXPECT_EQ(t.hundredths, 33);
+    m.readKey();
+    m.readKey();
+    EXPECT_EQ(m.now().hour, 10);
+    EXPECT_EQ(m.now().hundredths, 49);
+}
+
+TEST(VirtualClock, BadStartIsAClearError) {
+    EXPECT_THROW(parseClockStart("2000-01-01 12:00"), StartupError);
+    EXPECT_THROW(parseClockStart("2000-13-01 12:00:00.00"), StartupError);
+}
+
+TEST(Snapshot, ShowsModeCursorAndGlyphsWithTrailingBlanksCut) {
+    Display d;
+    d.put(0, 0, 201, 7);
+    d.put(0, 1, 'A', 7);
+    d.put(1, 3, 8, 7);
+    d.setCursor(4, 9);
+    const std::string s = snapshotText(d, 2);
+    EXPECT_EQ(s.substr(0, s.find('\n')), "--- screen 0 cursor 5,10 shape 6-7 beeps 2");
+    EXPECT_NE(s.find("\n\xE2\x95\x94" "A\n   \xE2\x97\x98\n"), std::string::npos);
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 26);
+}
+
+TEST(Snapshot, WrittenAtEveryWaitAndClear) {
+    Machine m(ScriptBackend::fromText("ab"));
+    auto& backend = static_cast<ScriptBackend&>(m.backend());
+    m.readKey();
+    m.clearScreen(7);
+    m.readKey();  // the last key: the exit snapshot will show this screen
+    m.finish();
+    EXPECT_EQ(backend.snapshots(), 4);
+}
+
+TEST(Display, ScrollMovesRowsAndBlanksTheLast) {
+    Display d;
+    for (int r = 0; r < 25; ++r) d.put(r, 0, static_cast<std::uint8_t>('A' + r), 7);
+    d.scrollUp(0, 23, 0x1F);
+    EXPECT_EQ(d.cell(0, 0).ch, 'B');
+    EXPECT_EQ(d.cell(22, 0).ch, 'X');
+    EXPECT_EQ(d.cell(23, 0), (Cell{' ', 0x1F}));
+    EXPECT_EQ(d.cell(24, 0).ch, 'Y');  // the row below the region stays
+}
+
+TEST(Display, TextOnAPixelScreenOccupiesItsCell) {
+    Display d;
+    ASSERT_TRUE(d.setMode(1));
+    EXPECT_EQ(d.columns(), 40);
+    d.setPixel(9, 9, 3);
+    d.setPixel(20, 9, 3);
+    d.put(1, 1, 'x', 3);  // the cell of pixels 8..15 x 8..15
+    EXPECT_EQ(d.pixel(9, 9), 0);
+    EXPECT_EQ(d.pixel(20, 9), 3);
+    EXPECT_FALSE(d.setMode(4));
+    EXPECT_EQ(d.mode(), 1);
+}
+
+}  // namespace
+}  // namespace pc
