@@ -1,0 +1,93 @@
+#include "filenames.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "dosfs.hpp"
+
+namespace numberer {
+
+namespace {
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+            return buffer.data();
+        if (errno != ERANGE)
+            return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+ExpandedName ExpandFileName(std::string_view name) { return ExpandFileName(name, currentDirectory()); }
+
+ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory) {
+    std::string path;
+    if (name.empty() || name.front() != '/') {
+        path.assign(currentDirectory);
+        path.push_back('/');
+    }
+    path.append(name);
+
+    // Textual resolution, like a DOS full-name expansion: no symbolic links
+    // are followed, so ".." takes back the part written before it.
+    std::vector<std::string_view> parts;
+    const std::string_view whole(path);
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        std::size_t end = whole.find('/', start);
+        if (end == std::string_view::npos)
+            end = whole.size();
+        const std::string_view part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    // A name ending in a separator names a directory, not a file.
+    const bool endsInSeparator = path.back() == '/';
+
+    ExpandedName result;
+    for (const std::string_view part : parts) {
+        result.fullName.push_back('/');
+        result.fullName.append(part);
+    }
+    if (result.fullName.empty() || endsInSeparator)
+        result.fullName.push_back('/');
+    if (result.fullName.size() > maxFileNameLength)
+        result.fullName.resize(maxFileNameLength);
+    result.valid = result.fullName.back() != '/';
+    return result;
+}
+
+bool FileExists(std::string_view name) {
+    const ExpandedName expanded = ExpandFileName(name);
+    if (!expanded.valid)
+        return false;
+    const std::string path = pc::fs::resolveName(expanded.fullName);
+    // Non-blocking, so that a pipe without a writer does not hang the question.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool isFile = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isFile;
+}
+
+std::string FileNamePart(std::string_view fullName) {
+    const std::size_t slash = fullName.rfind('/');
+    return std::string(slash == std::string_view::npos ? fullName : fullName.substr(slash + 1));
+}
+
+}  // namespace numberer

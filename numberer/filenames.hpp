@@ -1,0 +1,30 @@
+// File names of numberer on Linux: full names are absolute paths, "." and
+// ".." resolved textually against the current directory, letters kept as
+// typed, at most 255 characters. Opening finds a file whatever the case of
+// its letters.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace numberer {
+
+inline constexpr std::size_t maxFileNameLength = 255;
+
+struct ExpandedName {
+    std::string fullName;
+    bool valid = false;  // the last part of the full name is not empty
+};
+
+// The full name of a name typed by the user, against the current directory.
+ExpandedName ExpandFileName(std::string_view name);
+// The same against a given absolute directory.
+ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory);
+
+// True when the name is valid and names a file (not a directory) that can be
+// opened for reading; the file is closed again at once.
+bool FileExists(std::string_view name);
+
+// The last part of a full name: the file's name and extension.
+std::string FileNamePart(std::string_view fullName);
+
+}  // namespace numberer
