@@ -1,0 +1,27 @@
+// sorvek's one setting: the resident keytext, key material delivered with the
+// installation. Ciphertexts depend on it, so a bad file stops the program
+// before any job starts.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "numbers.hpp"
+
+namespace sorvek {
+
+inline constexpr std::size_t maxResidentKeytext = 247;
+
+struct SettingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The keytext held in a setting file: 0 to 247 printable characters, one
+// trailing line end ignored. Throws SettingError naming the file.
+Bytes parseResidentKeytext(const std::string& contents, const std::string& file);
+
+// Reads $SORVEK_KEYTEXT_FILE, else ${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext,
+// else the first of the installation's default files that exists.
+Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles);
+
+}  // namespace sorvek

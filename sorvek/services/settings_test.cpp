@@ -1,0 +1,52 @@
+#include "settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace sorvek {
+namespace {
+
+TEST(ResidentKeytext, OneTrailingLineEndIsIgnored) {
+    EXPECT_EQ(parseResidentKeytext("abc\n", "f"), "abc");
+    EXPECT_EQ(parseResidentKeytext("abc\r\n", "f"), "abc");
+    EXPECT_EQ(parseResidentKeytext("", "f"), "");
+    EXPECT_THROW(parseResidentKeytext("abc\n\n", "f"), SettingError);
+}
+
+TEST(ResidentKeytext, BadContentsNameTheFile) {
+    for (const std::string bad : {std::string(248, 'x'), std::string("a\tb"), std::string("\x7f")}) {
+        try {
+            parseResidentKeytext(bad, "/etc/k");
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingError& e) {
+            EXPECT_NE(std::string(e.what()).find("/etc/k"), std::string::npos);
+        }
+    }
+}
+
+TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
+    const char* root = std::getenv("PORT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::ifstream in(std::string(root) + "/share/sorvek/keytext", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes k = parseResidentKeytext(text, "default");
+    ASSERT_EQ(k.size(), 247u);
+    // Ciphertexts depend on every character: the ends pin the value down.
+    EXPECT_EQ(k.substr(0, 12), "?I9*v'[??/D!");
+    EXPECT_EQ(k.substr(235), "$ cO?!)CwKm>");
+}
+
+TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
+    const std::string file = testing::TempDir() + "/own-keytext";
+    std::ofstream(file) << "mine\n";
+    setenv("SORVEK_KEYTEXT_FILE", file.c_str(), 1);
+    EXPECT_EQ(loadResidentKeytext({}), "mine");
+    setenv("SORVEK_KEYTEXT_FILE", (file + ".missing").c_str(), 1);
+    EXPECT_THROW(loadResidentKeytext({file}), SettingError);
+    unsetenv("SORVEK_KEYTEXT_FILE");
+}
+
+}  // namespace
+}  // namespace sorvek
