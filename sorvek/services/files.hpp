@@ -1,6 +1,7 @@
 // Numbered sequential files: byte-exact reads through a 128-byte buffer with
 // the byte-26 end rule, writes, close, delete, rename and the listing.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -41,9 +42,24 @@ public:
 
     bool isOpen(Int16 number) const;
 
+    // The one-byte forms of readBytes and writeText for the cipher loop:
+    // the same rules and errors, without building a string.
+    unsigned char readByte(Int16 number);
+    void writeByte(Int16 number, unsigned char byte);
+
 private:
     struct OpenFile;
+    OpenFile& find(Int16 number);
+    OpenFile& findForReading(Int16 number);
+    OpenFile& findForWriting(Int16 number);
+    bool refill(OpenFile& f);
+    int peek(OpenFile& f);
+    void flushPending();
+    void append(OpenFile& f, const char* data, std::size_t size);
+
     std::map<int, std::unique_ptr<OpenFile>> open_;
+    OpenFile* small_[16] = {};     // numbers 0..15 without a map search
+    OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
 };
 
 }  // namespace sorvek

@@ -1,0 +1,415 @@
+#include "files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "console.hpp"
+#include "dosfs.hpp"
+
+namespace sorvek {
+
+namespace {
+
+constexpr std::size_t inputBufferSize = 128;
+// Writes are gathered up to this size: the cipher loop writes one byte a call.
+constexpr std::size_t outputBufferSize = 16384;
+constexpr unsigned char endMarker = 26;
+
+int errorFromCondition(pc::fs::Condition c) {
+    using pc::fs::Condition;
+    switch (c) {
+    case Condition::fileNotFound: return err::fileNotFound;
+    case Condition::pathNotFound: return err::pathNotFound;
+    case Condition::tooManyOpenFiles: return err::tooManyFiles;
+    case Condition::accessDenied: return err::pathFileAccessError;
+    case Condition::outOfMemory: return err::outOfMemory;
+    case Condition::invalidDrive: return err::deviceUnavailable;
+    case Condition::notSameDevice: return err::renameAcrossDisks;
+    case Condition::writeProtected: return err::permissionDenied;
+    case Condition::driveNotReady: return err::diskNotReady;
+    case Condition::mediaError: return err::diskMediaError;
+    case Condition::outOfPaper: return err::outOfPaper;
+    case Condition::generalFailure: return err::deviceIoError;
+    case Condition::invalidHandle: return err::internalError;
+    case Condition::diskFull: return err::diskFull;
+    }
+    return err::pathFileAccessError;
+}
+
+int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno(e)); }
+
+[[noreturn]] void raiseErrno(int e) { raiseError(errorFromErrno(e)); }
+
+bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
+
+// A byte 0 would silently shorten the name the system sees.
+bool hasNul(const Bytes& name) { return name.find('\0') != Bytes::npos; }
+
+}  // namespace
+
+struct FileTable::OpenFile {
+    int number = 0;
+    FileMode mode = FileMode::forInput;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;
+    // Input: the 128-byte buffer and the next unread byte in it.
+    unsigned char buffer[inputBufferSize];
+    std::size_t count = 0, index = 0;
+    // Output and append: bytes not yet handed to the system, and the offset
+    // of the first of them.
+    std::vector<char> out;
+    off_t position = 0;
+    // A failed write found when flushing for another file's sake; reported at
+    // this file's next write or its close.
+    int deferredError = 0;
+};
+
+FileTable::FileTable() = default;
+
+FileTable::~FileTable() {
+    try {
+        closeAllFiles();
+    } catch (...) {
+        // Nobody is left to hear of it; every file is closed all the same.
+    }
+}
+
+bool FileTable::isOpen(Int16 number) const { return open_.count(number.value()) != 0; }
+
+FileTable::OpenFile& FileTable::find(Int16 number) {
+    const int n = number.value();
+    if (n >= 0 && n < 16) {
+        if (OpenFile* f = small_[n]) return *f;
+        raiseError(err::badFileNumber);
+    }
+    auto it = open_.find(n);
+    if (it == open_.end()) raiseError(err::badFileNumber);
+    return *it->second;
+}
+
+FileTable::OpenFile& FileTable::findForReading(Int16 number) {
+    OpenFile& f = find(number);
+    if (f.mode != FileMode::forInput) raiseError(err::badFileMode);
+    return f;
+}
+
+FileTable::OpenFile& FileTable::findForWriting(Int16 number) {
+    OpenFile& f = find(number);
+    if (f.mode == FileMode::forInput) raiseError(err::badFileMode);
+    return f;
+}
+
+namespace {
+
+// Hands every buffered byte of f to the system; the error number, or 0. The
+// bytes are gone from the buffer either way, as a write that did not fit.
+int flushFile(std::vector<char>& out, int fd, off_t& position) {
+    std::size_t done = 0;
+    int error = 0;
+    while (done < out.size()) {
+        ssize_t r = ::write(fd, out.data() + done, out.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            error = r == 0 ? err::diskFull : errorFromErrno(errno);
+            break;
+        }
+        done += static_cast<std::size_t>(r);
+        position += r;
+    }
+    out.clear();
+    return error;
+}
+
+}  // namespace
+
+void FileTable::flushPending() {
+    if (!pending_) return;
+    OpenFile& f = *pending_;
+    pending_ = nullptr;
+    if (int e = flushFile(f.out, f.fd, f.position); e && !f.deferredError) f.deferredError = e;
+}
+
+void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
+    const Bytes name = givenName.substr(0, 255);
+    if (name.empty() || hasWildcard(name) || hasNul(name)) raiseError(err::badFileName);
+    const int n = number.value();
+    if (n < 1) raiseError(err::badFileNumber);
+    if (open_.count(n)) raiseError(err::fileAlreadyOpen);
+    // A file opened now must see every byte written so far.
+    flushPending();
+
+    const std::string path = pc::fs::resolveName(name);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case FileMode::forInput: flags |= O_RDONLY; break;
+    case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) raiseErrno(errno);
+
+    auto fail = [fd](int error) {
+        ::close(fd);
+        raiseError(error);
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail(errorFromErrno(errno));
+    if (S_ISDIR(st.st_mode)) fail(err::pathFileAccessError);
+
+    auto f = std::make_unique<OpenFile>();
+    f->number = n;
+    f->mode = mode;
+    f->fd = fd;
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+    f->regular = S_ISREG(st.st_mode);
+    if (mode != FileMode::forInput) {
+        try {
+            f->out.reserve(outputBufferSize);
+        } catch (const std::bad_alloc&) {
+            fail(err::outOfMemory);
+        }
+    }
+    if (mode == FileMode::forAppend && f->regular) {
+        // Writing goes on at the first end marker of the last 256 bytes, so
+        // that the marker of an old editor does not hide what is added.
+        const off_t size = st.st_size;
+        const off_t from = size > 256 ? size - 256 : 0;
+        unsigned char tail[256];
+        ssize_t got;
+        do got = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) fail(errorFromErrno(errno));
+        const void* mark = std::memchr(tail, endMarker, static_cast<std::size_t>(got));
+        f->position = mark ? from + (static_cast<const unsigned char*>(mark) - tail) : size;
+        if (::lseek(fd, f->position, SEEK_SET) < 0) fail(errorFromErrno(errno));
+    }
+    OpenFile* raw = f.get();
+    open_.emplace(n, std::move(f));
+    if (n < 16) small_[n] = raw;
+}
+
+bool FileTable::refill(OpenFile& f) {
+    // A file written through another number shows its bytes as soon as the
+    // writing call returned.
+    if (pending_ && pending_->device == f.device && pending_->inode == f.inode) flushPending();
+    ssize_t r;
+    do r = ::read(f.fd, f.buffer, inputBufferSize);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) raiseErrno(errno);
+    if (r == 0) return false;
+    f.count = static_cast<std::size_t>(r);
+    f.index = 0;
+    return true;
+}
+
+int FileTable::peek(OpenFile& f) {
+    if (f.index == f.count && !refill(f)) return -1;
+    return f.buffer[f.index];
+}
+
+Int16 FileTable::atEndOfFile(Int16 number) {
+    OpenFile& f = findForReading(number);
+    const int c = peek(f);
+    return Int16(std::int16_t(c < 0 || c == endMarker ? -1 : 0));
+}
+
+unsigned char FileTable::readByte(Int16 number) {
+    OpenFile& f = findForReading(number);
+    if (f.index < f.count && f.buffer[f.index] != endMarker) return f.buffer[f.index++];
+    const int c = peek(f);
+    if (c < 0 || c == endMarker) raiseError(err::inputPastEnd);
+    return f.buffer[f.index++];
+}
+
+Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
+    const int n = countArg.value();
+    if (n < 0) raiseError(err::illegalFunctionCall);
+    OpenFile& f = findForReading(number);
+    const std::size_t want = static_cast<std::size_t>(n);
+    const unsigned char* start = f.buffer + f.index;
+    if (f.count - f.index >= want && !std::memchr(start, endMarker, want)) {
+        f.index += want;
+        return Bytes(reinterpret_cast<const char*>(start), want);
+    }
+    // Across a refill: a read that fails leaves everything as it found it,
+    // so keep what is needed to go back.
+    unsigned char savedBuffer[inputBufferSize];
+    std::memcpy(savedBuffer, f.buffer, f.count);
+    const std::size_t savedCount = f.count, savedIndex = f.index;
+    const off_t savedOffset = ::lseek(f.fd, 0, SEEK_CUR);
+    auto restore = [&] {
+        std::memcpy(f.buffer, savedBuffer, savedCount);
+        f.count = savedCount;
+        f.index = savedIndex;
+        if (savedOffset >= 0) ::lseek(f.fd, savedOffset, SEEK_SET);
+    };
+    Bytes result;
+    result.reserve(want);
+    try {
+        while (result.size() < want) {
+            const int c = peek(f);
+            if (c < 0 || c == endMarker) raiseError(err::inputPastEnd);
+            const std::size_t take = std::min(want - result.size(), f.count - f.index);
+            const unsigned char* from = f.buffer + f.index;
+            const void* mark = std::memchr(from, endMarker, take);
+            const std::size_t run =
+                mark ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - from)
+                     : take;
+            result.append(reinterpret_cast<const char*>(from), run);
+            f.index += run;
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return result;
+}
+
+void FileTable::append(OpenFile& f, const char* data, std::size_t size) {
+    if (f.deferredError) {
+        const int e = f.deferredError;
+        f.deferredError = 0;
+        raiseError(e);
+    }
+    if (size == 0) return;
+    // One entry at a time holds unwritten bytes, so bytes reach the files in
+    // the order they were written.
+    if (pending_ && pending_ != &f) flushPending();
+    if (f.out.size() + size > outputBufferSize) {
+        pending_ = nullptr;
+        if (int e = flushFile(f.out, f.fd, f.position)) raiseError(e);
+        if (size >= outputBufferSize) {
+            std::vector<char> direct(data, data + size);
+            if (int e = flushFile(direct, f.fd, f.position)) raiseError(e);
+            return;
+        }
+    }
+    f.out.insert(f.out.end(), data, data + size);
+    pending_ = &f;
+}
+
+void FileTable::writeText(Int16 number, const Bytes& text) {
+    append(findForWriting(number), text.data(), text.size());
+}
+
+void FileTable::writeByte(Int16 number, unsigned char byte) {
+    OpenFile& f = findForWriting(number);
+    if (pending_ == &f && f.out.size() < outputBufferSize && !f.deferredError) {
+        f.out.push_back(static_cast<char>(byte));
+        return;
+    }
+    const char c = static_cast<char>(byte);
+    append(f, &c, 1);
+}
+
+void FileTable::closeFile(Int16 number) {
+    auto it = open_.find(number.value());
+    if (it == open_.end()) return;
+    OpenFile& f = *it->second;
+    int error = f.deferredError;
+    if (pending_ == &f) pending_ = nullptr;
+    if (int e = flushFile(f.out, f.fd, f.position); e && !error) error = e;
+    // A file written to is cut where writing stopped: appending at an end
+    // marker drops what followed it.
+    if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)
+        error = errorFromErrno(errno);
+    // The number is free and the handle gone even when the last bytes did not
+    // fit: the file cannot be written any more anyway.
+    if (::close(f.fd) != 0 && errno != EINTR && !error) error = errorFromErrno(errno);
+    if (f.number >= 0 && f.number < 16) small_[f.number] = nullptr;
+    open_.erase(it);
+    if (error) raiseError(error);
+}
+
+void FileTable::closeAllFiles() {
+    int error = 0;
+    while (!open_.empty()) {
+        try {
+            closeFile(Int16(static_cast<std::int16_t>(open_.begin()->first)));
+        } catch (const RuntimeError& e) {
+            if (!error) error = e.number();
+        }
+    }
+    if (error) raiseError(error);
+}
+
+void FileTable::deleteFile(const Bytes& name) {
+    if (name.empty()) raiseError(err::illegalFunctionCall);
+    if (hasNul(name)) raiseError(err::badFileName);
+    flushPending();
+    const std::string path = pc::fs::resolveName(name);
+    if (::unlink(path.c_str()) != 0) raiseErrno(errno);
+}
+
+void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
+    for (const Bytes* name : {&oldName, &newName})
+        if (name->empty() || name->size() > 127 || hasWildcard(*name) || hasNul(*name))
+            raiseError(err::badFileName);
+    flushPending();
+    const std::string from = pc::fs::resolveName(oldName);
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) raiseErrno(errno);
+    const std::string to = pc::fs::resolveName(newName);
+    struct stat existing;
+    if (::lstat(to.c_str(), &existing) == 0) raiseError(err::fileAlreadyExists);
+
+    // Never replace a file that appeared meanwhile: ask the system not to,
+    // or make the new name as a link first where it cannot be asked.
+    auto failure = [](int e) {
+        if (e == EEXIST) return int(err::fileAlreadyExists);
+        if (e == ENOENT) return int(err::pathNotFound);  // the old name exists: the new path lacks
+        return errorFromErrno(e);
+    };
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) raiseError(failure(e));
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) return;
+            const int u = errno;
+            ::unlink(to.c_str());
+            raiseError(failure(u));
+        }
+        const int l = errno;
+        if (l != EPERM && l != EOPNOTSUPP && l != EMLINK) raiseError(failure(l));
+    }
+    // No way to refuse a replacement here; the name was free a moment ago.
+    if (::rename(from.c_str(), to.c_str()) != 0) raiseError(failure(errno));
+}
+
+void FileTable::listDirectory(Console& console) {
+    console.printLineEnd();
+    const auto entries = pc::fs::listDirectory(".");
+    if (entries.empty()) raiseError(err::fileNotFound);
+    for (const auto& entry : entries) {
+        if (console.cursorColumn() + 17 >= console.width()) console.printLineEnd();
+        const std::size_t dot = entry.name.find('.');
+        Bytes cell = entry.name.substr(0, std::min<std::size_t>(dot, 8));
+        cell.resize(8, ' ');
+        if (dot != std::string::npos) {
+            cell += '.';
+            cell += entry.name.substr(dot + 1, 3);
+        }
+        cell.resize(12, ' ');
+        cell += entry.directory ? "<DIR> " : "      ";
+        console.printText(cell);
+    }
+    console.printLineEnd();
+    const auto free = pc::fs::freeSpace(".");
+    console.printNumber(static_cast<Real>(free.value_or(0)), 15);
+    console.printText("Bytes free");
+    console.printLineEnd();
+}
+
+}  // namespace sorvek
