@@ -20,7 +20,10 @@ public:
     constexpr Int16() = default;
     constexpr Int16(std::int16_t v) : v_(v) {}  // NOLINT: implicit from the exact type
     // From a wider integer; error 6 when it does not fit.
-    static Int16 checked(long long v);
+    static Int16 checked(long long v) {
+        if (v < -32768 || v > 32767) raiseError(err::overflow);
+        return Int16(static_cast<std::int16_t>(v));
+    }
 
     constexpr std::int16_t value() const { return v_; }
     constexpr operator Real() const { return v_; }  // NOLINT: joins real expressions
@@ -29,14 +32,21 @@ public:
     friend Int16 operator-(Int16 a, Int16 b) { return checked(long(a.v_) - b.v_); }
     friend Int16 operator*(Int16 a, Int16 b) { return checked(long(a.v_) * b.v_); }
     Int16 operator-() const { return checked(-long(v_)); }
-    // Truncates toward zero.
-    friend Int16 operator/(Int16 a, Int16 b);
-    // MOD: the sign of the dividend.
-    friend Int16 operator%(Int16 a, Int16 b);
+    // Truncates toward zero; error 11 for 0 and for -32768 / -1.
+    friend Int16 operator/(Int16 a, Int16 b) {
+        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) raiseError(err::divisionByZero);
+        return Int16(static_cast<std::int16_t>(a.v_ / b.v_));
+    }
+    // MOD: the sign of the dividend; the same errors as the division.
+    friend Int16 operator%(Int16 a, Int16 b) {
+        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) raiseError(err::divisionByZero);
+        return Int16(static_cast<std::int16_t>(a.v_ % b.v_));
+    }
     friend constexpr Int16 operator&(Int16 a, Int16 b) { return Int16(std::int16_t(a.v_ & b.v_)); }
     friend constexpr Int16 operator|(Int16 a, Int16 b) { return Int16(std::int16_t(a.v_ | b.v_)); }
     Int16& operator+=(Int16 b) { return *this = *this + b; }
     Int16& operator-=(Int16 b) { return *this = *this - b; }
+    Int16& operator*=(Int16 b) { return *this = *this * b; }
     friend constexpr bool operator==(Int16 a, Int16 b) { return a.v_ == b.v_; }
     friend constexpr auto operator<=>(Int16 a, Int16 b) { return a.v_ <=> b.v_; }
 
@@ -46,7 +56,9 @@ private:
 
 // Storing a working real: nearest, ties to even; error 6 when it does not fit.
 Int16 storeInt16(Real x);
+// A finite value beyond the single range is error 6 as well.
 Single storeSingle(Real x);
+Long storeLong(Real x);
 // A working real result checked: error 6 for an overflow (infinite), 5 for an
 // invalid operation (not a number).
 Real checkReal(Real x);
@@ -54,7 +66,7 @@ Real checkReal(Real x);
 // Real operations with their errors.
 Real realRemainder(Real a, Real b);       // a - b*trunc(a/b), sign of a; b = 0: 11
 Real realIntegerDivide(Real a, Real b);   // both rounded (ties to even), quotient truncated; 11
-Real realDivide(Real a, Real b);          // b = 0: 11; overflow: 6
+Real realDivide(Real a, Real b);          // b = 0: 11 (0 / 0: 5); overflow: 6
 Real floorReal(Real x);
 Real squareRoot(Real x);                  // x < 0: 5
 Real power(Real x, Real y);               // repeated squaring for integral |y| < 65536; 5, 6, 11
