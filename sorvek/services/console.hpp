@@ -52,11 +52,25 @@ public:
     void setAttribute(std::uint8_t a) { attribute_ = a; }
     bool pendingWrap() const { return pendingWrap_; }
 
+    // The cursor as the program found it: visible, with its start-up shape.
+    void restoreStartupCursor();
+
 private:
+    // The printing rules; the prompts of the line editor skip the wrap check.
+    void printBytes(const Bytes& text, bool wrapCheck);
+    void writeGlyph(std::uint8_t byte, bool lastOfCall);
+    void lineEnd();
+    void scrollRegion();
+    void eraseBack();
+    Bytes editLine(bool masked);
+    int lastScrollRow() const { return height() - 1; }
+    void syncCursor();
+
     pc::Machine& machine_;
     int cursorRow_ = 1, cursorColumn_ = 1;
     std::uint8_t attribute_ = 7;
     bool pendingWrap_ = false;
+    int startupCursorStart_ = 6, startupCursorEnd_ = 7;
 };
 
 }  // namespace sorvek
