@@ -46,6 +46,19 @@ int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno
 
 [[noreturn]] void raiseErrno(int e) { raiseError(errorFromErrno(e)); }
 
+// The error for a name the system did not find: 76 when the directory it
+// names is missing, 53 when only the file is.
+[[noreturn]] void raiseNotFound(const std::string& path, int e) {
+    if (e == ENOENT) {
+        const auto slash = path.rfind('/');
+        struct stat st;
+        if (slash != std::string::npos && slash > 0 &&
+            ::stat(path.substr(0, slash).c_str(), &st) != 0)
+            raiseError(err::pathNotFound);
+    }
+    raiseErrno(e);
+}
+
 bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
 
 // A byte 0 would silently shorten the name the system sees.
@@ -156,7 +169,7 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseErrno(errno);
+    if (fd < 0) raiseNotFound(path, errno);
 
     auto fail = [fd](int error) {
         ::close(fd);
@@ -349,7 +362,7 @@ void FileTable::deleteFile(const Bytes& name) {
     if (hasNul(name)) raiseError(err::badFileName);
     flushPending();
     const std::string path = pc::fs::resolveName(name);
-    if (::unlink(path.c_str()) != 0) raiseErrno(errno);
+    if (::unlink(path.c_str()) != 0) raiseNotFound(path, errno);
 }
 
 void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
@@ -359,7 +372,7 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
     flushPending();
     const std::string from = pc::fs::resolveName(oldName);
     struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) raiseErrno(errno);
+    if (::lstat(from.c_str(), &st) != 0) raiseNotFound(from, errno);
     const std::string to = pc::fs::resolveName(newName);
     struct stat existing;
     if (::lstat(to.c_str(), &existing) == 0) raiseError(err::fileAlreadyExists);

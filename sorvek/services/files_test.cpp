@@ -1,0 +1,350 @@
+#include "files.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "console.hpp"
+#include "machine.hpp"
+#include "script_backend.hpp"
+
+namespace {
+
+namespace fsys = std::filesystem;
+using sorvek::Bytes;
+using sorvek::FileMode;
+using sorvek::FileTable;
+using sorvek::Int16;
+
+// Runs the body with the error it raises, or -1 when it raises none.
+template <class F>
+int errorOf(F&& body) {
+    try {
+        body();
+    } catch (const sorvek::RuntimeError& e) {
+        return e.number();
+    }
+    return -1;
+}
+
+// Each test works in a fresh directory of its own, which is current while it
+// runs: names are relative to the current directory.
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/files_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        before_ = fsys::current_path();
+        fsys::current_path(dir_);
+    }
+    void TearDown() override {
+        fsys::current_path(before_);
+        fsys::remove_all(dir_);
+    }
+
+    static void put(const std::string& name, const Bytes& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static Bytes get(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fsys::path dir_, before_;
+};
+
+TEST_F(FileTest, ReadsByteByByteUntilTheEndOrAnEndMarker) {
+    const Bytes longWithMarker = Bytes(200, 'x') + '\x1a' + Bytes(100, 'y');
+    struct Case {
+        Bytes contents, expected;
+    } cases[] = {
+        {Bytes("AB\r\nC"), Bytes("AB\r\nC")},  // line ends are plain bytes
+        {Bytes("ABC\x1a" "DEF"), Bytes("ABC")},
+        {Bytes(), Bytes()},
+        {Bytes("A\0B", 3), Bytes("A\0B", 3)},
+        {longWithMarker, Bytes(200, 'x')},      // the marker past the first buffer
+        {Bytes(300, 'z'), Bytes(300, 'z')},
+    };
+    for (const auto& c : cases) {
+        put("IN", c.contents);
+        FileTable files;
+        files.openFile(1, "IN", FileMode::forInput);
+        Bytes got;
+        while (files.atEndOfFile(1) == Int16(0)) got += files.readBytes(1, 1);
+        EXPECT_EQ(got, c.expected);
+        // At the end, reading fails and leaves the end where it is.
+        EXPECT_EQ(errorOf([&] { files.readBytes(1, 1); }), 62);
+        EXPECT_EQ(files.atEndOfFile(1), Int16(-1));
+        EXPECT_EQ(errorOf([&] { files.readByte(1); }), 62);
+    }
+}
+
+TEST_F(FileTest, ByteReadsAgreeWithStringReads) {
+    put("IN", "AB\r\nC\x1aZ");
+    FileTable files;
+    files.openFile(1, "IN", FileMode::forInput);
+    Bytes got;
+    while (files.atEndOfFile(1) == Int16(0)) got += char(files.readByte(1));
+    EXPECT_EQ(got, "AB\r\nC");
+}
+
+TEST_F(FileTest, AFailedReadOfManyBytesLeavesThemUnread) {
+    const Bytes contents = Bytes(150, 'a') + Bytes(100, 'b') + '\x1a' + "tail";
+    put("IN", contents);
+    FileTable files;
+    files.openFile(1, "IN", FileMode::forInput);
+    EXPECT_EQ(files.readBytes(1, 100), Bytes(100, 'a'));
+    EXPECT_EQ(errorOf([&] { files.readBytes(1, 200); }), 62);  // only 150 before the marker
+    EXPECT_EQ(files.readBytes(1, 150), Bytes(50, 'a') + Bytes(100, 'b'));
+    EXPECT_EQ(files.atEndOfFile(1), Int16(-1));
+    EXPECT_EQ(files.readBytes(1, 0), "");
+    EXPECT_EQ(errorOf([&] { files.readBytes(1, -1); }), 5);
+}
+
+TEST_F(FileTest, AppendGoesOnAtAnEndMarkerNearTheEndOrAtTheEnd) {
+    const Bytes early = Bytes("A\x1a") + Bytes(300, 'b');
+    struct Case {
+        const char* what;
+        std::optional<Bytes> contents;
+        Bytes expected;
+    } cases[] = {
+        {"marker at the end", Bytes("ABC\x1a"), "ABCXY"},
+        {"no marker", Bytes("ABC"), "ABCXY"},
+        {"missing file", std::nullopt, "XY"},
+        {"bytes after the marker are cut", Bytes("ABC\x1a" "DEFGH"), "ABCXY"},
+        {"first of two markers", Bytes("AB\x1a" "C\x1a"), "ABXY"},
+        {"marker before the last 256 bytes", early, early + "XY"},
+    };
+    for (const auto& c : cases) {
+        fsys::remove("KEY");
+        if (c.contents) put("KEY", *c.contents);
+        FileTable files;
+        files.openFile(2, "KEY", FileMode::forAppend);
+        files.writeText(2, "XY");
+        files.closeFile(2);
+        EXPECT_EQ(get("KEY"), c.expected) << c.what;
+    }
+}
+
+TEST_F(FileTest, OutputEmptiesAnExistingFile) {
+    put("OLD", Bytes(1000, 'q'));
+    FileTable files;
+    files.openFile(3, "OLD", FileMode::forOutput);
+    files.closeFile(3);
+    EXPECT_EQ(fsys::file_size("OLD"), 0u);
+}
+
+TEST_F(FileTest, WritesAreExactAndOnDiskOnceClosedOrTheTableIsGone) {
+    Bytes all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    {
+        FileTable files;
+        files.openFile(3, "OUT", FileMode::forOutput);
+        files.writeText(3, all);
+        for (int i = 0; i < 40000; ++i) files.writeByte(3, static_cast<unsigned char>(i));
+        files.writeText(3, "");
+        files.writeText(3, Bytes(20000, 'w'));  // larger than any buffer
+        files.openFile(1, "OTHER", FileMode::forOutput);
+        files.writeText(1, "other");
+    }
+    Bytes expected = all;
+    for (int i = 0; i < 40000; ++i) expected += char(static_cast<unsigned char>(i));
+    expected += Bytes(20000, 'w');
+    EXPECT_EQ(get("OUT"), expected);
+    EXPECT_EQ(get("OTHER"), "other");
+}
+
+TEST_F(FileTest, AReaderOfTheSameFileSeesEveryByteWrittenSoFar) {
+    FileTable files;
+    files.openFile(3, "OUT", FileMode::forOutput);
+    files.writeText(3, "abc");
+    files.openFile(2, "out", FileMode::forInput);
+    EXPECT_EQ(files.readBytes(2, 3), "abc");
+    EXPECT_EQ(files.atEndOfFile(2), Int16(-1));
+    files.writeByte(3, 'd');
+    EXPECT_EQ(files.atEndOfFile(2), Int16(0));
+    EXPECT_EQ(files.readByte(2), 'd');
+}
+
+TEST_F(FileTest, NameNumberAndModeErrorsLeaveTheTableAsItWas) {
+    put("IN", "data");
+    FileTable files;
+    files.openFile(1, "IN", FileMode::forInput);
+    files.openFile(3, "OUT", FileMode::forOutput);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int error;
+    } cases[] = {
+        {"question mark", [&] { files.openFile(2, "A?.TXT", FileMode::forInput); }, 64},
+        {"star", [&] { files.openFile(2, "*.TXT", FileMode::forOutput); }, 64},
+        {"empty name", [&] { files.openFile(2, "", FileMode::forAppend); }, 64},
+        {"number open", [&] { files.openFile(1, "OUT2", FileMode::forOutput); }, 55},
+        {"missing input", [&] { files.openFile(2, "NOPE", FileMode::forInput); }, 53},
+        {"missing folder", [&] { files.openFile(2, "NO/PE", FileMode::forOutput); }, 76},
+        {"under a file", [&] { files.openFile(2, "IN/X", FileMode::forOutput); }, 76},
+        {"a directory", [&] { files.openFile(2, ".", FileMode::forInput); }, 75},
+        {"read not open", [&] { files.readBytes(2, 1); }, 52},
+        {"end not open", [&] { files.atEndOfFile(2); }, 52},
+        {"write not open", [&] { files.writeText(2, "x"); }, 52},
+        {"read output", [&] { files.readBytes(3, 1); }, 54},
+        {"end of output", [&] { files.atEndOfFile(3); }, 54},
+        {"write input", [&] { files.writeText(1, "x"); }, 54},
+        {"byte to input", [&] { files.writeByte(1, 'x'); }, 54},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_FALSE(fsys::exists("OUT2"));
+    EXPECT_EQ(files.readBytes(1, 4), "data");  // the open file untouched
+    files.closeFile(2);                        // not open: nothing happens
+    files.closeAllFiles();
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(files.isOpen(3));
+}
+
+TEST_F(FileTest, NamesReachTheSameFileWhateverTheCase) {
+    put("KEY.TXT", "secret");
+    FileTable files;
+    files.openFile(1, "key.txt", FileMode::forInput);
+    EXPECT_EQ(files.readBytes(1, 6), "secret");
+    files.closeFile(1);
+
+    files.openFile(3, "Key.Txt", FileMode::forAppend);
+    files.writeText(3, "!");
+    files.closeFile(3);
+    EXPECT_EQ(get("KEY.TXT"), "secret!");
+
+    // A new file keeps the name as typed.
+    files.openFile(3, "new.Txt", FileMode::forOutput);
+    files.closeFile(3);
+    EXPECT_TRUE(fsys::exists("new.Txt"));
+
+    files.renameFile("key.txt", "Moved.txt");
+    EXPECT_FALSE(fsys::exists("KEY.TXT"));
+    EXPECT_EQ(get("Moved.txt"), "secret!");
+    files.deleteFile("MOVED.TXT");
+    EXPECT_FALSE(fsys::exists("Moved.txt"));
+}
+
+TEST_F(FileTest, RenameAndDeleteErrors) {
+    put("A.TXT", "first");
+    put("B.TXT", "second");
+    FileTable files;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int error;
+    } cases[] = {
+        {"onto an existing name", [&] { files.renameFile("A.TXT", "B.TXT"); }, 58},
+        {"onto it in other letters", [&] { files.renameFile("A.TXT", "b.txt"); }, 58},
+        {"missing", [&] { files.renameFile("C.TXT", "D.TXT"); }, 53},
+        {"wildcard old", [&] { files.renameFile("A.T?T", "D.TXT"); }, 64},
+        {"wildcard new", [&] { files.renameFile("A.TXT", "*.TXT"); }, 64},
+        {"too long", [&] { files.renameFile("A.TXT", Bytes(128, 'n')); }, 64},
+        {"no such folder", [&] { files.renameFile("A.TXT", "NO/D.TXT"); }, 76},
+        {"delete empty", [&] { files.deleteFile(""); }, 5},
+        {"delete missing", [&] { files.deleteFile("C.TXT"); }, 53},
+        {"delete in a missing folder", [&] { files.deleteFile("NO/C.TXT"); }, 76},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+    EXPECT_EQ(get("A.TXT"), "first");
+    EXPECT_EQ(get("B.TXT"), "second");
+    files.renameFile("A.TXT", Bytes(127, 'n'));  // 127 bytes is still a name
+    EXPECT_EQ(get(Bytes(127, 'n')), "first");
+}
+
+TEST_F(FileTest, AFullDeviceIsReportedAsDiskFullAndTheNumberFreed) {
+    FileTable files;
+    files.openFile(3, "/dev/full", FileMode::forOutput);
+    int error = errorOf([&] { files.writeText(3, "x"); });
+    if (error == -1) error = errorOf([&] { files.closeFile(3); });
+    EXPECT_EQ(error, 61);
+    EXPECT_FALSE(files.isOpen(3));
+
+    // A write larger than the buffer fails at once.
+    files.openFile(3, "/dev/full", FileMode::forOutput);
+    EXPECT_EQ(errorOf([&] { files.writeText(3, Bytes(70000, 'x')); }), 61);
+    files.closeFile(3);
+
+    // Found while flushing for another file: reported at this file's next write.
+    files.openFile(3, "/dev/full", FileMode::forOutput);
+    files.writeByte(3, 'x');
+    files.openFile(1, "OTHER", FileMode::forOutput);
+    EXPECT_EQ(errorOf([&] { files.writeByte(3, 'y'); }), 61);
+    files.writeByte(3, 'z');  // the next write tries again
+    EXPECT_EQ(errorOf([&] { files.closeAllFiles(); }), 61);
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(files.isOpen(3));
+}
+
+class FileListing : public FileTest {
+protected:
+    // The text of a row of the display, 0-based.
+    std::string row(int r) const {
+        std::string s;
+        for (int c = 0; c < machine_.display().columns(); ++c)
+            s += char(machine_.display().cell(r, c).ch);
+        return s;
+    }
+
+    pc::Machine machine_{pc::ScriptBackend::fromText("")};
+    sorvek::Console console_{machine_};
+};
+
+TEST_F(FileListing, ShowsCellsOfEighteenCharactersAndTheFreeSpace) {
+    put("KEY.TXT", "k");
+    fsys::create_directory("OLD");
+    put(".hidden", "h");
+    FileTable files;
+    files.listDirectory(console_);
+    const std::string cells = row(1).substr(0, 36);
+    EXPECT_TRUE(cells == "KEY     .TXT      OLD         <DIR> " ||
+                cells == "OLD         <DIR> KEY     .TXT      ")
+        << cells;
+    EXPECT_EQ(row(1).find_first_not_of(' ', 36), std::string::npos);
+    const std::string free = row(2);
+    EXPECT_EQ(free[0], ' ');
+    const auto bytes = free.find(" Bytes free");
+    ASSERT_NE(bytes, std::string::npos) << free;
+    EXPECT_EQ(free.find_first_not_of("0123456789", 1), bytes);
+    EXPECT_EQ(console_.cursorRow(), 4);
+    EXPECT_EQ(console_.cursorColumn(), 1);
+}
+
+TEST_F(FileListing, CutsLongNamesAndPutsFourCellsOnARow) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"archive.tar.gz", "archive .tar      "},
+        {"LONGFILENAME.TEXT", "LONGFILE.TEX      "},
+        {"NOEXT", "NOEXT             "},
+        {"A.B", "A       .B        "},
+        {"ENDDOT.", "ENDDOT  .         "},
+    };
+    for (const auto& n : names) put(n.first, "");
+    FileTable files;
+    files.listDirectory(console_);
+    const std::string text = row(1).substr(0, 72) + row(2).substr(0, 18);
+    for (const auto& n : names) {
+        const auto at = text.find(n.second);
+        ASSERT_NE(at, std::string::npos) << n.first << "\n" << text;
+        EXPECT_EQ(at % 18, 0u) << n.first;  // cells at columns 1, 19, 37, 55
+    }
+    EXPECT_EQ(row(1).find_first_not_of(' ', 72), std::string::npos);
+    EXPECT_EQ(row(2).find_first_not_of(' ', 18), std::string::npos);
+}
+
+TEST_F(FileListing, AnEmptyDirectoryIsFileNotFoundAfterTheLineEnd) {
+    FileTable files;
+    EXPECT_EQ(errorOf([&] { files.listDirectory(console_); }), 53);
+    EXPECT_EQ(console_.cursorRow(), 2);
+}
+
+}  // namespace
