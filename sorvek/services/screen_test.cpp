@@ -1,0 +1,232 @@
+#include "screen.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "font.hpp"
+#include "script_backend.hpp"
+
+namespace {
+
+using sorvek::Bytes;
+using sorvek::Int16;
+
+int errorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const sorvek::RuntimeError& e) {
+        return e.number();
+    }
+    return -1;
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    int pixelsSet() const {
+        const auto& d = machine_.display();
+        int n = 0;
+        for (int y = 0; y < d.geometry().pixelHeight; ++y)
+            for (int x = 0; x < d.geometry().pixelWidth; ++x) n += d.pixel(x, y) != 0;
+        return n;
+    }
+
+    pc::Machine machine_{pc::ScriptBackend::fromText("")};
+    sorvek::Console console_{machine_};
+    sorvek::Screens screens_{console_};
+};
+
+TEST_F(ScreenTest, PointsRoundTiesToEvenAndOutsideOnesAreIgnored) {
+    screens_.selectScreen(1);
+    struct Case {
+        sorvek::Real x, y;
+        int px, py;  // -1: nothing set
+    } cases[] = {
+        {319.5L, 10, -1, -1},  // rounds to 320: outside
+        {318.5L, 10, 318, 10},
+        {-1, 5, -1, -1},
+        {-0.5L, 0, 0, 0},      // rounds to -0: inside
+        {0.5L, 1.5L, 0, 2},
+        {2.5L, 199.4L, 2, 199},
+        {10, 199.5L, -1, -1},
+        {1e30L, 5, -1, -1},
+        {5, -1e30L, -1, -1},
+    };
+    for (const auto& c : cases) {
+        machine_.display().clear(7);
+        screens_.setPoint(c.x, c.y);
+        if (c.px < 0) {
+            EXPECT_EQ(pixelsSet(), 0) << c.x << "," << c.y;
+        } else {
+            EXPECT_EQ(pixelsSet(), 1) << c.x << "," << c.y;
+            EXPECT_EQ(machine_.display().pixel(c.px, c.py), 3) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST_F(ScreenTest, TheSameScreenAgainKeepsThePlotAnotherOneClearsAndResets) {
+    EXPECT_EQ(screens_.startupMode(), 0);
+    screens_.selectScreen(1);
+    EXPECT_EQ(screens_.active(), 1);
+    EXPECT_EQ(console_.width(), 40);
+    screens_.setPoint(100, 50);
+    console_.printText("AB");
+    screens_.selectScreen(1);
+    EXPECT_EQ(machine_.display().pixel(100, 50), 3);
+    EXPECT_EQ(console_.cursorColumn(), 3);
+
+    console_.setAttribute(0x1e);
+    screens_.selectScreen(2);
+    EXPECT_EQ(screens_.active(), 2);
+    EXPECT_EQ(pixelsSet(), 0);
+    EXPECT_EQ(machine_.display().cell(0, 0).ch, ' ');
+    EXPECT_EQ(console_.width(), 80);
+    EXPECT_EQ(console_.cursorRow(), 1);
+    EXPECT_EQ(console_.cursorColumn(), 1);
+    EXPECT_EQ(console_.attribute(), 7);
+    screens_.setPoint(639, 199);
+    EXPECT_EQ(machine_.display().pixel(639, 199), 1);  // the highest colour of screen 2
+
+    screens_.selectScreen(0);
+    EXPECT_EQ(screens_.active(), 0);
+    EXPECT_EQ(console_.width(), 80);
+    screens_.setPoint(1, 1);  // no pixels on the text screen: nothing, no error
+}
+
+TEST_F(ScreenTest, AScreenThatDoesNotExistIsAnErrorAndChangesNothing) {
+    screens_.selectScreen(1);
+    screens_.setPoint(100, 100);
+    console_.printText("X");
+    for (int bad : {3, 4, 5, 6, 13, -1, 32767}) {
+        EXPECT_EQ(errorOf([&] { screens_.selectScreen(Int16(std::int16_t(bad))); }), 5) << bad;
+        EXPECT_EQ(screens_.active(), 1);
+        EXPECT_EQ(machine_.display().pixel(100, 100), 3);
+        EXPECT_EQ(console_.cursorColumn(), 2);
+    }
+}
+
+// A back end that can show only the text screen and screen 1.
+class NarrowBackend : public pc::ScriptBackend {
+public:
+    NarrowBackend() : pc::ScriptBackend({}, {}) {}
+    bool canShow(int mode) const override { return mode <= 1; }
+};
+
+TEST(ScreenBackend, AScreenTheBackEndCannotShowIsAnError) {
+    pc::Machine machine(std::make_unique<NarrowBackend>());
+    sorvek::Console console(machine);
+    sorvek::Screens screens(console);
+    EXPECT_EQ(errorOf([&] { screens.selectScreen(2); }), 5);
+    EXPECT_EQ(screens.active(), 0);
+    screens.selectScreen(1);
+    EXPECT_EQ(screens.active(), 1);
+}
+
+TEST(ScreenSnapshot, APixelScreenIsWrittenAsAnImageWithItsText) {
+    char tmpl[] = "/tmp/screen_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string file = dir + "/screen";
+    {
+        pc::ScriptOptions options;
+        options.snapshotFile = file;
+        auto backend = pc::ScriptBackend::fromText("", options);
+        pc::ScriptBackend* script = backend.get();
+        pc::Machine machine(std::move(backend));
+        sorvek::Console console(machine);
+        sorvek::Screens screens(console);
+        screens.selectScreen(1);
+        for (int i = 0; i < 100; ++i) screens.setPoint(100 + i, 150);
+        screens.setPoint(319, 199);
+        console.printText("Hi");
+        machine.finish();
+        const std::string image = file + "." + std::to_string(script->snapshots()) + ".ppm";
+        std::ifstream in(image, std::ios::binary);
+        ASSERT_TRUE(in) << image;
+        std::ostringstream s;
+        s << in.rdbuf();
+        const std::string ppm = s.str();
+        const std::string header = "P6\n320 200\n255\n";
+        ASSERT_EQ(ppm.size(), header.size() + 320 * 200 * 3);
+        EXPECT_EQ(ppm.substr(0, header.size()), header);
+        auto lit = [&](int x, int y) {
+            const std::size_t at = header.size() + std::size_t(y * 320 + x) * 3;
+            return ppm[at] != 0 || ppm[at + 1] != 0 || ppm[at + 2] != 0;
+        };
+        EXPECT_TRUE(lit(150, 150));
+        EXPECT_TRUE(lit(319, 199));
+        EXPECT_FALSE(lit(99, 150));
+        EXPECT_FALSE(lit(150, 151));
+        // The text is drawn with the font in the cells of row 1.
+        for (int ci = 0; ci < 2; ++ci) {
+            const auto& rows = pc::glyphRows(std::uint8_t("Hi"[ci]));
+            for (int gy = 0; gy < 8; ++gy)
+                for (int gx = 0; gx < 8; ++gx)
+                    EXPECT_EQ(lit(ci * 8 + gx, gy), bool(rows[std::size_t(gy)] & (0x80 >> gx)))
+                        << ci << " " << gx << "," << gy;
+        }
+        EXPECT_NE(script->snapshotLog().find("--- screen 1"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Clock, TimeOfDayRoundsToTheNearestSecond) {
+    struct Case {
+        pc::DateTime at;
+        const char* expected;
+    } cases[] = {
+        {{2000, 12, 31, 23, 59, 59, 50}, "00:00:00"},
+        {{2000, 1, 1, 10, 0, 59, 49}, "10:00:59"},
+        {{2000, 1, 1, 10, 0, 59, 50}, "10:01:00"},
+        {{2000, 1, 1, 9, 59, 59, 99}, "10:00:00"},
+        {{2000, 1, 1, 0, 0, 0, 0}, "00:00:00"},
+        {{2000, 1, 1, 7, 5, 3, 0}, "07:05:03"},
+    };
+    for (const auto& c : cases) {
+        pc::ScriptOptions options;
+        options.clockStart = c.at;
+        pc::Machine machine(pc::ScriptBackend::fromText("", options));
+        EXPECT_EQ(sorvek::timeOfDay(machine), c.expected);
+    }
+}
+
+TEST(Random, TheSequenceFromTheStartValueIsFixed) {
+    // The recurrence worked out by hand from 2463534242.
+    constexpr std::array<std::uint32_t, 10> states = {
+        4089726763u, 2296352728u, 826879801u, 4103032862u, 487327895u,
+        3261204212u, 790622917u,  586502618u, 2345599299u, 2580124240u};
+    sorvek::RandomGenerator random;
+    EXPECT_EQ(random.state(), 2463534242u);
+    for (int job = 0; job < 2; ++job) {
+        for (std::uint32_t s : states) {
+            const sorvek::Real u = random.next();
+            EXPECT_EQ(random.state(), s);
+            EXPECT_EQ(u, sorvek::Real(s >> 1) / 2147483648.0L);
+            EXPECT_GE(u, 0);
+            EXPECT_LT(u, 1);
+        }
+        random.next();  // whatever was drawn, a reset starts over
+        random.reset();
+        random.reset();
+    }
+}
+
+TEST(Random, TheFirstNumbersAsFractions) {
+    sorvek::RandomGenerator random;
+    EXPECT_EQ(random.next(), 2044863381.0L / 2147483648.0L);
+    EXPECT_EQ(random.next(), 1148176364.0L / 2147483648.0L);
+    // The callers' letter index: floor(u * 95) exactly.
+    random.reset();
+    for (int i = 0; i < 1000; ++i) {
+        const sorvek::Real u = random.next();
+        EXPECT_EQ(static_cast<long long>(u * 95),
+                  (static_cast<long long>(random.state() >> 1) * 95) >> 31);
+    }
+}
+
+}  // namespace
