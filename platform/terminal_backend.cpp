@@ -1,11 +1,547 @@
+// The terminal back end: raw mode on the controlling terminal, the display
+// drawn with xterm-compatible sequences, keys decoded from what the terminal
+// sends. The terminal is put back as it was on every way out, signals
+// included; for that the state the signal handlers need lives in plain
+// globals below.
 #include "terminal_backend.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "machine.hpp"
+#include "terminal_keys.hpp"
+#include "terminal_render.hpp"
 
 namespace pc {
 
-std::unique_ptr<Backend> makeTerminalBackend(GraphicsStyle) {
-    throw StartupError("the terminal back end is not built yet");
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int inFd = STDIN_FILENO;
+constexpr int outFd = STDOUT_FILENO;
+constexpr int minColumns = 80, minRows = 25;
+// How long the rest of an escape sequence may take before ESC counts alone.
+constexpr milliseconds escapeWait{30};
+// Polls read the terminal at most this often.
+constexpr milliseconds pollInterval{4};
+// Drawing at most about 60 times a second.
+constexpr milliseconds frameInterval{16};
+
+// ---- State shared with the signal handlers -------------------------------
+
+struct termios savedTermios;
+struct termios rawTermios;
+volatile std::sig_atomic_t rawActive = 0;
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
+int wakePipe[2] = {-1, -1};
+// Written as is by the signal path, so it is built before raw mode starts.
+char restoreBytes[128];
+std::size_t restoreLength = 0;
+char enterBytes[32];
+std::size_t enterLength = 0;
+
+constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
+struct sigaction previousFatal[fatalCount];
+bool installedFatal[fatalCount] = {};
+struct sigaction previousWinch, previousTstp, previousCont;
+bool installedTstp = false;
+
+void writeRaw(const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(outFd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {outFd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return;  // the terminal has gone; nothing more to do
+        }
+    }
+}
+
+void wake() {
+    if (wakePipe[1] >= 0) {
+        const char c = 'w';
+        [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &c, 1);
+    }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void restoreNow() {
+    if (!rawActive) return;
+    rawActive = 0;
+    writeRaw(restoreBytes, restoreLength);
+    ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);
+}
+
+extern "C" void onFatalSignal(int sig) {
+    const int saved = errno;
+    restoreNow();
+    std::signal(sig, SIG_DFL);
+    // Delivered, with the default action, as soon as this handler returns.
+    std::raise(sig);
+    errno = saved;
+}
+
+extern "C" void onResize(int) {
+    const int saved = errno;
+    resized = 1;
+    wake();
+    errno = saved;
+}
+
+void installTstp();
+
+extern "C" void onStop(int) {
+    const int saved = errno;
+    const bool wasRaw = rawActive != 0;
+    restoreNow();
+    continued = wasRaw ? 1 : 0;
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    errno = saved;
+}
+
+extern "C" void onContinue(int) {
+    const int saved = errno;
+    if (continued) {
+        continued = 0;
+        ::tcsetattr(inFd, TCSAFLUSH, &rawTermios);
+        writeRaw(enterBytes, enterLength);
+        rawActive = 1;
+        resized = 1;  // draw everything again
+        wake();
+    }
+    installTstp();
+    errno = saved;
+}
+
+void installTstp() {
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigfillset(&sa.sa_mask);
+    ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+extern "C" void restoreAtExit() { restoreNow(); }
+
+void copyBytes(char* into, std::size_t capacity, std::size_t& length, const std::string& s) {
+    length = std::min(s.size(), capacity);
+    std::memcpy(into, s.data(), length);
+}
+
+// ---- The back end ----------------------------------------------------------
+
+class TerminalBackend final : public Backend {
+public:
+    explicit TerminalBackend(GraphicsStyle style);
+    ~TerminalBackend() override;
+
+    void waitingForKey(const Display& display) override { present(display); }
+    KeyEvent readKey(const Display& display) override;
+    std::optional<KeyEvent> pollKey(const Display& display) override;
+    void beforeClear(const Display& display) override { maybePresent(display); }
+    void maybePresent(const Display& display) override;
+    void present(const Display& display) override;
+    void tone() override { writeRaw("\a", 1); }
+    DateTime now() override;
+    void waitTicks(const Display& display, int ticks) override;
+    void finish(const Display& display) override;
+
+private:
+    void readInput();
+    void drainWakePipe();
+    void checkResize(const Display& display);
+    void measure();
+    void showTooSmall();
+    void write(const std::string& bytes) { writeRaw(bytes.data(), bytes.size()); }
+    void uninstall();
+
+    GraphicsStyle style_;
+    TerminalRenderer renderer_;
+    KeyDecoder decoder_;
+    int columns_ = minColumns, rows_ = minRows;
+    bool tooSmall_ = false;
+    bool dirty_ = true;                 // draw even if the display has not changed
+    std::uint64_t drawnRevision_ = 0;
+    Clock::time_point lastDraw_{};
+    Clock::time_point lastRead_{};
+    Clock::time_point lastByte_{};
+    bool finished_ = false;
+    std::string out_;
+};
+
+std::atomic<bool> backendActive{false};
+
+CursorControl cursorControlFromTerm() {
+    const char* term = std::getenv("TERM");
+    return (term && std::strncmp(term, "linux", 5) == 0) ? CursorControl::linuxConsole
+                                                           : CursorControl::decscusr;
+}
+
+TerminalBackend::TerminalBackend(GraphicsStyle style)
+    : style_(style), renderer_(cursorControlFromTerm()) {
+    if (!::isatty(inFd) || !::isatty(outFd))
+        throw StartupError(
+            "standard input and output must be a terminal (or set PCIO_KEYS to run from a "
+            "key script)");
+    if (backendActive.exchange(true)) throw StartupError("the terminal is already in use");
+    if (::tcgetattr(inFd, &savedTermios) != 0) {
+        backendActive = false;
+        throw StartupError(std::string("cannot read the terminal settings: ") +
+                           std::strerror(errno));
+    }
+    rawTermios = savedTermios;
+    rawTermios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                 IGNCR | ICRNL | IXON);
+    rawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawTermios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    rawTermios.c_cflag |= CS8;
+    // ISIG stays on: Ctrl-C interrupts as a terminal user expects (the
+    // terminal is restored on the way out). Ctrl-Z is a key, not a stop.
+    rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    rawTermios.c_cc[VSUSP] = _POSIX_VDISABLE;
+    // Reads never block; waiting is done with poll().
+    rawTermios.c_cc[VMIN] = 0;
+    rawTermios.c_cc[VTIME] = 0;
+
+    copyBytes(restoreBytes, sizeof restoreBytes, restoreLength,
+              "\x1b[0m\x1b[25;1H\r\n\x1b[?7h" + renderer_.cursorResetSequence() + "\x1b[?25h");
+    copyBytes(enterBytes, sizeof enterBytes, enterLength, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+
+    if (::pipe(wakePipe) == 0) {
+        for (int fd : wakePipe) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+        std::atexit(restoreAtExit);
+        atExitRegistered = true;
+    }
+    for (int i = 0; i < fatalCount; ++i) {
+        struct sigaction old {};
+        ::sigaction(fatalSignals[i], nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
+        struct sigaction sa {};
+        sa.sa_handler = onFatalSignal;
+        sigfillset(&sa.sa_mask);
+        ::sigaction(fatalSignals[i], &sa, &previousFatal[i]);
+        installedFatal[i] = true;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onResize;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGWINCH, &sa, &previousWinch);
+    struct sigaction old {};
+    ::sigaction(SIGTSTP, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) {
+        previousTstp = old;
+        installTstp();
+        struct sigaction cont {};
+        cont.sa_handler = onContinue;
+        sigfillset(&cont.sa_mask);
+        ::sigaction(SIGCONT, &cont, &previousCont);
+        installedTstp = true;
+    }
+
+    if (::tcsetattr(inFd, TCSAFLUSH, &rawTermios) != 0) {
+        const int e = errno;
+        uninstall();
+        backendActive = false;
+        throw StartupError(std::string("cannot set up the terminal: ") + std::strerror(e));
+    }
+    rawActive = 1;
+    writeRaw(enterBytes, enterLength);
+    measure();
+    if (tooSmall_) showTooSmall();
+}
+
+TerminalBackend::~TerminalBackend() {
+    if (!finished_) {
+        restoreNow();
+        uninstall();
+    }
+    backendActive = false;
+}
+
+void TerminalBackend::uninstall() {
+    for (int i = 0; i < fatalCount; ++i)
+        if (installedFatal[i]) {
+            ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+            installedFatal[i] = false;
+        }
+    ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    if (installedTstp) {
+        ::sigaction(SIGTSTP, &previousTstp, nullptr);
+        ::sigaction(SIGCONT, &previousCont, nullptr);
+        installedTstp = false;
+    }
+    for (int& fd : wakePipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminalBackend::measure() {
+    struct winsize ws {};
+    if (::ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        columns_ = ws.ws_col;
+        rows_ = ws.ws_row;
+    } else {
+        columns_ = minColumns;
+        rows_ = minRows;
+    }
+    tooSmall_ = columns_ < minColumns || rows_ < minRows;
+}
+
+void TerminalBackend::showTooSmall() {
+    std::string message = "Please enlarge the terminal to at least " +
+                          std::to_string(minColumns) + " x " + std::to_string(minRows) +
+                          " (now " + std::to_string(columns_) + " x " +
+                          std::to_string(rows_) + ")";
+    // Autowrap is off, so break the message into lines by words.
+    std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    std::string line;
+    int row = 1;
+    std::size_t pos = 0;
+    while (pos < message.size() && row <= rows_) {
+        std::size_t end = message.find(' ', pos);
+        if (end == std::string::npos) end = message.size();
+        std::string word = message.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns_) {
+            out += "\x1b[" + std::to_string(row++) + ";1H" + line;
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word.substr(0, static_cast<std::size_t>(columns_));
+    }
+    if (!line.empty() && row <= rows_) out += "\x1b[" + std::to_string(row) + ";1H" + line;
+    write(out);
+    renderer_.invalidate();
+}
+
+void TerminalBackend::drainWakePipe() {
+    char buf[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+void TerminalBackend::checkResize(const Display& display) {
+    if (!resized) return;
+    resized = 0;
+    drainWakePipe();
+    measure();
+    if (tooSmall_) {
+        showTooSmall();
+        return;
+    }
+    // Terminals rearrange their contents on a resize: start from a clean one.
+    write("\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    renderer_.invalidate();
+    dirty_ = true;
+    present(display);
+}
+
+void TerminalBackend::present(const Display& display) {
+    checkResize(display);
+    if (tooSmall_) return;
+    if (!dirty_ && display.revision() == drawnRevision_) return;
+    const TermFrame frame = composeFrame(display, style_, rows_);
+    out_.clear();
+    renderer_.draw(frame, out_, columns_, rows_);
+    write(out_);
+    drawnRevision_ = display.revision();
+    dirty_ = false;
+    lastDraw_ = Clock::now();
+}
+
+void TerminalBackend::maybePresent(const Display& display) {
+    if (resized) {
+        present(display);
+        return;
+    }
+    if (display.revision() == drawnRevision_ && !dirty_) return;
+    if (Clock::now() - lastDraw_ >= frameInterval) present(display);
+}
+
+void TerminalBackend::readInput() {
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(inFd, buf, sizeof buf);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            lastByte_ = Clock::now();
+            if (static_cast<std::size_t>(n) == sizeof buf) continue;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return;
+    }
+}
+
+std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
+    maybePresent(display);
+    if (auto k = decoder_.next()) return k;
+    const auto now = Clock::now();
+    if (now - lastRead_ < pollInterval) return std::nullopt;
+    lastRead_ = now;
+    readInput();
+    if (decoder_.incomplete() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush();
+    return decoder_.next();
+}
+
+KeyEvent TerminalBackend::readKey(const Display& display) {
+    present(display);
+    for (;;) {
+        if (auto k = decoder_.next()) return *k;
+        checkResize(display);
+        int timeout = -1;
+        if (decoder_.incomplete()) {
+            const auto waited = Clock::now() - lastByte_;
+            if (waited >= escapeWait) {
+                decoder_.flush();
+                continue;
+            }
+            timeout = static_cast<int>(
+                std::chrono::ceil<milliseconds>(escapeWait - waited).count());
+        }
+        struct pollfd fds[2] = {{inFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeout);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ProgramExit{1, std::string("cannot read the keyboard: ") + std::strerror(errno)};
+        }
+        if (n == 0) continue;  // the escape wait ran out
+        if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const auto before = lastByte_;
+            readInput();
+            if (lastByte_ == before && (fds[0].revents & (POLLHUP | POLLERR)))
+                throw ProgramExit{1, "the terminal was closed"};
+        }
+    }
+}
+
+void TerminalBackend::waitTicks(const Display& display, int ticks) {
+    present(display);
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(ticks / ticksPerSecond));
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        const int timeout =
+            static_cast<int>(std::chrono::ceil<milliseconds>(deadline - now).count());
+        // Keys typed meanwhile stay in the terminal's queue; only a resize
+        // wakes us early, to redraw.
+        struct pollfd p = {wakePipe[0], POLLIN, 0};
+        if (wakePipe[0] >= 0) {
+            ::poll(&p, 1, timeout);
+        } else {
+            struct timespec ts = {timeout / 1000, (timeout % 1000) * 1000000L};
+            ::nanosleep(&ts, nullptr);
+        }
+        checkResize(display);
+    }
+}
+
+DateTime TerminalBackend::now() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm local {};
+    const time_t seconds = ts.tv_sec;
+    ::localtime_r(&seconds, &local);
+    DateTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000L);
+    return t;
+}
+
+// The row below everything the program left on its text screen, or the
+// cursor's row when nothing is below it.
+int rowAfterContents(const Display& display) {
+    int last = -1;
+    for (int r = 0; r < display.rows(); ++r)
+        for (int c = 0; c < display.columns(); ++c) {
+            const Cell cell = display.cell(r, c);
+            const bool blank = (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255) &&
+                               (cell.attr & 0x70) == 0;
+            if (!blank) last = r;
+        }
+    int row = display.cursorRow();
+    if (last >= row) row = last + 1;
+    return row;
+}
+
+void TerminalBackend::finish(const Display& display) {
+    if (finished_) return;
+    finished_ = true;
+    if (rawActive) {
+        checkResize(display);
+        std::string out;
+        int row = 0;
+        if (display.graphics()) {
+            // Back in text mode the screen would be blank.
+            out = "\x1b[0m\x1b[H\x1b[2J";
+        } else {
+            dirty_ = true;
+            if (tooSmall_) {
+                write("\x1b[0m\x1b[H\x1b[2J");
+                renderer_.invalidate();
+            }
+            const TermFrame frame = composeFrame(display, style_, rows_);
+            renderer_.draw(frame, out, columns_, rows_);
+            row = rowAfterContents(display);
+            out += "\x1b[0m";
+        }
+        const int lastRow = std::min(rows_, display.rows()) - 1;
+        if (row > lastRow) {
+            out += "\x1b[" + std::to_string(lastRow + 1) + ";1H\r\n";
+        } else {
+            out += "\x1b[" + std::to_string(row + 1) + ";1H";
+        }
+        out += "\x1b[?7h" + renderer_.cursorResetSequence() + "\x1b[?25h";
+        write(out);
+        rawActive = 0;
+        ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);
+    }
+    uninstall();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makeTerminalBackend(GraphicsStyle style) {
+    return std::make_unique<TerminalBackend>(style);
 }
 
 }  // namespace pc
