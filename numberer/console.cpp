@@ -104,13 +104,13 @@ void Console::CentreLine(std::string_view text, int row) {
     WriteClipped(text);
 }
 
-double MomentOf(const pc::DateTime& date, const pc::DateTime& time) {
-    return static_cast<double>(pc::julianDay(date.year, date.month, date.day)) * 86400.0 +
-           (time.hour - 12) * 3600.0 + time.minute * 60.0 + time.second +
-           time.hundredths / 100.0;
+long double MomentOf(const pc::DateTime& date, const pc::DateTime& time) {
+    return static_cast<long double>(pc::julianDay(date.year, date.month, date.day)) * 86400.0L +
+           (time.hour - 12) * 3600.0L + time.minute * 60.0L + time.second +
+           time.hundredths / 100.0L;
 }
 
-double Console::CurrentMoment() {
+long double Console::CurrentMoment() {
     for (;;) {
         const pc::DateTime before = machine_.now();
         const pc::DateTime time = machine_.now();
@@ -121,7 +121,7 @@ double Console::CurrentMoment() {
 }
 
 void Console::TimedPause(double seconds) {
-    const double deadline = CurrentMoment() + seconds;
+    const long double deadline = CurrentMoment() + seconds;
     machine_.present();
     while (CurrentMoment() < deadline) {
         if (machine_.keyWaiting()) {

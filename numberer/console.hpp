@@ -70,7 +70,7 @@ public:
     void TimedPause(double seconds);
     // Seconds since the start of the Julian day count, running on across
     // midnight; a reading taken across midnight is repeated.
-    double CurrentMoment();
+    long double CurrentMoment();
 
     // Teletype output at the cursor in the current attribute: 7 beeps, 8 goes
     // one column back, 10 one row down, 13 to column 1; every other byte is
@@ -123,6 +123,6 @@ private:
 
 // Day-count moment of a clock reading: Julian day times 86 400 plus the time
 // of day counted from noon.
-double MomentOf(const pc::DateTime& date, const pc::DateTime& time);
+long double MomentOf(const pc::DateTime& date, const pc::DateTime& time);
 
 }  // namespace numberer
