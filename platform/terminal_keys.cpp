@@ -146,6 +146,7 @@ Parsed parseCsi(std::string_view b, bool final) {
     int params[4] = {0, 0, 0, 0};
     bool given[4] = {false, false, false, false};
     int count = 0;
+    bool foreign = false;
     std::size_t i = 2;
     for (; i < b.size() && i < longest; ++i) {
         const char c = b[i];
@@ -156,10 +157,10 @@ Parsed parseCsi(std::string_view b, bool final) {
                 given[count] = true;
             }
         } else if (c == ';') {
-            ++count;
+            if (count < 4) ++count;
         } else if (c == ':' || c == '<' || c == '=' || c == '>' || c == '?') {
             // Sub-parameters and private markers: not part of any key we know.
-            count = 4;
+            foreign = true;
         } else {
             break;
         }
@@ -168,6 +169,7 @@ Parsed parseCsi(std::string_view b, bool final) {
     if (i >= b.size()) return final ? key(asciiKey(27), 1) : more();
     const char c = b[i];
     const std::size_t length = i + 1;
+    if (foreign && c >= 0x40 && c <= 0x7e) return skip(length);
     const int first = given[0] ? params[0] : 1;
     const int second = given[1] ? params[1] : 1;
 
