@@ -4,7 +4,8 @@
 // leading digits are taken from an exact expansion: a finite long double is
 // m * 2^e with a 64-bit m, that is m * 2^e (e >= 0) or m * 5^-e / 10^-e
 // (e < 0), an integer whose leading digits we need. Small cases stay in
-// 64 bits; the rest go through a fixed-size big integer on the stack.
+// 64 bits; the rest go through a fixed-size big integer on the stack, scaled
+// so that only a few more digits than needed are ever made.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -61,8 +62,10 @@ public:
         if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
     }
 
-    // Divides in place and returns the remainder.
-    std::uint32_t divide(std::uint32_t d) {
+    // Divides in place by 10^9 (a constant, so no division instruction) and
+    // returns the remainder.
+    std::uint32_t divideBillion() {
+        constexpr std::uint64_t d = 1000000000U;
         std::uint64_t rem = 0;
         for (int i = size_ - 1; i >= 0; --i) {
             std::uint64_t t = (rem << 32) | limbs_[i];
@@ -71,6 +74,39 @@ public:
         }
         trim();
         return static_cast<std::uint32_t>(rem);
+    }
+
+    void shiftLeft(int bits) {
+        if (bits == 0) return;
+        int whole = bits / 32;
+        int part = bits % 32;
+        limbs_[size_] = 0;
+        for (int i = size_; i >= 0; --i) {
+            std::uint32_t high = limbs_[i] << part;
+            std::uint32_t low = part == 0 || i == 0 ? 0 : limbs_[i - 1] >> (32 - part);
+            limbs_[i + whole] = high | low;
+        }
+        for (int i = 0; i < whole; ++i) limbs_[i] = 0;
+        size_ += whole + 1;
+        trim();
+    }
+
+    void shiftRight(int bits) {
+        int whole = bits / 32;
+        int part = bits % 32;
+        if (whole >= size_) {
+            limbs_[0] = 0;
+            size_ = 1;
+            return;
+        }
+        int n = size_ - whole;
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t low = limbs_[i + whole] >> part;
+            std::uint32_t high = part == 0 || i + whole + 1 >= size_ ? 0 : limbs_[i + whole + 1] << (32 - part);
+            limbs_[i] = low | high;
+        }
+        size_ = n;
+        trim();
     }
 
     bool isZero() const { return size_ == 1 && limbs_[0] == 0; }
@@ -118,7 +154,7 @@ void leadingOf(BigUnsigned& v, int want, Leading& r, int& count) {
     static constexpr int maxChunks = BigUnsigned::capacity * 32 / 29 + 2;
     std::array<std::uint32_t, maxChunks> chunks;
     int n = 0;
-    while (!v.fits64()) chunks[n++] = v.divide(1000000000U);
+    while (!v.fits64()) chunks[n++] = v.divideBillion();
     char top[20];
     int topCount = digitsOf(v.low64(), top);
     count = topCount + 9 * n;
@@ -165,7 +201,22 @@ constexpr std::uint64_t pow5[] = {1ULL,
                                   1490116119384765625ULL,
                                   7450580596923828125ULL};
 
+void multiplyPow5(BigUnsigned& v, int p) {
+    for (; p >= 13; p -= 13) v.multiply(1220703125U);  // 5^13
+    if (p > 0) v.multiply(static_cast<std::uint32_t>(pow5[p]));
+}
+
 Leading leadingDigits(Real ax, int want) {
+    Leading r{};
+    int count = 0;
+    if (ax < 18446744073709551616.0L) {  // integers, the usual case, in one step
+        auto whole = static_cast<std::uint64_t>(ax);
+        if (static_cast<Real>(whole) == ax) {
+            leadingOf(whole, want, r, count);
+            r.exponent = count;
+            return r;
+        }
+    }
     int binExp = 0;
     Real fraction = std::frexp(ax, &binExp);  // ax = fraction * 2^binExp, fraction in [0.5, 1)
     auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
@@ -174,8 +225,6 @@ Leading leadingDigits(Real ax, int want) {
     m >>= zeros;
     e += zeros;
 
-    Leading r{};
-    int count = 0;
     if (e >= 0) {
         if (e < __builtin_clzll(m)) {
             leadingOf(m << e, want, r, count);
@@ -190,44 +239,75 @@ Leading leadingDigits(Real ax, int want) {
     std::uint64_t product = 0;
     if (k < static_cast<int>(std::size(pow5)) && !__builtin_mul_overflow(m, pow5[k], &product)) {
         leadingOf(product, want, r, count);
-    } else {
-        BigUnsigned v(m);
-        int left = k;
-        for (; left >= 13; left -= 13) v.multiply(1220703125U);  // 5^13
-        if (left > 0) v.multiply(static_cast<std::uint32_t>(pow5[left]));
-        leadingOf(v, want, r, count);
+        r.exponent = count - k;
+        return r;
     }
+    // Only the leading digits matter: floor(ax * 10^p) = floor(m * 5^p / 2^(k - p))
+    // with p chosen to leave about `want` digits, which keeps the numbers
+    // small however tiny ax is. The decimal exponent of ax is at least `low`.
+    int low = static_cast<int>(std::floor((binExp - 1) * 0.30102999566398119521L)) + 1;
+    int p = want - low;
+    if (p >= 0) {
+        for (;; ++p) {
+            BigUnsigned v(m);
+            multiplyPow5(v, p);
+            if (p >= k) {
+                v.shiftLeft(p - k);
+            } else {
+                v.shiftRight(k - p);
+            }
+            leadingOf(v, want, r, count);
+            if (count >= want) break;  // the estimate of the exponent was one too low
+        }
+        r.exponent = count - p;
+        return r;
+    }
+    BigUnsigned v(m);
+    multiplyPow5(v, k);
+    leadingOf(v, want, r, count);
     r.exponent = count - k;
     return r;
 }
 
-void appendInt(Bytes& out, int v) {
-    char buf[12];
-    int n = digitsOf(static_cast<std::uint64_t>(v), buf);
-    out.append(buf, static_cast<std::size_t>(n));
-}
+// Builds the text in a fixed buffer: at most a sign, N digits, N zeros, a
+// point, an exponent and the blank.
+class Text {
+public:
+    void put(char c) { buf_[size_++] = c; }
+    void put(const char* s, int n) {
+        std::memcpy(buf_ + size_, s, static_cast<std::size_t>(n));
+        size_ += n;
+    }
+    void zeros(int n) {
+        std::memset(buf_ + size_, '0', static_cast<std::size_t>(n));
+        size_ += n;
+    }
+    void number(int v) { size_ += digitsOf(static_cast<std::uint64_t>(v), buf_ + size_); }
+    Bytes bytes() const { return Bytes(buf_, static_cast<std::size_t>(size_)); }
+
+private:
+    char buf_[2 * maxDigits + 16];
+    int size_ = 0;
+};
 
 // d1, then "." and d2..dk if k > 1, then the exponent mark and its digits.
-void appendExponentForm(Bytes& out, const char* d, int k, const char* mark, int exponent) {
-    out.push_back(d[0]);
+void putExponentForm(Text& out, const char* d, int k, const char* mark, int exponent) {
+    out.put(d[0]);
     if (k > 1) {
-        out.push_back('.');
-        out.append(d + 1, static_cast<std::size_t>(k - 1));
+        out.put('.');
+        out.put(d + 1, k - 1);
     }
-    out.append(mark);
-    appendInt(out, exponent);
+    out.put(mark, 2);
+    out.number(exponent);
 }
 
 }  // namespace
 
 Bytes formatNumber(Real x, int digits) {
     if (x == 0) return " 0 ";
-    int n = digits < 1 ? 1 : (digits > maxDigits ? maxDigits : digits);
     if (std::isnan(x)) return " NAN ";
-    Bytes out;
-    out.reserve(static_cast<std::size_t>(n) + 8);
-    out.push_back(x < 0 ? '-' : ' ');
-    if (std::isinf(x)) return out + "INF ";
+    if (std::isinf(x)) return x < 0 ? "-INF " : " INF ";
+    int n = digits < 1 ? 1 : (digits > maxDigits ? maxDigits : digits);
 
     Leading lead = leadingDigits(std::fabs(x), n + 1);
     char* d = lead.digits;
@@ -245,24 +325,26 @@ Bytes formatNumber(Real x, int digits) {
     int k = n;
     while (k > 1 && d[k - 1] == '0') --k;
 
+    Text out;
+    out.put(x < 0 ? '-' : ' ');
     if (k <= e && e <= n) {
-        out.append(d, static_cast<std::size_t>(k));
-        out.append(static_cast<std::size_t>(e - k), '0');
+        out.put(d, k);
+        out.zeros(e - k);
     } else if (e > n) {
-        appendExponentForm(out, d, k, "E+", e - 1);
+        putExponentForm(out, d, k, "E+", e - 1);
     } else if (k - e > n) {
-        appendExponentForm(out, d, k, "E-", 1 - e);
+        putExponentForm(out, d, k, "E-", 1 - e);
     } else if (e > 0) {
-        out.append(d, static_cast<std::size_t>(e));
-        out.push_back('.');
-        out.append(d + e, static_cast<std::size_t>(k - e));
+        out.put(d, e);
+        out.put('.');
+        out.put(d + e, k - e);
     } else {
-        out.push_back('.');
-        out.append(static_cast<std::size_t>(-e), '0');
-        out.append(d, static_cast<std::size_t>(k));
+        out.put('.');
+        out.zeros(-e);
+        out.put(d, k);
     }
-    out.push_back(' ');
-    return out;
+    out.put(' ');
+    return out.bytes();
 }
 
 Bytes numberToText(Real x) {
