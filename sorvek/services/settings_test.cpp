@@ -16,7 +16,7 @@ TEST(ResidentKeytext, OneTrailingLineEndIsIgnored) {
 }
 
 TEST(ResidentKeytext, BadContentsNameTheFile) {
-    for (const std::string bad : {std::string(248, 'x'), std::string("a\tb"), std::string("\x7f")}) {
+    for (const std::string& bad : {std::string(248, 'x'), std::string("a\tb"), std::string("\x7f")}) {
         try {
             parseResidentKeytext(bad, "/etc/k");
             ADD_FAILURE() << "accepted";
@@ -27,14 +27,13 @@ TEST(ResidentKeytext, BadContentsNameTheFile) {
 }
 
 TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
-    const char* root = std::getenv("PORT_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    std::ifstream in(std::string(root) + "/share/sorvek/keytext", std::ios::binary);
+    std::ifstream in(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext", std::ios::binary);
+    ASSERT_TRUE(in);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Bytes k = parseResidentKeytext(text, "default");
     ASSERT_EQ(k.size(), 247u);
     // Ciphertexts depend on every character: the ends pin the value down.
-    EXPECT_EQ(k.substr(0, 12), "?I9*v'[??/D!");
+    EXPECT_EQ(k.substr(0, 12), "?I9*v'[?\?/D!");
     EXPECT_EQ(k.substr(235), "$ cO?!)CwKm>");
 }
 
