@@ -248,6 +248,7 @@ unsigned char FileTable::readByte(Int16 number) {
 Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
     const int n = countArg.value();
     if (n < 0) raiseError(err::illegalFunctionCall);
+    if (n == 1) return Bytes(1, static_cast<char>(readByte(number)));
     OpenFile& f = findForReading(number);
     const std::size_t want = static_cast<std::size_t>(n);
     const unsigned char* start = f.buffer + f.index;
