@@ -78,7 +78,9 @@ Real realAnd(Real a, Real b);             // both rounded (ties to even), two's-
 Bytes formatNumber(Real x, int digits = 7);
 // formatNumber with N = 7 without the trailing blank ("5" gives " 5").
 Bytes numberToText(Real x);
-// Reads a number from text (radix forms &H &O &Q &B &, 18 digits); never fails.
+// Reads a number from text (radix forms &H &O &Q &B &, 18 digits); never
+// fails. A value beyond the real range comes back infinite, so storing it
+// raises 6.
 Real textToNumber(const Bytes& s);
 // The answer to a number question: blanks, tabs and line feeds skipped, then
 // textToNumber; non-numeric text gives 0.
