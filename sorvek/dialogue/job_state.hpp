@@ -1,0 +1,75 @@
+// The one record of every value the dialogue and the engine share. A
+// value-initialised JobState is a cleared one: every number 0, every text "".
+#pragma once
+#include <cstdint>
+
+#include "numbers.hpp"
+
+namespace sorvek {
+
+// An Int16 from a value known to fit (a byte, a line number, a constant).
+constexpr Int16 i16(int v) { return Int16(static_cast<std::int16_t>(v)); }
+
+struct JobState {
+    // Settings and answers of the dialogue.
+    Int16 encryptMode;        // 0 decrypt, 1 encrypt
+    Bytes verb;               // " encrypt" or " decrypt"
+    Bytes inLabel, outLabel;  // "Plaintext file" / "Ciphertext file"
+    Bytes inFileName;         // file #1; "" = typed at the keyboard
+    Bytes outFileName;        // file #3; "" = shown only
+    Bytes keyfileName;        // file #2
+    Single skipCount = 0;
+    Int16 fontOnlyAnswer;
+    Int16 autokeyAnswer;
+    Int16 prngAnswer;
+    Int16 securityLevel;
+    Int16 displayMode;  // 0 P, 1 B, 2 S, 3 O, 4 K, 5 T
+    Int16 continuousCorr;
+    Int16 screenMode;
+    Int16 plotWidth;
+    Int16 keystringToKeytext;
+
+    // Key material.
+    Int16 alphabetSize;
+    Int16 keySum;
+    Bytes keytext;
+    Int16 keytextLength;
+    Int16 keytextIndex;
+    Bytes fontString;  // "" or the 95 printable characters
+    Int16 keyfileCycle;
+    Single keyfilePos = 0;
+    Single keyfileSize = 0;
+
+    // Results of the run.
+    Single plainCount = 0;
+    Single cipherCount = 0;
+    Int16 plainCheck;
+    Bytes startTime, endTime;
+    Single runSeconds = 0;
+
+    // Frame.
+    Int16 currentLine;
+    Int16 errorCode;
+    std::int32_t errorLine = 0;
+
+    // Letter prompt and the counting loops of the dialogue.
+    Bytes promptLetters;
+    Bytes promptKey;
+    Int16 choice;
+    Single loopCount = 0;
+
+    // Working fields of the engine.
+    Int16 currentBank;
+    Bytes polledKey;
+    Int16 inCode, inIndex, outIndex, outCode;
+    Int16 extraSteps, stepIndex;
+    Single sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
+    Single pairCount = 0;
+    Single corrDenominator = 0;
+    Int16 tkCounter95, tkCounter81, tkCounter69, tkCounter59;
+    Int16 sweepX, sweepCount, sweepTrim;
+
+    friend bool operator==(const JobState&, const JobState&) = default;
+};
+
+}  // namespace sorvek

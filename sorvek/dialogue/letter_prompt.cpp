@@ -1,0 +1,28 @@
+#include "letter_prompt.hpp"
+
+#include "strings.hpp"
+
+namespace sorvek {
+
+Int16 askLetter(Job& job) {
+    JobState& s = job.state;
+    Console& console = job.services.console;
+    job.line(80);
+    job.attempt([&] { console.printText("? "); });
+    job.attempt([&] { s.promptKey = console.waitKeys(i16(1)); });
+    job.attempt([&] {
+        console.printText(s.promptKey);
+        console.printLineEnd();
+    });
+    job.attempt([&] { s.choice = findText(i16(1), s.promptLetters, s.promptKey); });
+    if (s.promptKey == "\x1b") abandonJob();
+    return s.choice;
+}
+
+Int16 askLetter(Job& job, const Bytes& question, const Bytes& letters) {
+    job.attempt([&] { job.services.console.printText(question); });
+    job.state.promptLetters = letters;
+    return askLetter(job);
+}
+
+}  // namespace sorvek

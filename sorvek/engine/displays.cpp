@@ -1,0 +1,234 @@
+#include "displays.hpp"
+
+#include "strings.hpp"
+
+namespace sorvek {
+
+namespace {
+
+constexpr Int16 inputFile = i16(1);
+
+struct Screen {
+    Job& job;
+    Console& console;
+    Screens& screens;
+
+    explicit Screen(Job& j) : job(j), console(j.services.console), screens(j.services.screens) {}
+
+    void at(int row, int column) {
+        job.attempt([&] { console.setCursor(i16(row), i16(column)); });
+    }
+    void line(const Bytes& text) {
+        job.attempt([&] {
+            console.printText(text);
+            console.printLineEnd();
+        });
+    }
+    void number(Real value) {
+        job.attempt([&] { console.printNumber(value, 7); });
+    }
+    void point(Real x, Real y) {
+        job.attempt([&] { screens.setPoint(x, y); });
+    }
+};
+
+bool graphicsMode(int mode) { return mode >= 3 && mode <= 5; }
+
+void showCorrelation(Job& job, Screen& screen) {
+    JobState& s = job.state;
+    const Real n = s.pairCount;
+    const Real spreadX = Real(s.sumXX) * n - Real(s.sumX) * Real(s.sumX);
+    const Real spreadY = Real(s.sumYY) * n - Real(s.sumY) * Real(s.sumY);
+    const Real product = spreadX * spreadY;
+    // Rounding of the single sums can push a zero spread below 0: shown
+    // like a zero denominator, as nothing.
+    if (!(product > 0)) {
+        s.corrDenominator = 0;
+        return;
+    }
+    job.attempt([&] { s.corrDenominator = storeSingle(squareRoot(product)); });
+    if (s.corrDenominator == 0) return;
+    const Single r = static_cast<Single>(
+        (Real(s.sumXY) * n - Real(s.sumX) * Real(s.sumY)) / Real(s.corrDenominator));
+    screen.at(15, 22);
+    job.attempt([&] {
+        screen.console.printNumber(r, 7);
+        screen.console.printText("      ");
+        screen.console.printLineEnd();
+    });
+    screen.at(17, 13);
+    job.attempt([&] {
+        screen.console.printNumber(s.pairCount, 7);
+        screen.console.printLineEnd();
+    });
+}
+
+void handleKey(Job& job) {
+    JobState& s = job.state;
+    job.line(12);
+    if (s.polledKey.empty() || s.polledKey == "\x1b") return;
+    if (s.polledKey == " ") {
+        clearDisplay(job);
+        drawDisplayLabels(job);
+        return;
+    }
+    Int16 c;
+    job.attempt([&] { c = findText(i16(1), "CPBSOKT=cpbsokt", s.polledKey) % i16(8); });
+    const int mode = s.displayMode.value();
+    if (c.value() == 1 && mode == 3) {
+        job.attempt([&] { s.continuousCorr = (s.continuousCorr + i16(1)) & i16(1); });
+        drawDisplayLabels(job);
+        return;
+    }
+    if (c.value() >= 2) {
+        s.displayMode = c - i16(2);
+        clearDisplay(job);
+        drawDisplayLabels(job);
+        return;
+    }
+    if (mode == 3) return;
+    if (mode == 5) {
+        if (s.sweepTrim.value() != 0) {
+            s.sweepTrim = i16(0);
+        } else {
+            job.attempt([&] { s.sweepTrim = (s.plotWidth - s.sweepX) % s.plotWidth; });
+            if (s.sweepCount.value() == 0) return;
+        }
+    }
+    clearDisplay(job);
+    drawDisplayLabels(job);
+}
+
+}  // namespace
+
+void recordPair(Job& job) {
+    JobState& s = job.state;
+    job.line(7);
+    if (s.screenMode.value() == 0) return;
+    const Single x = s.inIndex.value(), y = s.outIndex.value();
+    s.pairCount += 1;
+    s.sumY += y;
+    s.sumX += x;
+    s.sumYY += y * y;
+    s.sumXX += x * x;
+    s.sumXY += x * y;
+}
+
+void showCharacter(Job& job) {
+    JobState& s = job.state;
+    Screen screen(job);
+    const int mode = s.displayMode.value();
+
+    if (s.polledKey.empty() && mode >= 2 && mode <= 4) {
+        screen.at(21, 23);
+        job.attempt([&] {
+            screen.console.printNumber(s.plainCount, 7);
+            screen.console.printLineEnd();
+        });
+    }
+
+    job.line(9);
+    if (mode == 2) {
+        screen.at(3, 1);
+        screen.line(s.keytext);
+        screen.at(15, 1);
+        screen.line(s.fontString);
+    }
+    if (mode == 4) {
+        const int k = s.keySum.value();
+        screen.point(k % 95, k / 95);
+        screen.point((k & 127) + 109, k / 128);
+        screen.point((k & 63) + 251, k / 64);
+    }
+
+    job.line(10);
+    if (mode == 3) {
+        screen.point(1 + s.inIndex.value(), 1 + s.outIndex.value());
+        bool due = false;
+        job.attempt([&] {
+            due = s.pairCount > 1 &&
+                  (!s.polledKey.empty() || s.continuousCorr.value() != 0 ||
+                   (!s.inFileName.empty() &&
+                    job.services.files.atEndOfFile(inputFile).value() != 0));
+        });
+        if (due) showCorrelation(job, screen);
+    }
+
+    job.line(11);
+    if (mode == 5) {
+        Int16 k;
+        job.attempt([&] { k = s.keySum % i16(95); });
+        struct Panel {
+            Int16 JobState::*counter;
+            int modulus, left;
+        };
+        static constexpr Panel panels[] = {{&JobState::tkCounter95, 95, 0},
+                                           {&JobState::tkCounter81, 81, 99},
+                                           {&JobState::tkCounter69, 69, 184},
+                                           {&JobState::tkCounter59, 59, 257}};
+        for (const Panel& p : panels) {
+            Int16& counter = s.*p.counter;
+            job.attempt([&] { counter = (counter + i16(1)) % i16(p.modulus); });
+            screen.point(counter.value() + p.left, k.value());
+        }
+        Int16 w;
+        job.attempt([&] { w = s.plotWidth - s.sweepTrim; });
+        job.attempt([&] { s.sweepX += i16(1); });
+        job.attempt([&] { s.sweepCount += s.sweepX / w; });
+        job.attempt([&] { s.sweepX = s.sweepX % w; });
+        screen.point(s.sweepX.value(), k.value() + 96);
+    }
+
+    handleKey(job);
+}
+
+void drawDisplayLabels(Job& job) {
+    JobState& s = job.state;
+    Screen screen(job);
+    const int mode = s.displayMode.value();
+    job.line(14);
+    if (mode == 2) {
+        screen.at(1, 1);
+        screen.line("Keystring:");
+        screen.at(13, 1);
+        screen.line("Fontstring:");
+    }
+    if (mode == 3) {
+        screen.at(15, 1);
+        screen.line("Correlation coeff. = ");
+        screen.line("");
+        screen.line("Data pairs: ");
+        screen.line("Key C toggles auto/manual");
+        screen.line(s.continuousCorr.value() != 0 ? Bytes(26, ' ') : Bytes("ENTER updates correlation"));
+    }
+    job.line(15);
+    if (mode >= 2 && mode <= 4) {
+        screen.at(21, 1);
+        screen.line("Plaintext characters: ");
+        screen.line("Spacebar clears screen");
+        screen.line("Keys P,B,S,O,K,T change display");
+    }
+}
+
+void clearDisplay(Job& job) {
+    JobState& s = job.state;
+    job.line(13);
+    s.tkCounter95 = s.tkCounter81 = s.tkCounter69 = s.tkCounter59 = i16(0);
+    s.sweepX = s.sweepCount = i16(0);
+    job.attempt([&] { job.services.console.clearScreen(); });
+    if (s.screenMode.value() == 0 && graphicsMode(s.displayMode.value())) {
+        job.attempt([&] { job.services.screens.selectScreen(i16(1)); });
+        s.plotWidth = i16(320);
+        s.screenMode = i16(1);
+    }
+}
+
+void drawPlotFrame(Job& job) {
+    Screen screen(job);
+    for (int k = 0; k <= 1; ++k) {
+        for (int n = 0; n <= 77; ++n) screen.point(n + n / 4, 96 * k);
+        for (int m = 1; m <= 77; ++m) screen.point(96 * k, m + m / 4);
+    }
+}
+
+}  // namespace sorvek

@@ -1,0 +1,25 @@
+// The live displays of a run: plaintext, blank, strings, out-in plot with the
+// correlation, key plot and time-key plot, and the keys that switch them.
+#pragma once
+#include "frame.hpp"
+
+namespace sorvek {
+
+// Line 7. Once a graphics screen was used in the job, adds the pair
+// (inIndex, outIndex) of the character's last symbol to the sums.
+void recordPair(Job& job);
+
+// Lines 8 to 12. The character's display, then the polled key.
+void showCharacter(Job& job);
+
+// Lines 14 and 15: the labels of the current display.
+void drawDisplayLabels(Job& job);
+
+// Line 13. Clears the screen and the time-key counters; switches to graphics
+// screen 1 when a plotting display starts on the text screen.
+void clearDisplay(Job& job);
+
+// The dotted frame of the out-in plot (part of line 65 of the run).
+void drawPlotFrame(Job& job);
+
+}  // namespace sorvek

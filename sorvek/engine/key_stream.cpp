@@ -1,0 +1,130 @@
+#include "key_stream.hpp"
+
+#include <algorithm>
+
+namespace sorvek {
+
+namespace {
+
+constexpr Int16 keyfileNumber = i16(2);
+
+// The code of character `position` (from 1); 5 outside the text.
+Int16 codeAt(const Bytes& text, Int16 position) {
+    const int p = position.value();
+    if (p < 1 || p > static_cast<int>(text.size())) raiseError(err::illegalFunctionCall);
+    return i16(static_cast<unsigned char>(text[p - 1]));
+}
+
+void putAt(Bytes& text, Int16 position, Int16 code) {
+    const int p = position.value();
+    if (p < 1 || p > static_cast<int>(text.size())) raiseError(err::illegalFunctionCall);
+    text[p - 1] = static_cast<char>(code.value());
+}
+
+// The test of a keyfile's end; a test that fails counts as not at the end.
+bool keyfileAtEnd(Job& job) {
+    bool atEnd = false;
+    job.attempt([&] { atEnd = job.services.files.atEndOfFile(keyfileNumber).value() != 0; });
+    return atEnd;
+}
+
+}  // namespace
+
+std::optional<unsigned char> keyStep(Job& job) {
+    JobState& s = job.state;
+    Services& sv = job.services;
+
+    job.line(20);
+    if (s.autokeyAnswer.value() != 0) job.attempt([&] { s.keySum = s.plainCheck + s.keySum; });
+
+    job.line(21);
+    if (s.prngAnswer.value() != 0) {
+        job.attempt([&] {
+            // The integer part of u * 95 at the generator's full precision.
+            const Real u = sv.random.next();
+            s.keySum = i16(static_cast<int>(u * 95)) + s.keySum;
+        });
+    }
+
+    job.line(22);
+    if (s.keyfileCycle.value() != 0 && keyfileAtEnd(job)) reopenKeyfile(job);
+
+    job.line(23);
+    if (s.keyfileCycle.value() != 0) {
+        job.attempt([&] { s.keySum = i16(sv.files.readByte(keyfileNumber)) + s.keySum; });
+        s.keyfilePos += 1;
+    }
+
+    job.line(24);
+    const Int16 length = s.keytextLength;
+    if (length.value() != 0) {
+        Int16 i, i2;
+        job.attempt([&] { i = s.keytextIndex % length + i16(1); });
+        job.attempt([&] { s.keySum = codeAt(s.keytext, i) + s.keySum; });
+        job.attempt([&] { i2 = s.keySum % length + i16(1); });
+        job.attempt([&] { s.keySum = codeAt(s.keytext, i2) + s.keySum; });
+        job.attempt([&] { putAt(s.keytext, i, s.keySum % i16(95) + i16(32)); });
+    }
+
+    job.line(25);
+    std::optional<unsigned char> moved;
+    if (!s.fontString.empty()) {
+        Int16 f, j;
+        Int16 t;
+        job.attempt([&] { f = s.keySum % i16(95) + i16(1); });
+        job.attempt([&] { s.keySum = codeAt(s.fontString, f) + s.keySum; });
+        job.attempt([&] { j = s.keySum % (i16(95) - s.keytextIndex % i16(95)) + i16(1); });
+        job.attempt([&] { t = codeAt(s.fontString, j); });
+        job.attempt([&] {
+            // Character j to the end, the ones behind it one place forward.
+            codeAt(s.fontString, j);
+            auto at = s.fontString.begin() + (j.value() - 1);
+            std::rotate(at, at + 1, s.fontString.end());
+            moved = static_cast<unsigned char>(t.value());
+        });
+        job.attempt([&] { s.keySum = t + s.keySum + j; });
+    }
+
+    job.line(26);
+    job.attempt([&] { s.keySum = s.keySum & i16(8191); });
+    job.attempt([&] { s.keytextIndex = i16(1) + (s.keytextIndex & i16(16383)); });
+    return moved;
+}
+
+void reopenKeyfile(Job& job) {
+    JobState& s = job.state;
+    FileTable& files = job.services.files;
+    job.line(30);
+    job.attempt([&] { files.closeFile(keyfileNumber); });
+    job.attempt([&] { files.openFile(keyfileNumber, s.keyfileName, FileMode::forInput); });
+    job.attempt([&] { s.keyfileCycle += i16(1); });
+    s.keyfileSize = s.keyfilePos;
+    s.keyfilePos = 0;
+}
+
+void skipKeyfile(Job& job) {
+    JobState& s = job.state;
+    Console& console = job.services.console;
+    job.line(90);
+    if (s.skipCount == 0) return;
+    job.attempt([&] { console.printLineEnd(); });
+    job.attempt([&] {
+        console.printText("Wait");
+        console.printLineEnd();
+    });
+    job.attempt([&] { console.printLineEnd(); });
+    s.loopCount = 1;
+    // Each pass goes back to the loop's test in line 90; the read and the
+    // counting are line 91.
+    for (;;) {
+        job.line(90);
+        if (!(s.loopCount <= s.skipCount)) break;
+        if (keyfileAtEnd(job)) reopenKeyfile(job);
+        job.line(91);
+        job.attempt([&] { job.services.files.readByte(keyfileNumber); });
+        s.keyfilePos += 1;
+        s.loopCount += 1;
+    }
+}
+
+}  // namespace sorvek

@@ -1,0 +1,207 @@
+#include "key_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "job_test_support.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::printableCharacters;
+using testing::TempDir;
+using testing::TestJob;
+
+TEST(KeyStep, EachSourceOnItsOwn) {
+    TempDir dir;
+    const std::string keyfile = dir.write("key.bin", "AB");
+    const int firstDraw = static_cast<int>(RandomGenerator().next() * 95);
+    std::string fontAfter = printableCharacters();
+    fontAfter.erase(fontAfter.find('@'), 1);
+    fontAfter += '@';
+
+    struct Case {
+        const char* name;
+        void (*setUp)(JobState&);
+        int keySum;
+        std::optional<unsigned char> moved;
+    };
+    const Case cases[] = {
+        {"none", [](JobState& s) { s.keySum = i16(9000); }, 9000 & 8191, std::nullopt},
+        {"autokey",
+         [](JobState& s) {
+             s.autokeyAnswer = i16(2);
+             s.plainCheck = i16(94);
+             s.keySum = i16(100);
+         },
+         194, std::nullopt},
+        {"generator",
+         [](JobState& s) {
+             s.prngAnswer = i16(1);
+             s.keySum = i16(100);
+         },
+         100 + firstDraw, std::nullopt},
+        // 10 + 'A'; position (75 mod 3) + 1 = 1, 'A' again.
+        {"keystring",
+         [](JobState& s) {
+             s.keytext = "ABC";
+             s.keytextLength = i16(3);
+             s.keySum = i16(10);
+         },
+         140, std::nullopt},
+        // f = 1 (' '), keySum 32, j = 33 ('@'): 64 + 32 + 33.
+        {"fontstring", [](JobState& s) { s.fontString = printableCharacters(); }, 129,
+         static_cast<unsigned char>('@')},
+        {"keyfile", [](JobState& s) { s.keyfileCycle = i16(1); }, 'A', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TestJob t;
+        JobState& s = t.job.state;
+        c.setUp(s);
+        if (s.keyfileCycle.value() != 0)
+            t.services.files.openFile(i16(2), keyfile, FileMode::forInput);
+        EXPECT_EQ(keyStep(t.job), c.moved) << c.name;
+        EXPECT_EQ(s.keySum.value(), c.keySum) << c.name;
+        EXPECT_EQ(s.keytextIndex.value(), 1) << c.name;
+        EXPECT_EQ(s.currentLine.value(), 26) << c.name;
+        const std::string name = c.name;
+        if (name == "keystring") {
+            EXPECT_EQ(s.keytext, "MBC");
+        } else if (name == "fontstring") {
+            EXPECT_EQ(s.fontString, fontAfter);
+        } else if (name == "keyfile") {
+            EXPECT_EQ(s.keyfilePos, 1);
+        }
+    }
+}
+
+TEST(KeyStep, KeystringStepStartsAtCharacterOneThenTwo) {
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keytext = "ABC";
+    s.keytextLength = i16(3);
+    s.keySum = i16(10);
+    keyStep(t.job);
+    keyStep(t.job);
+    // 140 + 'B' = 206; position (206 mod 3) + 1 = 3: 206 + 'C' = 273;
+    // character 2 becomes (273 mod 95) + 32.
+    EXPECT_EQ(s.keySum.value(), 273);
+    EXPECT_EQ(s.keytext, "MsC");
+}
+
+TEST(KeyStep, KeyfileWrapsWhenItsEndIsReachedBeforeARead) {
+    constexpr int n = 5;
+    TempDir dir;
+    const std::string keyfile = dir.write("key.bin", "12345");
+    struct Case {
+        int skip, steps;  // reads since the opening: skip + steps
+        int cycle, size;
+    };
+    const Case cases[] = {
+        {0, n, 1, 0},      {0, n + 1, 2, n},     {2, n - 1, 2, n}, {n + 3, n - 3, 2, n},
+        {0, 2 * n, 2, n},  {0, 2 * n + 1, 3, n}, {3 * n, 1, 4, n},
+    };
+    for (const Case& c : cases) {
+        TestJob t;
+        JobState& s = t.job.state;
+        s.keyfileName = keyfile;
+        s.skipCount = static_cast<Single>(c.skip);
+        reopenKeyfile(t.job);
+        skipKeyfile(t.job);
+        for (int i = 0; i < c.steps; ++i) keyStep(t.job);
+        const int reads = c.skip + c.steps;
+        EXPECT_EQ(s.keyfileCycle.value(), c.cycle) << reads;
+        EXPECT_EQ(s.keyfileSize, Single(c.size)) << reads;
+        EXPECT_EQ(s.keyfilePos, Single(reads - n * (c.cycle - 1))) << reads;
+    }
+}
+
+TEST(KeyStep, Byte26EndsTheKeyfile) {
+    TempDir dir;
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keyfileName = dir.write("key.bin", std::string("AB\x1a" "CD"));
+    reopenKeyfile(t.job);
+    for (int i = 0; i < 3; ++i) keyStep(t.job);
+    EXPECT_EQ(s.keyfileCycle.value(), 2);
+    EXPECT_EQ(s.keyfileSize, 2);
+    EXPECT_EQ(s.keySum.value(), ('A' + 'B' + 'A') & 8191);
+}
+
+TEST(KeyStep, EmptyKeyfileReportsError62InLine23AndStepGoesOn) {
+    TempDir dir;
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keyfileName = dir.write("empty.bin", "");
+    s.keySum = i16(77);
+    t.job.armErrorTrap();
+    reopenKeyfile(t.job);
+    constexpr int steps = 3;
+    for (int i = 0; i < steps; ++i) keyStep(t.job);
+    EXPECT_EQ(t.countShown("Error 62 in line 23"), steps);
+    EXPECT_EQ(t.backend->tones(), steps);
+    EXPECT_EQ(s.keyfileCycle.value(), 1 + steps);  // reopened at every step
+    EXPECT_EQ(s.keyfilePos, 1);
+    EXPECT_EQ(s.keySum.value(), 77);  // no keyfile term
+    EXPECT_EQ(s.keytextIndex.value(), steps);
+    EXPECT_EQ(s.errorCode.value(), 0);
+}
+
+TEST(KeyStep, KeytextIndexRunsFrom1To16384) {
+    for (auto [before, after] : {std::pair{0, 1}, {1, 2}, {16383, 16384}, {16384, 1}}) {
+        TestJob t;
+        t.job.state.keytextIndex = i16(before);
+        keyStep(t.job);
+        EXPECT_EQ(t.job.state.keytextIndex.value(), after) << before;
+    }
+}
+
+TEST(KeyStep, At94Mod95TheFontstringStepMovesCharacterOne) {
+    std::string font = printableCharacters();
+    std::reverse(font.begin(), font.end());
+    for (int index : {94, 189, 16244}) {
+        for (int keySum : {0, 1, 500, 8191, 16383}) {
+            TestJob t;
+            JobState& s = t.job.state;
+            s.fontString = font;
+            s.keytextIndex = i16(index);
+            s.keySum = i16(keySum);
+            EXPECT_EQ(keyStep(t.job), static_cast<unsigned char>(font[0])) << index << " " << keySum;
+            EXPECT_EQ(s.fontString, font.substr(1) + font[0]);
+        }
+    }
+}
+
+TEST(KeyStep, FontstringStaysAPermutationAndKeySumIn13Bits) {
+    TempDir dir;
+    std::string keyBytes;
+    for (int i = 0; i < 300; ++i) keyBytes += static_cast<char>((i * 37 + 11) % 256 == 26 ? 0 : (i * 37 + 11) % 256);
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keyfileName = dir.write("key.bin", keyBytes);
+    reopenKeyfile(t.job);
+    s.autokeyAnswer = i16(1);
+    s.prngAnswer = i16(1);
+    s.plainCheck = i16(94);
+    s.keytext = "The quick brown fox jumps";
+    s.keytextLength = i16(20);
+    s.fontString = printableCharacters();
+    s.keySum = i16(16383);
+    for (int i = 0; i < 40000; ++i) {
+        const std::optional<unsigned char> moved = keyStep(t.job);
+        ASSERT_TRUE(moved.has_value());
+        ASSERT_EQ(static_cast<unsigned char>(s.fontString.back()), *moved);
+        std::string sorted = s.fontString;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, printableCharacters()) << i;
+        ASSERT_GE(s.keySum.value(), 0);
+        ASSERT_LE(s.keySum.value(), 8191);
+    }
+    for (char c : s.keytext.substr(0, 20)) EXPECT_TRUE(c >= 32 && c <= 126);
+    EXPECT_EQ(s.keytext.substr(20), "jumps");
+}
+
+}  // namespace
+}  // namespace sorvek
