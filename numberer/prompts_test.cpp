@@ -280,8 +280,15 @@ protected:
         std::ofstream(dir + "/prog.bas") << "PRINT 1\r\n";
         std::ofstream(dir + "/lib.bas") << "PRINT 2\r\n";
         std::filesystem::create_directory(dir + "/sub");
+        // Relative answers expand against the current directory; a short one
+        // keeps every answer on its screen line.
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
 
     struct Answer {
         std::string name;
@@ -300,6 +307,7 @@ protected:
     }
 
     std::string dir;
+    std::filesystem::path previous;
 };
 
 TEST_F(AskFileName, MissingInputIsRefusedAndAskedAgain) {
