@@ -1,0 +1,271 @@
+// The terminal back end end to end: the built programs run in a tmux pane,
+// keys typed with send-keys, the screen read back with capture-pane. Each run
+// starts from a shell script in the pane that records the terminal settings
+// before and after the program, so that the restoring can be checked.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.hpp"
+
+namespace {
+
+using testing_support::makeTempDir;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command and returns its standard output.
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+bool haveTmux() { return shell("tmux -V 2>/dev/null").rfind("tmux", 0) == 0; }
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// The Unicode characters of one line of UTF-8.
+std::u32string decodeUtf8(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out += cp;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// One tmux server of our own with one 80 x 25 session running a program
+// through a small shell script.
+class Pane {
+public:
+    explicit Pane(const std::string& program, const std::string& environment = "") {
+        static int counter = 0;
+        dir_ = makeTempDir();
+        socket_ = "pcport-term-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        const std::string script = dir_ + "/run.sh";
+        writeFile(script,
+                  "#!/bin/sh\n"
+                  "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
+                  "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS\n" +
+                      environment +
+                      "cd " + quote(dir_) +
+                      "\n"
+                      "trap : INT\n"  // the shell outlives a Ctrl-C; the program does not
+                      "stty -g > before.txt\n"
+                      "sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+                      quote(program) +
+                      "\n"
+                      "echo \"exit status $?\"\n"
+                      "stty -g > after.txt\n"
+                      "echo 'shell is back'\n"
+                      "exec sleep 600\n");
+        tmux("new-session -d -x 80 -y 25 -s t " + quote("sh " + script));
+    }
+    ~Pane() {
+        tmux("kill-server");
+        shell("rm -rf " + quote(dir_));
+    }
+
+    std::string tmux(const std::string& args) const {
+        return shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " +
+                     socket_ + " " + args + " 2>/dev/null");
+    }
+    void keys(const std::string& args) const { tmux("send-keys -t t " + args); }
+    std::string screen() const { return tmux("capture-pane -p -t t"); }
+    std::string colours() const { return tmux("capture-pane -p -e -t t"); }
+    std::string cursor() const { return trimmed(tmux("display -p -t t '#{cursor_x} #{cursor_y}'")); }
+    bool cursorShown() const { return trimmed(tmux("display -p -t t '#{cursor_flag}'")) == "1"; }
+    std::string file(const std::string& name) const { return readFile(dir_ + "/" + name); }
+
+    // Waits up to ten seconds for the text to appear on the screen.
+    bool waitFor(const std::string& text) const {
+        return waitUntil([&] { return screen().find(text) != std::string::npos; });
+    }
+    bool waitUntil(const std::function<bool()>& done) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return done();
+    }
+    pid_t programPid() const { return static_cast<pid_t>(std::stol("0" + trimmed(file("pid.txt")))); }
+
+    // After the program: the shell's lines are there and the terminal
+    // settings are those from before it.
+    void expectRestored(int status) const {
+        ASSERT_TRUE(waitFor("shell is back")) << screen();
+        EXPECT_NE(screen().find("exit status " + std::to_string(status)), std::string::npos)
+            << screen();
+        EXPECT_FALSE(file("before.txt").empty());
+        EXPECT_EQ(file("after.txt"), file("before.txt"));
+        EXPECT_TRUE(cursorShown());
+    }
+
+private:
+    std::string dir_, socket_;
+};
+
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    const auto rows = lines(pane.screen());
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[0], " SORVEK M2.0 - console check");
+    EXPECT_EQ(rows[1], "\u2554" + [] {
+        std::string s;
+        for (int i = 0; i < 20; ++i) s += "\u2550";
+        return s;
+    }() + "\u2557");
+    EXPECT_EQ(rows[2], "\u2551 \u263A \u263B \u2665 \u2666 \u2663 \u2660 \u25D8 "
+                       "\u2591\u2592\u2593\u2588 \u2551");
+    EXPECT_EQ(rows[3].rfind("\u255A\u2550", 0), 0u) << rows[3];
+    EXPECT_EQ(rows[4], "Yellow on blue Blinking");
+
+    // tmux gives the colours back as SGR sequences of its own choosing.
+    const auto coloured = lines(pane.colours());
+    ASSERT_GE(coloured.size(), 5u);
+    const std::string& line = coloured[4];
+    const auto yellow = line.find("Yellow on blue");
+    const auto blinking = line.find("Blinking");
+    ASSERT_NE(yellow, std::string::npos) << line;
+    ASSERT_NE(blinking, std::string::npos) << line;
+    const std::string before = line.substr(0, yellow);
+    EXPECT_NE(before.find("93"), std::string::npos) << "bright yellow: " << line;
+    EXPECT_NE(before.find("44"), std::string::npos) << "blue background: " << line;
+    const std::string between = line.substr(yellow, blinking - yellow);
+    EXPECT_NE(between.find("\x1b[5m"), std::string::npos) << "blink: " << line;
+    EXPECT_NE(between.find("91"), std::string::npos) << "light red: " << line;
+
+    // The line editor's cursor right after the prompt, shown.
+    EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 5"; })) << pane.cursor();
+    EXPECT_TRUE(pane.cursorShown());
+    pane.keys("C-c");
+    pane.expectRestored(130);
+}
+
+TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    pane.keys("'h\xc3\xa9llo' Enter");  // e acute is byte 130 of code page 437
+    ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
+    EXPECT_NE(pane.screen().find("You typed: h\u00e9llo"), std::string::npos) << pane.screen();
+    pane.keys("Left Home IC DC F9 C-Left BSpace");
+    ASSERT_TRUE(pane.waitFor("Key 8 0")) << pane.screen();
+    const std::string typed = pane.screen();
+    EXPECT_NE(typed.find("Key 0 75\nKey 0 71\nKey 0 82\nKey 0 83\nKey 0 67\nKey 0 115\nKey 8 0"),
+              std::string::npos)
+        << typed;
+    pane.keys("Escape");
+    pane.expectRestored(53);
+    // The program's last text screen stays above the shell's lines.
+    const std::string after = pane.screen();
+    const auto error = after.find("Error 53 at pgm-ctr:");
+    ASSERT_NE(error, std::string::npos) << after;
+    EXPECT_LT(error, after.find("exit status 53"));
+    EXPECT_NE(after.find("Key 0 115"), std::string::npos) << after;
+}
+
+TEST_F(TerminalRun, SigtermRestoresTheTerminal) {
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    const pid_t pid = pane.programPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    pane.expectRestored(128 + SIGTERM);
+}
+
+TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    pane.tmux("resize-window -t t -x 70 -y 20");
+    ASSERT_TRUE(pane.waitFor("Please enlarge the terminal to at least 80 x 25 (now 70 x 20)"))
+        << pane.screen();
+    pane.keys("abc");  // the program goes on meanwhile
+    pane.tmux("resize-window -t t -x 80 -y 25");
+    ASSERT_TRUE(pane.waitFor("Type a line: abc")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos);
+    EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos);
+    pane.keys("Enter Escape");
+    pane.expectRestored(53);
+}
+
+// The character at a row and column of the pane.
+char32_t glyphAt(const std::string& screen, std::size_t row, std::size_t column) {
+    const auto rows = lines(screen);
+    if (row >= rows.size()) return 0;
+    const std::u32string line = decodeUtf8(rows[row]);
+    return column < line.size() ? line[column] : U' ';
+}
+
+TEST_F(TerminalRun, APixelScreenIsDrawnInBraille) {
+    Pane pane(PIXEL_DEMO_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("Pixel check")) << pane.screen();
+    const std::string screen = pane.screen();
+    int braille = 0;
+    for (char32_t c : decodeUtf8(screen)) braille += c >= 0x2801 && c <= 0x28FF;
+    EXPECT_GT(braille, 40) << screen;
+    EXPECT_EQ(glyphAt(screen, 6, 25), U'\u2802') << screen;  // the lone point
+    EXPECT_EQ(glyphAt(screen, 12, 50), U'\u2864') << screen;  // corner of the frame at (200, 100)
+    pane.keys("x");
+    pane.expectRestored(0);
+    // Back in text mode the plot is gone.
+    EXPECT_EQ(pane.screen().find("Pixel check"), std::string::npos) << pane.screen();
+}
+
+TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
+    Pane pane(PIXEL_DEMO_PROGRAM, "export PCIO_GRAPHICS=halfblock\n");
+    ASSERT_TRUE(pane.waitFor("Pixel check")) << pane.screen();
+    const std::string screen = pane.screen();
+    int blocks = 0;
+    for (char32_t c : decodeUtf8(screen)) blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
+    EXPECT_GT(blocks, 40) << screen;
+    for (char32_t c : decodeUtf8(screen)) EXPECT_FALSE(c >= 0x2800 && c <= 0x28FF);
+    pane.keys("x");
+    pane.expectRestored(0);
+}
+
+}  // namespace
