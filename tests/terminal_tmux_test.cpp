@@ -82,6 +82,7 @@ public:
         writeFile(script,
                   "#!/bin/sh\n"
                   "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
+                  "ulimit -c 0\n"
                   "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS\n" +
                       environment +
                       "cd " + quote(dir_) +
@@ -209,13 +210,16 @@ TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
     EXPECT_NE(after.find("Key 0 115"), std::string::npos) << after;
 }
 
-TEST_F(TerminalRun, SigtermRestoresTheTerminal) {
-    Pane pane(SORVEK_PROGRAM);
-    ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
-    const pid_t pid = pane.programPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    pane.expectRestored(128 + SIGTERM);
+TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGSEGV}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        Pane pane(SORVEK_PROGRAM);
+        ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+        const pid_t pid = pane.programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, sig), 0);
+        pane.expectRestored(128 + sig);
+    }
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
