@@ -1,0 +1,118 @@
+#include "input_stack.hpp"
+
+#include <gtest/gtest.h>
+
+#include "numbering_test_support.hpp"
+
+namespace numberer {
+namespace {
+
+using testing::PassRun;
+using testing::TempDirectory;
+using testing::TestJob;
+
+void ExpectIgnoredInclude(const PassRun& run, const char* number, const std::string& name) {
+    EXPECT_EQ(run.Field(errorNumberField), number);
+    EXPECT_EQ(run.Field(errorNameField), (name + std::string(12, ' ')).substr(0, 12));
+    EXPECT_EQ(run.Field(errorMessageField), "Include File Ignored    ");
+}
+
+TEST(InputStack, IncludeUnderItsOwnNameIsRefused) {
+    TempDirectory directory;
+    PassRun run(directory, {{"MAIN.BAS", "%inc.bas\r\nZ\r\n"}, {"inc.bas", "X\r\n%INC.BAS\r\nY\r\n"}});
+    EXPECT_EQ(run.output, "100 X\r\n110 Y\r\n120 Z\r\n");
+    ExpectIgnoredInclude(run, "    3", "INC.BAS");
+}
+
+TEST(InputStack, MainFileUnderARelativeNameIsReadOnceMore) {
+    TempDirectory directory;
+    PassRun run(directory, {{"MAIN.BAS", "A\r\n%main.bas\r\nB\r\n"}});
+    // Level 1 holds the full name, so the relative name opens a second copy;
+    // that copy's include equals its own name and is refused.
+    EXPECT_EQ(run.output, "100 A\r\n110 A\r\n120 B\r\n130 B\r\n");
+    ExpectIgnoredInclude(run, "    4", "MAIN.BAS");
+}
+
+TEST(InputStack, FourLevelsAndNoMore) {
+    TempDirectory directory;
+    PassRun run(directory, {{"MAIN.BAS", "1\r\n%L2.BAS\r\n1B\r\n"},
+                            {"L2.BAS", "2\r\n%L3.BAS\r\n"},
+                            {"L3.BAS", "3\r\n%L4.BAS\r\n3B\r\n"},
+                            {"L4.BAS", "4\r\n%L5.BAS\r\n4B\r\n"},
+                            {"L5.BAS", "5\r\n"}});
+    // Digits off become comments: the order of the lines shows the nesting.
+    EXPECT_EQ(run.output, "100 '1\r\n110 '2\r\n120 '3\r\n130 '4\r\n140 '4B\r\n150 '3B\r\n160 '1B\r\n");
+    ExpectIgnoredInclude(run, "    8", "L5.BAS");
+    for (int level = 1; level <= inputLevels; ++level)
+        EXPECT_EQ(run.Field(InputLevelField(level)), std::string(12, ' '));
+}
+
+TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
+    TempDirectory directory;
+    PassRun run(directory, {{"MAIN.BAS", "A\r\n%lib.bas\r\n%EMPTY.BAS\r\nGOTO [NOPE]\r\n"},
+                            {"lib.bas", "X\r\nY"},
+                            {"Empty.Bas", ""}});
+    EXPECT_EQ(run.output, "100 A\r\n110 X\r\n120 Y\r\n130 GOTO 65529\r\n65529 END\r\n");
+    EXPECT_EQ(run.Field(errorNumberField), "    6");
+    EXPECT_EQ(run.Field(errorNameField), "NOPE        ");
+}
+
+TEST(InputStack, IncludeAsLastLinePopsSeveralLevels) {
+    TempDirectory directory;
+    PassRun run(directory, {{"MAIN.BAS", "A\r\n%B.BAS\r\n"}, {"B.BAS", "B\r\n%C.BAS"}, {"C.BAS", "C\r\n"}});
+    EXPECT_EQ(run.output, "100 A\r\n110 B\r\n120 C\r\n");
+    EXPECT_EQ(run.job->input.depth(), 0);
+}
+
+TEST(InputStack, OutputFileIsNeverIncluded) {
+    TempDirectory directory;
+    testing::WriteBytes(directory.FullName("OUT.BAS"), "PRINT 9\r\n");
+    JobSettings settings;
+    settings.outputName = directory.FullName("OUT.BAS");
+    // Under its full name as stored, under that name upper-cased, and under a
+    // relative name.
+    std::string upper = settings.outputName;
+    UpperCase(upper);
+    PassRun run(directory,
+                {{"MAIN.BAS", "%" + settings.outputName + "\r\n%" + upper + "\r\n%out.bas\r\nZ\r\n"}},
+                settings);
+    EXPECT_EQ(run.output, "100 Z\r\n");
+    ExpectIgnoredInclude(run, "    3", "OUT.BAS");
+}
+
+TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
+    TempDirectory directory;
+    testing::WriteBytes(directory.FullName("MAIN.BAS"), "A\r\n");
+    testing::WriteBytes(directory.FullName("EMPTY.BAS"), "");
+    TestJob test;
+    Job& job = *test.job;
+    job.settings.outputName = directory.FullName("OUT.BAS");
+    ASSERT_TRUE(OpenInputFile(job, directory.FullName("MAIN.BAS")));
+    ASSERT_TRUE(OpenInputFile(job, "EMPTY.BAS"));
+    EXPECT_EQ(test.Field(InputLevelField(1)), "MAIN.BAS    ");
+    EXPECT_EQ(test.Field(InputLevelField(2)), "EMPTY.BAS   ");
+    EXPECT_FALSE(OpenInputFile(job, "MISSING.BAS"));
+    EXPECT_FALSE(OpenInputFile(job, "EMPTY.BAS"));
+
+    EXPECT_FALSE(InputExhausted(job));
+    EXPECT_EQ(job.input.depth(), 1);
+    EXPECT_EQ(test.Field(InputLevelField(2)), std::string(12, ' '));
+    job.input.top().ReadLine(job.line);
+    EXPECT_EQ(job.line, "A");
+    EXPECT_TRUE(InputExhausted(job));
+    EXPECT_EQ(test.Field(InputLevelField(1)), std::string(12, ' '));
+}
+
+TEST(SameFile, NamesThatReachOneFile) {
+    TempDirectory directory;
+    testing::WriteBytes(directory.FullName("A.BAS"), "");
+    std::filesystem::create_hard_link(directory.FullName("A.BAS"), directory.FullName("LINK.BAS"));
+    EXPECT_TRUE(SameFile("A.BAS", directory.FullName("A.BAS")));
+    EXPECT_TRUE(SameFile("a.bas", "A.BAS"));
+    EXPECT_TRUE(SameFile("link.bas", "A.BAS"));
+    EXPECT_FALSE(SameFile("B.BAS", "A.BAS"));
+    EXPECT_FALSE(SameFile("B.BAS", "b2.BAS"));
+}
+
+}  // namespace
+}  // namespace numberer

@@ -1,0 +1,105 @@
+// Test helpers: numbering passes run in-process over files in a temporary
+// directory, with the screen of a script back end.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver.hpp"
+#include "filenames.hpp"
+#include "script_backend.hpp"
+
+namespace numberer::testing {
+
+// A new directory that is the current one while the object lives.
+class TempDirectory {
+public:
+    TempDirectory() : previous_(std::filesystem::current_path()) {
+        std::string templ = (std::filesystem::temp_directory_path() / "numberer-XXXXXX").string();
+        path_ = ::mkdtemp(templ.data());
+        std::filesystem::current_path(path_);
+    }
+    ~TempDirectory() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string FullName(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::filesystem::path previous_;
+    std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A machine, its console and a job on the script back end.
+struct TestJob {
+    explicit TestJob(const std::string& keys = {})
+        : machine(pc::ScriptBackend::fromText(keys)), console(machine), job(CreateJob(console)) {}
+
+    // The cells of a field of the progress screen.
+    std::string Field(ScreenField field) const {
+        std::string cells;
+        for (int column = field.column; column < field.column + field.width; ++column)
+            cells.push_back(static_cast<char>(machine.display().cell(field.row - 1, column - 1).ch));
+        return cells;
+    }
+    // A whole screen row (1-based), trailing blanks cut.
+    std::string Row(int row) const {
+        std::string cells;
+        for (int column = 0; column < 80; ++column)
+            cells.push_back(static_cast<char>(machine.display().cell(row - 1, column).ch));
+        return cells.substr(0, cells.find_last_not_of(' ') + 1);
+    }
+
+    pc::Machine machine;
+    Console console;
+    std::unique_ptr<Job> job;
+};
+
+// The files are written to the directory; MAIN.BAS is the main input and
+// OUT.BAS the output unless the settings name others. Runs both passes.
+struct PassRun : TestJob {
+    PassRun(const TempDirectory& directory, const std::map<std::string, std::string>& files,
+            JobSettings settings = {}) {
+        for (const auto& [name, bytes] : files)
+            WriteBytes(directory.FullName(name), bytes);
+        if (settings.inputName.empty())
+            settings.inputName = directory.FullName("MAIN.BAS");
+        if (settings.outputName.empty())
+            settings.outputName = directory.FullName("OUT.BAS");
+        job->settings = settings;
+        RunPasses(*job);
+        output = ReadBytes(settings.outputName);
+    }
+
+    std::string output;
+};
+
+inline JobSettings Settings(bool suppressComments, bool eliminateBlanks) {
+    JobSettings settings;
+    settings.suppressComments = suppressComments;
+    settings.eliminateBlanks = eliminateBlanks;
+    return settings;
+}
+
+}  // namespace numberer::testing
