@@ -1,0 +1,122 @@
+// Decrypting a ciphertext with the key material and answers that made it
+// gives back every byte of the plaintext.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "job_test_support.hpp"
+#include "key_stream.hpp"
+#include "transform.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::printableCharacters;
+using testing::TempDir;
+using testing::TestJob;
+
+struct KeySetup {
+    int autokey = 0, prng = 0, level = 1, keySum = 0;
+    std::string keytext;
+    int keytextLength = 0;
+    std::string fontString;
+    std::string keyfile;  // "" = none
+    int skip = 0;
+};
+
+std::string describe(const KeySetup& k) {
+    return "autokey " + std::to_string(k.autokey) + " prng " + std::to_string(k.prng) +
+           " level " + std::to_string(k.level) + " keySum " + std::to_string(k.keySum) +
+           " keystring " + std::to_string(k.keytextLength) + " font " +
+           std::to_string(!k.fontString.empty()) + " keyfile " + std::to_string(k.keyfile.size()) +
+           " skip " + std::to_string(k.skip);
+}
+
+// Sets the job up as the run does and runs the loop from `input` to `output`.
+void run(const TempDir& dir, const KeySetup& k, bool encrypt, const std::string& input,
+         const std::string& output) {
+    TestJob t;
+    JobState& s = t.job.state;
+    t.services.random.reset();
+    s.encryptMode = i16(encrypt);
+    s.autokeyAnswer = i16(k.autokey);
+    s.prngAnswer = i16(k.prng);
+    s.securityLevel = i16(k.level);
+    s.keySum = i16(k.keySum);
+    s.keytext = k.keytext;
+    s.keytextLength = i16(k.keytextLength);
+    s.fontString = k.fontString;
+    s.displayMode = i16(1);
+    if (!k.keyfile.empty()) {
+        s.keyfileName = dir.file("key.bin");
+        s.skipCount = static_cast<Single>(k.skip);
+        reopenKeyfile(t.job);
+        skipKeyfile(t.job);
+    }
+    s.currentBank = i16(1);
+    s.keytextIndex = i16(0);
+    s.inFileName = dir.file(input);
+    s.outFileName = dir.file(output);
+    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+    runCipherLoop(t.job);
+    t.services.files.closeAllFiles();
+}
+
+TEST(RoundTrip, DecryptionGivesBackEveryByte) {
+    std::mt19937 random(20240611);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto bytes = [&](int n, bool printable) {
+        std::string b;
+        while (static_cast<int>(b.size()) < n) {
+            const int c = printable ? 32 + below(95) : below(256);
+            if (c != 26) b += static_cast<char>(c);
+        }
+        return b;
+    };
+
+    for (int trial = 0; trial < 80; ++trial) {
+        KeySetup k;
+        k.autokey = below(3);
+        k.prng = below(2) * (1 + below(4));
+        k.level = 1 + below(9);
+        k.keySum = below(16384);
+        if (below(2)) {
+            k.keytext = bytes(1 + below(60), true);
+            k.keytextLength = 1 + below(static_cast<int>(k.keytext.size()));
+        }
+        if (below(2)) {
+            k.fontString = printableCharacters();
+            std::shuffle(k.fontString.begin(), k.fontString.end(), random);
+        }
+        if (below(2)) {
+            // Bytes 26 inside end a pass early; the first byte must be read.
+            k.keyfile = bytes(1 + below(40), false);
+            if (below(3) == 0) k.keyfile[below(static_cast<int>(k.keyfile.size()))] = 26;
+            if (k.keyfile[0] == 26) k.keyfile[0] = 'k';
+            k.skip = below(2) ? below(static_cast<int>(k.keyfile.size())) : below(200);
+        }
+        std::string plaintext;
+        for (int n = below(1500); n > 0; --n) {
+            const int c = below(256);
+            if (c != 26) plaintext += static_cast<char>(c);
+        }
+
+        TempDir dir;
+        dir.write("plain.bin", plaintext);
+        if (!k.keyfile.empty()) dir.write("key.bin", k.keyfile);
+        run(dir, k, true, "plain.bin", "cipher.txt");
+        run(dir, k, false, "cipher.txt", "back.bin");
+
+        const std::string ciphertext = dir.read("cipher.txt");
+        ASSERT_TRUE(std::all_of(ciphertext.begin(), ciphertext.end(),
+                                [](char c) { return c >= 32 && c <= 126; }))
+            << describe(k);
+        ASSERT_GE(ciphertext.size(), plaintext.size()) << describe(k);
+        ASSERT_EQ(dir.read("back.bin"), plaintext) << describe(k);
+    }
+}
+
+}  // namespace
+}  // namespace sorvek
