@@ -179,7 +179,7 @@ int pixelColour(const ScreenGeometry& g, int colour) {
 
 int pixelTextColour(const ScreenGeometry& g, std::uint8_t attr) {
     int c = attr & 15;
-    if (g.colors < 16) c %= g.colors;
+    c = std::min(c, g.colors - 1);
     // Text in colour 0 would not show on the black screen.
     if (c == 0) c = g.colors - 1;
     return pixelColour(g, c);
