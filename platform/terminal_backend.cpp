@@ -47,7 +47,6 @@ struct termios savedTermios;
 struct termios rawTermios;
 volatile std::sig_atomic_t rawActive = 0;
 volatile std::sig_atomic_t resized = 0;
-volatile std::sig_atomic_t continued = 0;
 int wakePipe[2] = {-1, -1};
 // Written as is by the signal path, so it is built before raw mode starts.
 char restoreBytes[128];
@@ -60,7 +59,7 @@ constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
 struct sigaction previousFatal[fatalCount];
 bool installedFatal[fatalCount] = {};
-struct sigaction previousWinch, previousTstp, previousCont;
+struct sigaction previousWinch, previousTstp;
 bool installedTstp = false;
 
 void writeRaw(const char* data, std::size_t length) {
@@ -113,20 +112,20 @@ extern "C" void onResize(int) {
 
 void installTstp();
 
+// A stop from outside (Ctrl-Z is a key): the terminal back to the shell while
+// stopped, raw again and redrawn when continued. The stop is raised here with
+// the default action; it returns at once where the kernel discards it.
 extern "C" void onStop(int) {
     const int saved = errno;
     const bool wasRaw = rawActive != 0;
     restoreNow();
-    continued = wasRaw ? 1 : 0;
     std::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(SIGTSTP);
-    errno = saved;
-}
-
-extern "C" void onContinue(int) {
-    const int saved = errno;
-    if (continued) {
-        continued = 0;
+    if (wasRaw) {
         ::tcsetattr(inFd, TCSAFLUSH, &rawTermios);
         writeRaw(enterBytes, enterLength);
         rawActive = 1;
@@ -261,10 +260,6 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
     if (old.sa_handler != SIG_IGN) {
         previousTstp = old;
         installTstp();
-        struct sigaction cont {};
-        cont.sa_handler = onContinue;
-        sigfillset(&cont.sa_mask);
-        ::sigaction(SIGCONT, &cont, &previousCont);
         installedTstp = true;
     }
 
@@ -297,7 +292,6 @@ void TerminalBackend::uninstall() {
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
     if (installedTstp) {
         ::sigaction(SIGTSTP, &previousTstp, nullptr);
-        ::sigaction(SIGCONT, &previousCont, nullptr);
         installedTstp = false;
     }
     for (int& fd : wakePipe) {
