@@ -81,10 +81,14 @@ void ProgressScreen::DrawTemplate() {
 void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
     std::array<char, 16> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    const int length = static_cast<int>(end - digits.data());
+    const std::size_t length = static_cast<std::size_t>(end - digits.data());
+    std::array<char, 32> cells;
+    const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
+    std::fill_n(cells.begin(), width - length, ' ');
+    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
     console_.NormalVideo();
-    console_.GotoXY(field.column + std::max(0, field.width - length), field.row);
-    console_.WriteClipped({digits.data(), static_cast<std::size_t>(length)});
+    console_.GotoXY(field.column, field.row);
+    console_.WriteClipped({cells.data(), width});
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
