@@ -1,0 +1,70 @@
+// numberer run as a program with the script back end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_run.hpp"
+
+namespace {
+
+using testing_support::lastScreen;
+using testing_support::readFile;
+using testing_support::runProgram;
+using testing_support::writeFile;
+
+const char* const workedSource =
+    "' demo\r\n[START] CLS\r\n= 1, 2, 3\r\n1PRINT 1\r\n0PRINT 0\r\n"
+    "FOR I=1 TO 3:  READ X  : NEXT\r\nIF X>2 THEN GOTO [ start ]\r\n[FINISH]\r\n"
+    "GOSUB [NOWHERE]\r\n!PRINT [kept]\r\n";
+
+TEST(NumbererProgram, WorkedExampleInBothSettings) {
+    struct Case {
+        const char* yesNo;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"nn",
+         "100 ' demo\r\n110 CLS\r\n120 DATA 1, 2, 3\r\n130 '1PRINT 1\r\n140 PRINT 0\r\n"
+         "150 FOR I=1 TO 3: READ X : NEXT\r\n160 IF X>2 THEN GOTO 110\r\n170 'FINISH\r\n"
+         "180 GOSUB 65529\r\n190 PRINT [kept]\r\n65529 END\r\n"},
+        {"yy",
+         "100CLS\r\n110DATA 1, 2, 3\r\n120PRINT0\r\n130FORI=1TO3:READX:NEXT\r\n"
+         "140IFX>2THENGOTO100\r\n150'\r\n160GOSUB65529\r\n170PRINT [kept]\r\n65529 END\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yesNo);
+        const std::string directory = testing_support::makeTempDir();
+        writeFile(directory + "/demo.bas", workedSource);
+        const auto result = runProgram(
+            NUMBERER_PROGRAM,
+            {.keys = std::string("demo.bas{Enter}demo.out{Enter}{Enter}{Enter}") + c.yesNo + "{Enter}",
+             .directory = directory, .env = {}});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(directory + "/demo.out"), c.written);
+        EXPECT_EQ(readFile(directory + "/demo.bas"), workedSource);
+        const std::string screen = lastScreen(result.screens);
+        EXPECT_NE(screen.find("Error:    9 NOWHERE"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Undefined Symbol"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Pass :    2"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Line :   10"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Symbol:    2"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("cursor 24,1"), std::string::npos) << screen.substr(0, 80);
+        std::filesystem::remove_all(directory);
+    }
+}
+
+TEST(NumbererProgram, FailedOutputEndsWithItsErrorNumber) {
+    const std::string directory = testing_support::makeTempDir();
+    writeFile(directory + "/MAIN.BAS", "PRINT 1\r\n");
+    std::filesystem::create_directory(directory + "/SUB");
+    const auto result = runProgram(
+        NUMBERER_PROGRAM, {.keys = "MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}", .directory = directory, .env = {}});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_NE(lastScreen(result.screens).find("File error 5 creating SUB"), std::string::npos);
+    EXPECT_EQ(readFile(directory + "/MAIN.BAS"), "PRINT 1\r\n");
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
