@@ -151,7 +151,7 @@ TEST(CipherLoop, SecurityLevelSetsStepsPerSymbol) {
         JobState& s = t.job.state;
         s.securityLevel = i16(c.level);
         s.keySum = i16(c.keySum);
-        s.keytext = "Q";
+        s.keytext.assign(1, 'Q');
         s.keytextLength = i16(1);
         runFiles(t, dir, "x");
         // 500 mod 7 = 3, 16383 mod 9 = 3.
