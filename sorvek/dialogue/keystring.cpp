@@ -1,0 +1,129 @@
+#include "keystring.hpp"
+
+#include "key_stream.hpp"
+#include "letter_prompt.hpp"
+#include "questions.hpp"
+#include "strings.hpp"
+
+namespace sorvek {
+
+namespace {
+
+// The code of the character at `position` (from 1).
+Int16 codeAt(const Bytes& text, Int16 position) {
+    return charCode(midPart(text, position, i16(1)));
+}
+
+}  // namespace
+
+int buildKeystring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(55);
+    s.keytextLength = i16(static_cast<int>(s.keytext.size()));
+    values.keystringLength = s.keytextLength;
+    if (values.passwordLength.value() == 0) {
+        values.passwords = s.keytext;
+        values.passwordLength = s.keytextLength;
+    } else if (s.keytextLength < values.passwordLength) {
+        values.keystringLength = values.passwordLength;
+    }
+
+    job.line(56);
+    if (values.keystringLength.value() == 0) return 58;
+    endLine(job);
+    printLine(job, {"Keystring:"});
+    const Int16 kl = s.keytextLength, pl = values.passwordLength;
+    const Bytes& kt = s.keytext;
+    const Bytes& pw = values.passwords;
+    for (int n = 1; n <= values.keystringLength.value(); ++n) {
+        const Int16 i = i16(n);
+        job.attempt([&] { s.keySum = s.keySum + codeAt(kt, i % kl + i16(1)) + codeAt(pw, i % pl + i16(1)); });
+        job.attempt([&] { s.keySum = s.keySum + codeAt(pw, s.keySum % pl + i16(1)); });
+        job.attempt([&] { s.keySum = s.keySum + codeAt(kt, s.keySum % kl + i16(1)); });
+        job.attempt([&] {
+            const Bytes c = charFromCode(s.keySum % i16(95) + i16(32));
+            values.keyString = joinText(values.keyString, c);
+            job.services.console.printText(c);
+        });
+        job.attempt([&] {
+            s.keySum = (s.keySum + codeAt(values.keyString, s.keySum % i + i16(1))) & i16(8191);
+        });
+    }
+    return 57;
+}
+
+int useKeystring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(57);
+    s.keytextLength = values.keystringLength;
+    s.keytext = values.keyString;
+    values.keyString.clear();
+    values.passwords.clear();
+    endLine(job);
+    if (askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0) return 59;
+    s.keystringToKeytext = i16(1);
+    return 58;
+}
+
+int askFontstring(Job& job) {
+    job.line(58);
+    if (job.state.fontOnlyAnswer.value() == 0 &&
+        askLetter(job, "(N)o fontstring", "Nn").value() != 0)
+        return 63;
+    return 59;
+}
+
+int buildFontstring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    Console& console = job.services.console;
+    job.line(59);
+    s.fontString.clear();
+    for (int c = 32; c <= 126; ++c) s.fontString += static_cast<char>(c);
+    clearScreen(job);
+    printLine(job, {"Fontstring:  ", s.fontString});
+    askNumber(job, Bytes("   3 permutations"), values.permutationCount);
+    if (values.permutationCount.value() == 0) values.permutationCount = i16(3);
+
+    const int count = values.permutationCount.value();
+    // Counted in int: the pass at 32767 is the last, with no step beyond it.
+    for (int p = 1; p <= count; ++p) {
+        values.permutationIndex = i16(p);
+        job.line(60);
+        printPart(job, {"Pmt", formatNumber(values.permutationIndex), "of", numberToText(count), ":  "});
+        Int16 prevFontCode = i16(0), lastDirection = i16(0), runCount = i16(0);
+        for (int j = 1; j <= s.alphabetSize.value(); ++j) {
+            job.line(61);
+            const std::optional<unsigned char> moved = keyStep(job);
+            const Int16 code = i16(moved.value_or(0));
+            job.attempt([&] { console.printText(Bytes(1, static_cast<char>(code.value()))); });
+            Int16 direction;
+            job.attempt([&] { direction = signOf(code - prevFontCode); });
+            prevFontCode = code;
+            if (j > 1 && lastDirection != direction) {
+                job.attempt([&] { runCount += i16(1); });
+                lastDirection = direction;
+            }
+        }
+        job.line(62);
+        endLine(job);
+        printPart(job, {formatNumber(runCount), "runs"});
+        job.attempt([&] { values.runsTotal = storeSingle(Real(values.runsTotal) + Real(runCount)); });
+        if (p > 1) {
+            job.attempt([&] { values.runsMean = storeSingle(Real(values.runsTotal) / p); });
+            job.attempt([&] {
+                const Real deviation = Real(runCount) - values.runsMean;
+                values.runsSsd = storeSingle(values.runsSsd + deviation * deviation);
+            });
+            job.attempt([&] {
+                console.printText("; mean:");
+                console.printNumber(values.runsMean);
+                console.printText(" ssd:");
+                console.printNumber(squareRoot(Real(values.runsSsd) / (p - 1)));
+            });
+        }
+        endLine(job);
+    }
+    return 63;
+}
+
+}  // namespace sorvek

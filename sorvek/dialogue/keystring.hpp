@@ -1,0 +1,20 @@
+// The keystring, built from the keytext and the passwords, which then takes
+// the keytext's place; and the fontstring, the printable characters shuffled
+// by whole passes of key steps, with the runs statistic of every pass.
+#pragma once
+#include "dialogue_values.hpp"
+#include "frame.hpp"
+
+namespace sorvek {
+
+// Lines 55 and 56: the keystring, as long as the longer of keytext and
+// passwords (none when both are empty).
+int buildKeystring(Job& job, DialogueValues& values);
+// Line 57: the keystring becomes the keytext; "(F)or fontstring only".
+int useKeystring(Job& job, DialogueValues& values);
+// Line 58: "(N)o fontstring", unless the keyfile serves the fontstring only.
+int askFontstring(Job& job);
+// Lines 59 to 62: the fontstring and its permutations.
+int buildFontstring(Job& job, DialogueValues& values);
+
+}  // namespace sorvek

@@ -1,0 +1,113 @@
+#include "questions.hpp"
+
+#include <utility>
+
+#include "letter_prompt.hpp"
+
+namespace sorvek {
+
+namespace {
+
+constexpr Int16 inputFile = i16(1), outputFile = i16(3);
+
+}  // namespace
+
+void printItems(Job& job, std::initializer_list<Bytes> items, bool lineEnd) {
+    Console& console = job.services.console;
+    job.attempt([&] {
+        for (const Bytes& item : items) console.printText(item);
+        if (lineEnd) console.printLineEnd();
+    });
+}
+
+void endLine(Job& job) {
+    job.attempt([&] { job.services.console.printLineEnd(); });
+}
+
+void clearScreen(Job& job) {
+    job.attempt([&] { job.services.console.clearScreen(); });
+}
+
+void askNumber(Job& job, const std::optional<Bytes>& prompt, Int16& field) {
+    job.attempt([&] { field = storeInt16(job.services.console.inputNumber(prompt)); });
+}
+
+void askNumber(Job& job, const std::optional<Bytes>& prompt, Single& field) {
+    job.attempt([&] { field = storeSingle(job.services.console.inputNumber(prompt)); });
+}
+
+void askText(Job& job, const std::optional<Bytes>& prompt, Bytes& field, bool masked) {
+    job.attempt([&] { field = job.services.console.inputLine(prompt, masked); });
+}
+
+void listFiles(Job& job) {
+    job.attempt([&] {
+        // The listing only helps to answer the question: if it fails the
+        // question still comes, or a failing directory would ask forever.
+        try {
+            job.services.files.listDirectory(job.services.console);
+        } catch (const RuntimeError& e) {
+            if (e.fatal()) throw;
+        }
+    });
+}
+
+void askFileName(Job& job, const Bytes& prompt, Bytes& field) {
+    listFiles(job);
+    askText(job, prompt, field);
+}
+
+int askMode(Job& job) {
+    JobState& s = job.state;
+    job.line(40);
+    job.armErrorTrap();
+    s.alphabetSize = i16(95);
+    s.inLabel = "Plaintext file";
+    s.outLabel = "Ciphertext file";
+    endLine(job);
+    const Int16 choice = askLetter(job, "(E)ncrypt or (D)ecrypt", "DdEe");
+    if (choice.value() == 0) {
+        job.attempt([&] { job.services.console.beep(); });
+        return 40;
+    }
+    clearScreen(job);
+    if (choice.value() > 2) {
+        s.encryptMode = i16(1);
+        s.verb = " encrypt";
+    } else {
+        std::swap(s.inLabel, s.outLabel);
+        s.verb = " decrypt";
+    }
+    return 41;
+}
+
+int askInputFile(Job& job) {
+    JobState& s = job.state;
+    job.line(41);
+    listFiles(job);
+    printPart(job, {s.inLabel, " to", s.verb, "? "});
+    askText(job, std::nullopt, s.inFileName);
+    if (!s.inFileName.empty()) {
+        job.attempt([&] { job.services.files.openFile(inputFile, s.inFileName, FileMode::forInput); });
+    } else if (s.encryptMode.value() == 0) {
+        job.attempt([] { raiseError(err::needCiphertext); });
+    }
+    return 42;
+}
+
+int askOutputFile(Job& job) {
+    JobState& s = job.state;
+    job.line(49);
+    listFiles(job);
+    printPart(job, {s.outLabel, "? "});
+    askText(job, std::nullopt, s.outFileName);
+    if (!s.outFileName.empty()) {
+        job.attempt(
+            [&] { job.services.files.openFile(outputFile, s.outFileName, FileMode::forOutput); });
+    } else if (s.encryptMode.value() != 0) {
+        job.attempt([] { raiseError(err::needCiphertext); });
+    }
+    return 50;
+}
+
+}  // namespace sorvek

@@ -1,0 +1,46 @@
+// The mode and file questions that frame a job, and the conventions of the
+// dialogue's prints and its number, text and file-name questions. Every
+// operation that can fail runs through the job's error trap.
+#pragma once
+#include <initializer_list>
+#include <optional>
+
+#include "frame.hpp"
+
+namespace sorvek {
+
+// One print statement: the texts in order (each with its own wrap check),
+// then a line end when `lineEnd`.
+void printItems(Job& job, std::initializer_list<Bytes> items, bool lineEnd);
+inline void printLine(Job& job, std::initializer_list<Bytes> items) {
+    printItems(job, items, true);
+}
+inline void printPart(Job& job, std::initializer_list<Bytes> items) {
+    printItems(job, items, false);
+}
+// An empty line (or the end of the current one).
+void endLine(Job& job);
+void clearScreen(Job& job);
+
+// Number question: the prompt, "? ", a line, then the value stored in
+// `field`. A value that does not fit raises 6, which asks again.
+void askNumber(Job& job, const std::optional<Bytes>& prompt, Int16& field);
+void askNumber(Job& job, const std::optional<Bytes>& prompt, Single& field);
+// Text question: the line typed (ENTER alone gives "").
+void askText(Job& job, const std::optional<Bytes>& prompt, Bytes& field, bool masked = false);
+// The current directory. A listing that cannot be made (an empty directory
+// among others) shows what it got and the question is asked all the same.
+void listFiles(Job& job);
+// File-name question: the listing, then a text question.
+void askFileName(Job& job, const Bytes& prompt, Bytes& field);
+
+// Line 40: arms the trap; "(E)ncrypt or (D)ecrypt", asked until answered.
+int askMode(Job& job);
+// Line 41: the input file, opened as #1; "" is typed plaintext when
+// encrypting and error 49 when decrypting.
+int askInputFile(Job& job);
+// Line 49: the output file, created or emptied as #3; "" shows the plaintext
+// when decrypting and is error 49 when encrypting.
+int askOutputFile(Job& job);
+
+}  // namespace sorvek

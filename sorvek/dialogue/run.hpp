@@ -1,0 +1,29 @@
+// The run: the key sources made ready, the display's heading or graphics
+// screen, the timed character transform; then the report and the offer to
+// destroy the input file and the keyfile.
+#pragma once
+#include "frame.hpp"
+
+namespace sorvek {
+
+// Lines 63 and 64: the keyfile read again from the point the permutations
+// started at (unless it served the fontstring only); bank, keystring use
+// and key step counter for the run; the plaintext heading.
+int startRun(Job& job);
+// Line 65: the graphics screen of a plotting display.
+int selectPlotScreen(Job& job);
+// Line 66: the timed run; a key is awaited after it unless the plaintext
+// was shown while the output went to a file.
+int timeRun(Job& job);
+// Lines 67 and 68: times, run time, counts with the check value, keyfile use.
+int printReport(Job& job);
+// Lines 69 and 70: the input file overwritten with blanks and deleted, then
+// the output file renamed to its name.
+int offerCleanup(Job& job);
+// Line 71: the keyfile overwritten with blanks and deleted.
+int offerKeyfileCleanup(Job& job);
+
+// Seconds since midnight of a "HH:MM:SS" time of day.
+Real clockSeconds(const Bytes& time);
+
+}  // namespace sorvek
