@@ -14,7 +14,15 @@ namespace {
 // as a dark yellow or brown; PC 14 (yellow) is bright yellow.
 constexpr int ansiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+void appendNumber(std::string& out, int n) {
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < 12);
+    while (k > 0) out += digits[--k];
+}
 
 }  // namespace
 
@@ -94,13 +102,14 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
 }
 
 void TerminalRenderer::setPen(const TermCell& cell, std::string& out) {
-    std::string params;
-    auto add = [&params](int n) {
-        if (!params.empty()) params += ';';
-        appendNumber(params, n);
+    bool first = true;
+    auto add = [&](int n) {
+        out += first ? "\x1b[" : ";";
+        first = false;
+        appendNumber(out, n);
     };
     if (!pen_) {
-        params = "0";
+        add(0);
         if (cell.blink) add(5);
         add(sgrForeground(cell.fg));
         add(sgrBackground(cell.bg));
@@ -109,11 +118,7 @@ void TerminalRenderer::setPen(const TermCell& cell, std::string& out) {
         if (cell.fg != pen_->fg) add(sgrForeground(cell.fg));
         if (cell.bg != pen_->bg) add(sgrBackground(cell.bg));
     }
-    if (!params.empty()) {
-        out += "\x1b[";
-        out += params;
-        out += 'm';
-    }
+    if (!first) out += 'm';
     TermCell pen = cell;
     pen.ch = U' ';
     pen_ = pen;
