@@ -34,10 +34,12 @@ TrapOutcome Job::handle() {
     Console& console = services.console;
     const int code = state.errorCode.value();
     const std::int32_t where = state.errorLine;
+    const int operation = operation_;
     auto goOn = [&](TrapOutcome outcome) {
         leaveHandler();
-        // The failing line carries on.
+        // The failing line carries on where it was.
         state.currentLine = i16(static_cast<int>(where));
+        operation_ = operation;
         return outcome;
     };
     auto message = [&](const char* text) {
