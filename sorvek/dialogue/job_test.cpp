@@ -1,0 +1,268 @@
+// Whole jobs through the dialogue, in process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dialogue_test_support.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::DialogueJob;
+using testing::InTempDir;
+using testing::JobAnswers;
+
+// Every byte but the end-of-file byte 26, and some text.
+std::string samplePlaintext() {
+    std::string text = "Meet me at the old mill at noon.\r\nBring the map.\n";
+    for (int b = 0; b < 256; ++b)
+        if (b != 26) text += static_cast<char>(b);
+    return text;
+}
+
+// A job with every key source: resident keytext, keyfile with a skip,
+// passwords, keystring, fontstring with 3 permutations, security level 3,
+// generator and autokey on.
+JobAnswers fullKeyJob(bool encrypt, const std::string& in, const std::string& out) {
+    JobAnswers a;
+    a.mode = encrypt ? "e" : "d";
+    a.input = in + "{Enter}";
+    a.keyfile = "key.bin{Enter}";
+    a.skip = "5{Enter}";
+    a.fontOnly = "{Enter}";
+    if (encrypt) a.addRandom = "{Enter}";
+    a.output = out + "{Enter}";
+    a.autokey = "N";
+    a.generator = "u";
+    a.security = "3{Enter}";
+    a.passwords = "Open Sesame 42{Enter}";
+    a.overwriteKeyfile = "{Enter}";
+    return a;
+}
+
+TEST(Job, EncryptionAndDecryptionGiveThePlaintextBack) {
+    InTempDir here;
+    const std::string plaintext = samplePlaintext();
+    here.dir.write("plain.bin", plaintext);
+    const std::string keyfile = "0123456789abcdefghijklmnopqrstuvwxyz\x01\xff";
+    here.dir.write("key.bin", keyfile);
+
+    JobAnswers first = fullKeyJob(true, "plain.bin", "c1.txt");
+    JobAnswers second = fullKeyJob(true, "plain.bin", "c2.txt");
+    JobAnswers back = fullKeyJob(false, "c1.txt", "back.bin");
+    first.rerun = second.rerun = "r";
+    DialogueJob t(first.script() + second.script() + back.script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.backend->atEnd());
+    EXPECT_TRUE(t.logShows("Keystring:"));
+    EXPECT_TRUE(t.logShows("Pmt 3 of 3:"));
+
+    const std::string cipher = here.dir.read("c1.txt");
+    ASSERT_FALSE(cipher.empty());
+    for (unsigned char c : cipher) ASSERT_TRUE(c >= 32 && c <= 126) << int(c);
+    EXPECT_NE(cipher.find_first_not_of(cipher[0]), std::string::npos);
+    EXPECT_EQ(here.dir.read("c2.txt"), cipher);
+    EXPECT_EQ(here.dir.read("back.bin"), plaintext);
+    EXPECT_EQ(here.dir.read("key.bin"), keyfile);
+    EXPECT_EQ(here.dir.read("plain.bin"), plaintext);
+}
+
+TEST(Job, EscapeAtTheModeQuestionGoesToRerunAndEnterThereAsksAgain) {
+    InTempDir here;
+    DialogueJob t("{Enter}{Esc}{Esc}{Enter}");
+    EXPECT_EQ(t.runProgram(), 0);
+    // The key typed shows after the prompt; ENTER is a line end.
+    EXPECT_TRUE(t.shows("(E)ncrypt or (D)ecrypt?"));
+    EXPECT_TRUE(t.shows("(E)ncrypt or (D)ecrypt? \x1b"));
+    EXPECT_TRUE(t.shows("(R)erun? \x1b"));
+    EXPECT_TRUE(t.shows("(R)erun?"));
+    EXPECT_EQ(t.backend->tones(), 1);
+}
+
+// Typed plaintext: the run times from the first key to ESC.
+JobAnswers typedJob(const std::string& typed) {
+    JobAnswers a;
+    a.input = "{Enter}";
+    a.display.reset();
+    a.noFontstring = "n";
+    a.permutations.reset();
+    a.typed = typed;
+    a.overwriteInput.reset();
+    return a;
+}
+
+TEST(Job, ReportOfATypedRun) {
+    InTempDir here;
+    DialogueJob t(typedJob("ab{Esc}").script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.shows("Began encryption 12:00:00"));
+    EXPECT_TRUE(t.shows("Ended encryption 12:00:00"));
+    EXPECT_TRUE(t.shows("Run time: 0 seconds"));
+    // (97 + 98) mod 95 = 5.
+    EXPECT_TRUE(t.shows(" 2 plaintext chrs; check: 37 %"));
+    EXPECT_TRUE(t.shows(" 2 ciphertext chrs"));
+    EXPECT_FALSE(t.logShows("Keyfile "));
+    EXPECT_FALSE(t.logShows("(O)verwrite"));
+    EXPECT_EQ(here.dir.read("cipher.txt").size(), 2u);
+}
+
+TEST(Job, RunOverMidnight) {
+    InTempDir here;
+    JobAnswers a = typedJob("{time 00:00:03.00}ab{Esc}");
+    a.noFontstring = "{time 23:59:58.00}n";
+    DialogueJob t(a.script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.shows("Began encryption 23:59:58"));
+    EXPECT_TRUE(t.shows("Ended encryption 00:00:03"));
+    EXPECT_TRUE(t.shows("Run time: 5 seconds"));
+}
+
+TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
+    InTempDir here;
+    here.dir.write("plain.txt", "Hello there");
+    // Encrypting from a file with the plaintext display: no wait; then
+    // decrypting onto the screen: a wait, with the plaintext still shown.
+    JobAnswers encrypt;
+    encrypt.rerun = "r";
+    JobAnswers decrypt;
+    decrypt.mode = "d";
+    decrypt.input = "cipher.txt{Enter}";
+    decrypt.output = "{Enter}";
+    decrypt.afterRun = "x";
+    DialogueJob t(encrypt.script() + decrypt.script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.backend->atEnd());
+    const std::string& log = t.log();
+    const auto wait = log.find("Hello there");
+    ASSERT_NE(wait, std::string::npos);
+    const auto report = log.find("Began decryption");
+    EXPECT_LT(wait, report);
+    // The screen run is waited on: without the key the script runs out.
+    decrypt.afterRun.reset();
+    InTempDir other;
+    other.dir.write("plain.txt", "Hello there");
+    DialogueJob short_(encrypt.script() + decrypt.script());
+    EXPECT_EQ(short_.runProgram(), 3);
+}
+
+JobAnswers keyfileJob(const std::string& plaintext, const std::string& skip, InTempDir& here) {
+    here.dir.write("plain.txt", plaintext);
+    JobAnswers a;
+    a.keyfile = "key.bin{Enter}";
+    a.skip = skip + "{Enter}";
+    a.fontOnly = "{Enter}";
+    a.addRandom = "{Enter}";
+    a.noFontstring = "n";
+    a.permutations.reset();
+    a.overwriteKeyfile = "o";
+    return a;
+}
+
+TEST(Job, KeyfileReportAndOverwrite) {
+    {
+        // 200 skipped and 100 read by the run: 300 of 1000.
+        InTempDir here;
+        here.dir.write("key.bin", std::string(1000, 'k'));
+        const JobAnswers a = keyfileJob(std::string(100, 'p'), "200", here);
+        std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
+        DialogueJob t(a.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.logShows("Keyfile key.bin used to chr 300 on cycle 1"));
+        EXPECT_TRUE(t.logShows("Keyfile not reused"));
+        EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
+        EXPECT_EQ(here.dir.read("keep.bin"), std::string(300, ' '));
+    }
+    {
+        // 25 read from a keyfile of 10: opened three times.
+        InTempDir here;
+        here.dir.write("key.bin", "0123456789");
+        const JobAnswers a = keyfileJob(std::string(25, 'p'), "0", here);
+        std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
+        DialogueJob t(a.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.logShows("Keyfile key.bin used to chr 5 on cycle 3"));
+        EXPECT_TRUE(t.logShows("Keyfile size: 10 chrs"));
+        EXPECT_EQ(here.dir.read("keep.bin"), std::string(10, ' '));
+    }
+}
+
+TEST(Job, KeyfileForTheFontstringOnlyIsNotReported) {
+    InTempDir here;
+    here.dir.write("key.bin", "0123456789");
+    JobAnswers a = keyfileJob("text", "0", here);
+    a.fontOnly = "f";
+    a.noFontstring.reset();
+    a.permutations = "1{Enter}";
+    a.overwriteKeyfile.reset();
+    DialogueJob t(a.script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.backend->atEnd());
+    EXPECT_FALSE(t.logShows("Keyfile key.bin used"));
+    EXPECT_FALSE(t.logShows("(O)verwrite keyfile"));
+}
+
+TEST(Job, OverwriteRenameAndTheirQuestions) {
+    {
+        // Overwritten: the rename question follows, and the output takes
+        // the input's name.
+        InTempDir here;
+        here.dir.write("plain.txt", "secret plans");
+        JobAnswers a;
+        a.overwriteInput = "o";
+        a.rename = "r";
+        DialogueJob t(a.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.logShows("(O)verwrite Plaintext file plain.txt? o"));
+        EXPECT_TRUE(t.logShows("   (R)ename Ciphertext file cipher.txt as plain.txt? r"));
+        EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
+        const std::string renamed = here.dir.read("plain.txt");
+        EXPECT_EQ(renamed.size(), 12u);
+        EXPECT_NE(renamed, "secret plans");
+    }
+    {
+        // Not overwritten: no rename question.
+        InTempDir here;
+        here.dir.write("plain.txt", "secret plans");
+        DialogueJob t(JobAnswers{}.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.backend->atEnd());
+        EXPECT_FALSE(t.logShows("(R)ename"));
+        EXPECT_EQ(here.dir.read("plain.txt"), "secret plans");
+    }
+    {
+        // Overwritten, no output file: deleted, no rename question.
+        InTempDir here;
+        here.dir.write("plain.txt", "secret plans");
+        JobAnswers encrypt;
+        encrypt.rerun = "r";
+        JobAnswers decrypt;
+        decrypt.mode = "d";
+        decrypt.input = "cipher.txt{Enter}";
+        decrypt.output = "{Enter}";
+        decrypt.afterRun = "x";
+        decrypt.overwriteInput = "o";
+        DialogueJob t(encrypt.script() + decrypt.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.backend->atEnd());
+        EXPECT_FALSE(t.logShows("(R)ename"));
+        EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
+    }
+}
+
+TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
+    InTempDir here;
+    here.dir.write("plain.txt", "abc");
+    JobAnswers a;
+    a.display = "k";
+    a.screen = "4{Enter}";
+    a.afterRun = "x";
+    DialogueJob t(a.script());
+    ASSERT_EQ(t.runProgram(), 0);
+    EXPECT_TRUE(t.backend->atEnd());
+    EXPECT_EQ(t.job.state.screenMode.value(), 1);
+    EXPECT_EQ(t.job.state.plotWidth.value(), 320);
+    EXPECT_FALSE(t.logShows("Error"));
+}
+
+}  // namespace
+}  // namespace sorvek

@@ -1,0 +1,89 @@
+#include "questions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dialogue_test_support.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::DialogueJob;
+using testing::InTempDir;
+
+TEST(ModeQuestion, AnswersAndLabels) {
+    struct Case {
+        const char* keys;
+        int encryptMode;
+        const char *verb, *inLabel, *outLabel;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"e", 1, " encrypt", "Plaintext file", "Ciphertext file", 0},
+        {"E", 1, " encrypt", "Plaintext file", "Ciphertext file", 0},
+        {"d", 0, " decrypt", "Ciphertext file", "Plaintext file", 0},
+        {"{Enter}xD", 0, " decrypt", "Ciphertext file", "Plaintext file", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DialogueJob t(c.keys);
+        EXPECT_EQ(t.runLines(40, {41}), 41);
+        const JobState& s = t.job.state;
+        EXPECT_EQ(s.encryptMode.value(), c.encryptMode);
+        EXPECT_EQ(s.verb, c.verb);
+        EXPECT_EQ(s.inLabel, c.inLabel);
+        EXPECT_EQ(s.outLabel, c.outLabel);
+        EXPECT_EQ(s.alphabetSize.value(), 95);
+        EXPECT_EQ(t.backend->tones(), c.beeps);
+        EXPECT_TRUE(t.backend->atEnd());
+    }
+    DialogueJob esc("{Esc}");
+    EXPECT_EQ(esc.runLines(40, {41}), 72);
+}
+
+TEST(FileQuestions, NamesThatCannotServeAskAgain) {
+    InTempDir here;
+    here.dir.write("cipher.txt", "abc");
+    // Decrypting: an empty name, then a missing file, then the right one.
+    DialogueJob t("d{Enter}nothing.txt{Enter}cipher.txt{Enter}");
+    EXPECT_EQ(t.runLines(40, {42}), 42);
+    EXPECT_TRUE(t.logShows("Ciphertext file to decrypt? "));
+    EXPECT_TRUE(t.logShows("Need ciphertext file"));
+    EXPECT_TRUE(t.logShows("Name error 53"));
+    EXPECT_FALSE(t.logShows("Error"));
+    EXPECT_EQ(t.backend->tones(), 2);
+    EXPECT_EQ(t.job.state.inFileName, "cipher.txt");
+    EXPECT_TRUE(t.services.files.isOpen(i16(1)));
+
+    // Encrypting needs a ciphertext name; decrypting takes an empty one.
+    DialogueJob out("e{Enter}{Enter}cipher.out{Enter}");
+    out.runLines(40, {42});
+    EXPECT_EQ(out.job.state.inFileName, "");
+    EXPECT_EQ(out.runLines(49, {50}), 50);
+    EXPECT_EQ(out.countShown("Need ciphertext file"), 1);
+    EXPECT_TRUE(out.services.files.isOpen(i16(3)));
+    DialogueJob shown("d{Enter}");
+    shown.job.state.encryptMode = i16(0);
+    shown.job.state.outLabel = "Plaintext file";
+    EXPECT_EQ(shown.runLines(49, {50}), 50);
+    EXPECT_TRUE(shown.logShows("Plaintext file? "));
+    EXPECT_FALSE(shown.logShows("Need ciphertext file"));
+}
+
+TEST(FileQuestions, AnEmptyDirectoryStillAsks) {
+    InTempDir here;
+    DialogueJob t("e{Enter}");
+    EXPECT_EQ(t.runLines(40, {42}), 42);
+    EXPECT_EQ(t.backend->tones(), 0);
+}
+
+TEST(NumberQuestions, AnswerThatDoesNotFitAsksAgain) {
+    DialogueJob t("{Enter}{Enter}40000{Enter}-40000{Enter}7{Enter}");
+    EXPECT_EQ(t.runLines(50, {51}), 51);
+    EXPECT_EQ(t.countShown("Overflow"), 2);
+    EXPECT_EQ(t.countShown("Security level 1? 40000"), 1);
+    EXPECT_EQ(t.backend->tones(), 2);
+    EXPECT_EQ(t.job.state.securityLevel.value(), 7);
+}
+
+}  // namespace
+}  // namespace sorvek
