@@ -1,0 +1,126 @@
+#include "options.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dialogue_test_support.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::DialogueJob;
+
+TEST(Options, AnswersToTheKeyStreamQuestions) {
+    struct Case {
+        const char* keys;
+        int autokey, generator, level;
+    };
+    const Case cases[] = {
+        {"{Enter}{Enter}{Enter}", 0, 0, 1}, {"Nu0{Enter}", 1, 2, 1},
+        {"nY-5{Enter}", 2, 3, 1},           {"xy12{Enter}", 0, 4, 12},
+        {"{Enter}U2.5{Enter}", 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DialogueJob t(c.keys);
+        EXPECT_EQ(t.runLines(50, {51}), 51);
+        EXPECT_EQ(t.job.state.autokeyAnswer.value(), c.autokey);
+        EXPECT_EQ(t.job.state.prngAnswer.value(), c.generator);
+        EXPECT_EQ(t.job.state.securityLevel.value(), c.level);
+    }
+}
+
+TEST(Display, MenuAndCorrelation) {
+    struct Case {
+        const char* keys;
+        int display, correlation;
+    };
+    const Case cases[] = {
+        {"{Enter}", 0, 0}, {"=", 0, 0},       {"b", 1, 0},      {"S", 2, 0},
+        {"k1{Enter}", 4, 0}, {"t1{Enter}", 5, 0}, {"o{Enter}1{Enter}", 3, 0},
+        {"Oc1{Enter}", 3, 1}, {"oY1{Enter}", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DialogueJob t(c.keys);
+        t.job.state.inFileName = "plain.txt";
+        EXPECT_EQ(t.runLines(51, {53}), 53);
+        EXPECT_EQ(t.job.state.displayMode.value(), c.display);
+        EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
+        EXPECT_EQ(t.logShows("(C)ontinuous"), c.display == 3);
+        EXPECT_EQ(t.logShows("Screen 1 for pixel plot"), c.display > 2);
+        EXPECT_TRUE(t.backend->atEnd());
+    }
+    // Typed plaintext: neither question.
+    DialogueJob typed("");
+    EXPECT_EQ(typed.runLines(51, {53}), 53);
+    EXPECT_EQ(typed.job.state.displayMode.value(), 0);
+    EXPECT_FALSE(typed.logShows("Display"));
+}
+
+TEST(Display, ScreenAndWidth) {
+    struct Case {
+        const char* answer;
+        int screen, width;
+    };
+    const Case cases[] = {
+        {"", 1, 320},  {"0", 1, 320},   {"1", 1, 320},   {"2", 2, 640},   {"4", 4, 640},
+        {"7", 7, 320}, {"8", 8, 640},   {"9", 9, 640},   {"10", 10, 640}, {"11", 11, 640},
+        {"12", 12, 640}, {"13", 13, 320}, {"-3", -3, 320}, {"3", 3, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DialogueJob t(std::string("k") + c.answer + "{Enter}");
+        t.job.state.inFileName = "plain.txt";
+        t.runLines(51, {53});
+        EXPECT_EQ(t.job.state.screenMode.value(), c.screen);
+        EXPECT_EQ(t.job.state.plotWidth.value(), c.width);
+    }
+}
+
+TEST(Passwords, CheckLine) {
+    DialogueJob t("abc{Enter}{Enter}");
+    t.job.state.keytext = "resident";
+    EXPECT_EQ(t.runLines(53, {55}), 55);
+    // 97 + 98 + 99 = 294; 2*97 + 3*98 + 4*99 = 884; 32 + 9 is ')', 32 + 29 is '='.
+    EXPECT_TRUE(t.shows("Passwords? ***"));
+    EXPECT_TRUE(t.shows(" 3 chrs; chk: 294  884 )= (R)edo?"));
+    EXPECT_FALSE(t.logShows("abc"));
+    EXPECT_EQ(t.job.state.keySum.value(), 884);
+    EXPECT_EQ(t.job.state.keytext, "resident");
+}
+
+TEST(Passwords, SumsStartAgainOnRedo) {
+    DialogueJob t("xyz{Enter}rabc{Enter}{Enter}");
+    t.runLines(53, {55});
+    EXPECT_EQ(t.job.state.keySum.value(), 884);
+}
+
+TEST(Passwords, WeightsWrapAtThe64thCharacter) {
+    struct Case {
+        int length, keySum;
+    };
+    // 65 * (2 + 3 + ... + 64 + 1) mod 16384 = 4128; the 65th adds 2 * 65.
+    const Case cases[] = {{63, (65 * 2079) % 16384}, {64, 4128}, {65, 4258}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        DialogueJob t(std::string(c.length, 'A') + "{Enter}{Enter}");
+        t.runLines(53, {55});
+        EXPECT_EQ(t.job.state.keySum.value(), c.keySum);
+    }
+}
+
+TEST(Passwords, EmptyAndAsKeytext) {
+    DialogueJob none("{Enter}");
+    none.job.state.keySum = i16(77);
+    EXPECT_EQ(none.runLines(53, {55}), 55);
+    EXPECT_FALSE(none.logShows("chrs; chk:"));
+    EXPECT_EQ(none.job.state.keySum.value(), 0);
+    EXPECT_EQ(none.job.state.keytext, "");
+
+    DialogueJob taken("open sesame{Enter}{Enter}");
+    taken.runLines(53, {55});
+    EXPECT_EQ(taken.job.state.keytext, "open sesame");
+}
+
+}  // namespace
+}  // namespace sorvek
