@@ -1,5 +1,4 @@
-// The built sorvek, run with a key script: the console check it starts with
-// until the job loop exists, and how it ends.
+// The built sorvek's terminal check, run with a key script, and how it ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +12,7 @@ using testing_support::lastScreen;
 testing_support::RunResult runWithKeys(const std::string& keys) {
     testing_support::RunOptions options;
     options.keys = keys;
+    options.env["SORVEK_TERMINAL_CHECK"] = "1";
     return testing_support::runProgram(SORVEK_PROGRAM, options);
 }
 

@@ -70,6 +70,9 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// sorvek's terminal check: glyphs, colours, a line edit and key events.
+const std::string terminalCheck = "export SORVEK_TERMINAL_CHECK=1\n";
+
 // One tmux server of our own with one 80 x 25 session running a program
 // through a small shell script.
 class Pane {
@@ -151,7 +154,7 @@ protected:
 };
 
 TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
-    Pane pane(SORVEK_PROGRAM);
+    Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     const auto rows = lines(pane.screen());
     ASSERT_GE(rows.size(), 6u);
@@ -189,7 +192,7 @@ TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
 }
 
 TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
-    Pane pane(SORVEK_PROGRAM);
+    Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     pane.keys("'h\xc3\xa9llo' Enter");  // e acute is byte 130 of code page 437
     ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
@@ -213,7 +216,7 @@ TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
 TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGSEGV}) {
         SCOPED_TRACE("signal " + std::to_string(sig));
-        Pane pane(SORVEK_PROGRAM);
+        Pane pane(SORVEK_PROGRAM, terminalCheck);
         ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
         const pid_t pid = pane.programPid();
         ASSERT_GT(pid, 0);
@@ -223,7 +226,7 @@ TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
-    Pane pane(SORVEK_PROGRAM);
+    Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     pane.tmux("resize-window -t t -x 70 -y 20");
     ASSERT_TRUE(pane.waitFor("Please enlarge the terminal to at least 80 x 25 (now 70 x 20)"))
