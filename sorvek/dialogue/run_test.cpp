@@ -1,0 +1,122 @@
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "dialogue_test_support.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::DialogueJob;
+using testing::InTempDir;
+
+TEST(Run, ClockSeconds) {
+    EXPECT_EQ(clockSeconds("00:00:00"), 0);
+    EXPECT_EQ(clockSeconds("23:59:58"), 86398);
+    EXPECT_EQ(clockSeconds("12:34:56"), 45296);
+    EXPECT_EQ(clockSeconds(""), 0);
+}
+
+TEST(Run, HeadingOfThePlaintextDisplay) {
+    struct Case {
+        const char* inFile;
+        int display;
+        const char* shown;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"", 0, "Plaintext?  (ESC) ends", 1},
+        {"plain.txt", 0, "Plaintext:", 0},
+        {"plain.txt", 1, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        DialogueJob t("");
+        t.job.state.inFileName = c.inFile;
+        t.job.state.displayMode = i16(c.display);
+        t.job.state.keystringToKeytext = i16(1);
+        t.job.state.keytextLength = i16(7);
+        t.job.state.keytextIndex = i16(190);
+        EXPECT_EQ(t.runLines(63, {66}), 66);
+        if (c.shown) {
+            EXPECT_TRUE(t.shows(c.shown));
+        } else {
+            EXPECT_FALSE(t.logShows("Plaintext"));
+        }
+        EXPECT_EQ(t.backend->tones(), c.beeps);
+        EXPECT_EQ(t.job.state.currentBank.value(), 1);
+        EXPECT_EQ(t.job.state.keytextLength.value(), 7);
+        EXPECT_EQ(t.job.state.keytextIndex.value(), 0);
+    }
+    // A keystring for the fontstring only is not read by the run.
+    DialogueJob fontOnly("");
+    fontOnly.job.state.keytextLength = i16(7);
+    fontOnly.runLines(63, {66});
+    EXPECT_EQ(fontOnly.job.state.keytextLength.value(), 0);
+}
+
+TEST(Run, OutOfMemoryGoesToTheReport) {
+    DialogueJob t("");
+    JobState& s = t.job.state;
+    s.verb = " decrypt";
+    s.startTime = "10:11:12";
+    t.job.line(66);
+    try {
+        t.job.attempt([] { throw std::bad_alloc(); });
+        FAIL() << "the handler went on";
+    } catch (const ResumeAtLine& resume) {
+        EXPECT_EQ(resume.line, 67);
+    }
+    EXPECT_EQ(t.runLines(67, {69}), 69);
+    EXPECT_TRUE(t.shows("Out of memory") || t.logShows("Out of memory"));
+    EXPECT_TRUE(t.shows("Began decryption 10:11:12"));
+    EXPECT_TRUE(t.shows("Ended decryption"));
+    EXPECT_TRUE(t.shows("Run time: 0 seconds"));
+}
+
+TEST(Cleanup, FailuresAreReportedWithTheirLines) {
+    {
+        // The rename follows a letter prompt: its failure is in line 80.
+        InTempDir here;
+        here.dir.write("plain.txt", "abcdef");
+        DialogueJob t("or");
+        JobState& s = t.job.state;
+        s.inFileName = "plain.txt";
+        s.inLabel = "Plaintext file";
+        s.outFileName = "gone.txt";
+        s.outLabel = "Ciphertext file";
+        s.cipherCount = 6;
+        EXPECT_EQ(t.runLines(69, {71}), 71);
+        EXPECT_TRUE(t.shows("Name error 53"));
+        EXPECT_TRUE(t.shows("Error 53 in line 80"));
+        EXPECT_FALSE(std::filesystem::exists(here.dir.file("plain.txt")));
+    }
+    {
+        // An input that cannot be overwritten: one failed blank, not one
+        // report for every blank; the clean-up goes on to the keyfile.
+        InTempDir here;
+        std::filesystem::create_directory(here.dir.file("sub"));
+        here.dir.write("key.bin", "0123456789");
+        DialogueJob t("oo");
+        JobState& s = t.job.state;
+        s.inFileName = "sub";
+        s.inLabel = "Plaintext file";
+        s.cipherCount = 50;
+        s.keyfileName = "key.bin";
+        s.keyfileCycle = i16(1);
+        s.keyfileSize = 4;
+        EXPECT_EQ(t.runLines(69, {72}), 72);
+        EXPECT_TRUE(t.backend->atEnd());
+        // The open, the first blank and the deletion.
+        EXPECT_EQ(t.countShown("Error 75 in line 70"), 2);
+        EXPECT_EQ(t.countShown("Error 52 in line 70"), 1);
+        EXPECT_TRUE(std::filesystem::is_directory(here.dir.file("sub")));
+        EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
+    }
+}
+
+}  // namespace
+}  // namespace sorvek
