@@ -249,6 +249,33 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
     }
 }
 
+TEST(Job, TheDisplayDoesNotChangeTheCiphertext) {
+    struct Case {
+        const char *display, *screen;
+    };
+    const Case cases[] = {
+        {"{Enter}", nullptr}, {"b", nullptr},      {"s", nullptr},
+        {"oc", "2{Enter}"},   {"K", "{Enter}"}, {"t", "8{Enter}"},
+    };
+    std::string first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        InTempDir here;
+        here.dir.write("plain.txt", samplePlaintext());
+        JobAnswers a;
+        a.display = c.display;
+        if (c.screen) a.screen = c.screen;
+        if (std::string(c.display) != "{Enter}") a.afterRun = "x";
+        DialogueJob t(a.script());
+        ASSERT_EQ(t.runProgram(), 0);
+        EXPECT_TRUE(t.backend->atEnd());
+        EXPECT_FALSE(t.logShows("Error"));
+        const std::string cipher = here.dir.read("cipher.txt");
+        if (first.empty()) first = cipher;
+        EXPECT_EQ(cipher, first);
+    }
+}
+
 TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
     InTempDir here;
     here.dir.write("plain.txt", "abc");
