@@ -240,6 +240,17 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
     pane.expectRestored(53);
 }
 
+TEST_F(TerminalRun, TheCipherStartsWithItsBannerAndEndsAtTheRerunQuestion) {
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
+    EXPECT_NE(pane.screen().find("\n SORVEK M2.0"), std::string::npos) << pane.screen();
+    pane.keys("Escape");  // ESC leads to the rerun question, ENTER there ends
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    pane.keys("Enter");
+    pane.expectRestored(0);
+    EXPECT_LT(pane.screen().find("(R)erun?"), pane.screen().find("exit status 0"));
+}
+
 // The character at a row and column of the pane.
 char32_t glyphAt(const std::string& screen, std::size_t row, std::size_t column) {
     const auto rows = lines(screen);
