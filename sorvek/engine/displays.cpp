@@ -174,7 +174,12 @@ void showCharacter(Job& job) {
         Int16 w;
         job.attempt([&] { w = s.plotWidth - s.sweepTrim; });
         job.attempt([&] { s.sweepX += i16(1); });
-        job.attempt([&] { s.sweepCount += s.sweepX / w; });
+        // Only "a sweep has completed" is ever asked of the count; it stops at
+        // the top instead of overflowing, which would retry for ever.
+        job.attempt([&] {
+            const int count = s.sweepCount.value() + (s.sweepX / w).value();
+            s.sweepCount = i16(count < 32767 ? count : 32767);
+        });
         job.attempt([&] { s.sweepX = s.sweepX % w; });
         screen.point(s.sweepX.value(), k.value() + 96);
     }

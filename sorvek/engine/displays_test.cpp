@@ -1,0 +1,506 @@
+#include "displays.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job_test_support.hpp"
+#include "transform.hpp"
+
+namespace sorvek {
+namespace {
+
+using testing::TempDir;
+using testing::TestJob;
+
+// With no key source switched on every symbol x becomes (50 - x) mod 95.
+constexpr int fixedKey = 1000;
+constexpr int keyBand = fixedKey % 95;  // 50: the y of the time-key points
+
+int reflect(int x) { return (fixedKey + 95 - x) % 95; }
+
+void prepare(TestJob& t, int mode, bool graphics) {
+    JobState& s = t.job.state;
+    s.encryptMode = i16(1);
+    s.securityLevel = i16(1);
+    s.keySum = i16(fixedKey);
+    s.currentBank = i16(1);
+    s.displayMode = i16(mode);
+    if (graphics) {
+        t.services.screens.selectScreen(i16(1));
+        s.screenMode = i16(1);
+        s.plotWidth = i16(320);
+    }
+}
+
+// Encrypts `plaintext` from a file with the display as prepared.
+void runFile(TestJob& t, const TempDir& dir, const std::string& plaintext) {
+    JobState& s = t.job.state;
+    s.inFileName = dir.write("in.txt", plaintext);
+    s.outFileName = dir.file("out.txt");
+    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+    runCipherLoop(t.job);
+    t.services.files.closeAllFiles();
+}
+
+// One plaintext character handed to the displays as the loop does it.
+void character(TestJob& t, int x, int y, const Bytes& key = "") {
+    JobState& s = t.job.state;
+    s.inIndex = i16(x);
+    s.outIndex = i16(y);
+    recordPair(t.job);
+    s.plainCount += 1;
+    s.polledKey = key;
+    showCharacter(t.job);
+}
+
+int pixelsSet(const TestJob& t) {
+    const pc::Display& d = t.machine.display();
+    int n = 0;
+    for (int y = 0; y < d.geometry().pixelHeight; ++y)
+        for (int x = 0; x < d.geometry().pixelWidth; ++x) n += d.pixel(x, y) != 0;
+    return n;
+}
+
+// Text from a 1-based column of a row to its last non-blank.
+std::string textFrom(const TestJob& t, int row, int column) {
+    const std::string r = t.row(row);
+    return r.size() < std::size_t(column) ? "" : r.substr(column - 1);
+}
+
+// The screen right after the labels of a mode were drawn on a cleared screen.
+std::vector<std::string> labelScreen(int mode, bool continuous = false) {
+    std::map<int, std::string> rows;
+    if (mode == 2) {
+        rows[1] = "Keystring:";
+        rows[13] = "Fontstring:";
+    }
+    if (mode == 3) {
+        rows[15] = "Correlation coeff. =";
+        rows[17] = "Data pairs:";
+        rows[18] = "Key C toggles auto/manual";
+        rows[19] = continuous ? "" : "ENTER updates correlation";
+    }
+    if (mode >= 2 && mode <= 4) {
+        rows[21] = "Plaintext characters:";
+        rows[22] = "Spacebar clears screen";
+        rows[23] = "Keys P,B,S,O,K,T change display";
+    }
+    std::vector<std::string> screen(rows.empty() ? 0 : rows.rbegin()->first);
+    for (const auto& [row, text] : rows) screen[row - 1] = text;
+    return screen;
+}
+
+// Something on the screen that a clearing takes away.
+void mark(TestJob& t) {
+    t.services.console.setCursor(i16(10), i16(30));
+    t.services.console.printText("#");
+    t.services.screens.setPoint(200, 60);
+}
+bool marked(const TestJob& t) { return textFrom(t, 10, 30) == "#"; }
+
+TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
+    struct Case {
+        int mode;
+        Bytes key;
+        int modeAfter;
+        bool cleared;
+        bool toggled = false;
+    };
+    const Bytes extended("\0H", 2);
+    const Case cases[] = {
+        // C outside the out-in plot is an ordinary key.
+        {0, "C", 0, true}, {1, "c", 1, true}, {2, "C", 2, true}, {4, "c", 4, true},
+        {3, "C", 3, false, true}, {3, "c", 3, false, true},
+        // Unlisted keys clear like space, except on the out-in plot.
+        {0, "=", 0, true}, {1, "x", 1, true}, {2, "\r", 2, true}, {4, extended, 4, true},
+        {3, "=", 3, false}, {3, "x", 3, false}, {3, "\r", 3, false}, {3, extended, 3, false},
+        {0, " ", 0, true}, {2, " ", 2, true}, {3, " ", 3, true}, {4, " ", 4, true},
+        // Both cases of every command letter.
+        {2, "P", 0, true}, {2, "p", 0, true}, {0, "B", 1, true}, {0, "b", 1, true},
+        {0, "S", 2, true}, {4, "s", 2, true}, {4, "O", 3, true}, {5, "o", 3, true},
+        {3, "K", 4, true}, {3, "k", 4, true}, {3, "T", 5, true}, {4, "t", 5, true},
+        {3, "\x1b", 3, false}, {0, "\x1b", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "mode " + std::to_string(c.mode) + " key " + c.key;
+        TestJob t;
+        prepare(t, c.mode, c.mode >= 3);
+        drawDisplayLabels(t.job);
+        mark(t);
+        character(t, 5, 45, c.key);
+        const JobState& s = t.job.state;
+        EXPECT_EQ(s.displayMode.value(), c.modeAfter) << what;
+        EXPECT_EQ(s.continuousCorr.value(), c.toggled ? 1 : 0) << what;
+        EXPECT_EQ(marked(t), !c.cleared) << what;
+        if (c.cleared) {
+            EXPECT_EQ(t.rows(), labelScreen(c.modeAfter)) << what;
+            EXPECT_EQ(pixelsSet(t), 0) << what;
+        }
+    }
+}
+
+TEST(DisplayKeys, COnThePlotRewritesOnlyTheFifthLabelLine) {
+    TestJob t;
+    prepare(t, 3, true);
+    drawPlotFrame(t.job);
+    drawDisplayLabels(t.job);
+    character(t, 5, 45);
+    const int plotted = pixelsSet(t);
+    character(t, 6, 44, "C");
+    EXPECT_EQ(t.job.state.continuousCorr.value(), 1);
+    // The key also brought the coefficient of the two pairs.
+    std::vector<std::string> expected = labelScreen(3, true);
+    expected[14] = "Correlation coeff. = -1";
+    expected[16] = "Data pairs:  2";
+    expected[20] = "Plaintext characters:  1";
+    EXPECT_EQ(t.rows(), expected);
+    EXPECT_EQ(pixelsSet(t), plotted + 1);
+    character(t, 7, 43, "c");
+    EXPECT_EQ(t.job.state.continuousCorr.value(), 0);
+    EXPECT_EQ(t.row(19), "ENTER updates correlation");
+    EXPECT_EQ(pixelsSet(t), plotted + 2);
+}
+
+TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
+    enum Input { keyboard, fileGoingOn, fileAtEnd };
+    struct Case {
+        int pairsBefore;
+        Bytes key;
+        int continuous;
+        Input input;
+        bool computed;
+    };
+    const Case cases[] = {
+        {2, "", 0, keyboard, false},   {2, "", 0, fileGoingOn, false},
+        {2, "", 0, fileAtEnd, true},   {2, "\r", 0, keyboard, true},
+        {2, "a", 0, fileGoingOn, true}, {2, " ", 0, keyboard, true},
+        {2, "\x1b", 0, keyboard, true}, {2, "", 1, keyboard, true},
+        {2, "C", 0, keyboard, true},
+        // A single pair has no coefficient.
+        {0, "a", 1, fileAtEnd, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestJob t;
+        prepare(t, 3, true);
+        JobState& s = t.job.state;
+        s.continuousCorr = i16(c.continuous);
+        if (c.input != keyboard) {
+            s.inFileName = dir.write("in.txt", c.input == fileAtEnd ? "" : "more");
+            t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+        }
+        const int pairs[][2] = {{1, 3}, {2, 1}, {3, 2}};
+        for (int i = 0; i < c.pairsBefore; ++i) {
+            s.inIndex = i16(pairs[i][0]);
+            s.outIndex = i16(pairs[i][1]);
+            recordPair(t.job);
+        }
+        drawDisplayLabels(t.job);
+        character(t, pairs[c.pairsBefore][0], pairs[c.pairsBefore][1], c.key);
+        t.services.files.closeAllFiles();
+        const std::string what = "key '" + c.key + "' continuous " +
+                                 std::to_string(c.continuous) + " input " +
+                                 std::to_string(c.input);
+        EXPECT_EQ(s.corrDenominator != 0, c.computed) << what;
+        // Space clears the screen after the coefficient, so nothing is left.
+        if (c.key != " ") {
+            const bool shown = c.computed;
+            EXPECT_EQ(textFrom(t, 15, 22), shown ? "-.5" : "") << what;
+            EXPECT_EQ(t.row(17), shown ? "Data pairs:  3" : "Data pairs:") << what;
+        }
+    }
+}
+
+TEST(DisplayCorrelation, KnownDataSetsGiveTheirCoefficient) {
+    const std::vector<std::vector<std::pair<int, int>>> sets = {
+        {{0, 1}, {1, 3}, {2, 2}, {3, 5}},
+        {{10, 90}, {20, 70}, {30, 75}, {40, 20}, {90, 0}},
+        {{0, 0}, {94, 94}},
+        {{3, 9}, {3, 9}, {5, 1}, {80, 80}, {81, 2}, {7, 60}},
+    };
+    for (const auto& pairs : sets) {
+        TestJob t;
+        prepare(t, 3, true);
+        t.job.state.continuousCorr = i16(1);
+        drawDisplayLabels(t.job);
+        for (const auto& [x, y] : pairs) character(t, x, y);
+        // Deviations from the means, in doubles.
+        double mx = 0, my = 0;
+        for (const auto& [x, y] : pairs) mx += x, my += y;
+        mx /= pairs.size();
+        my /= pairs.size();
+        double sxy = 0, sxx = 0, syy = 0;
+        for (const auto& [x, y] : pairs) {
+            sxy += (x - mx) * (y - my);
+            sxx += (x - mx) * (x - mx);
+            syy += (y - my) * (y - my);
+        }
+        const double r = sxy / std::sqrt(sxx * syy);
+        const std::string shown = textFrom(t, 15, 22);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NEAR(std::stod(shown), r, 1e-6) << shown;
+        EXPECT_EQ(t.row(17), "Data pairs:  " + std::to_string(pairs.size()));
+    }
+}
+
+TEST(DisplayCorrelation, ThroughTheLoop) {
+    struct Case {
+        std::string plaintext;
+        int continuous;
+        std::string shown;  // coefficient text at row 15, column 22
+        std::string pairs;  // row 17
+    };
+    const Case cases[] = {
+        // The last character of a file always shows the coefficient.
+        {"!#%'", 0, "-1", "Data pairs:  4"},
+        {"!#%'", 1, "-1", "Data pairs:  4"},
+        // All x equal: a zero denominator, nothing shown.
+        {"      ", 1, "", "Data pairs:"},
+        {"a", 1, "", "Data pairs:"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestJob t;
+        prepare(t, 3, true);
+        t.job.state.continuousCorr = i16(c.continuous);
+        runFile(t, dir, c.plaintext);
+        EXPECT_EQ(textFrom(t, 15, 22), c.shown) << c.plaintext;
+        EXPECT_EQ(t.row(17), c.pairs) << c.plaintext;
+        EXPECT_EQ(t.row(21), "Plaintext characters:  " + std::to_string(c.plaintext.size()))
+            << c.plaintext;
+    }
+}
+
+TEST(DisplayCorrelation, SumsAreKeptAtSinglePrecision) {
+    TestJob t;
+    prepare(t, 1, true);
+    JobState& s = t.job.state;
+    s.sumXX = 16777216.0f;  // 2^24: adding 1 is lost at single precision
+    s.inIndex = i16(1);
+    s.outIndex = i16(1);
+    recordPair(t.job);
+    EXPECT_EQ(s.sumXX, 16777216.0f);
+    EXPECT_EQ(s.sumX, 1.0f);
+    EXPECT_EQ(s.pairCount, 1.0f);
+}
+
+TEST(DisplayOutIn, SpaceRestartsThePlotWithoutFrameWhileStatisticsContinue) {
+    TempDir dir;
+    TestJob t("{poll 1} ");
+    prepare(t, 3, true);
+    drawPlotFrame(t.job);
+    runFile(t, dir, "!#%'");  // x = 1, 3, 5, 7
+    const JobState& s = t.job.state;
+    EXPECT_EQ(s.pairCount, 4);
+    EXPECT_EQ(s.sumX, 16);
+    EXPECT_EQ(s.sumXX, 1 + 9 + 25 + 49);
+    const pc::Display& d = t.machine.display();
+    // Only the points of the last two characters are left.
+    EXPECT_EQ(pixelsSet(t), 2);
+    EXPECT_NE(d.pixel(1 + 5, 1 + reflect(5)), 0);
+    EXPECT_NE(d.pixel(1 + 7, 1 + reflect(7)), 0);
+    EXPECT_EQ(t.row(17), "Data pairs:  4");
+}
+
+TEST(DisplaySwitch, FromTheTextScreenToAPlotStartsScreenOneAndTheStatistics) {
+    struct Case {
+        std::string keys;
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {"{poll 1}o", 3}, {"{poll 1}K", 4}, {"{poll 1}t", 5},
+        // The statistics go on in every mode once started.
+        {"{poll 1}O{poll 0}p", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestJob t(c.keys);
+        prepare(t, 0, false);
+        runFile(t, dir, "!#%'+");  // x = 1, 3, 5, 7, 11
+        const JobState& s = t.job.state;
+        EXPECT_EQ(s.displayMode.value(), c.modeAfter) << c.keys;
+        EXPECT_EQ(t.services.screens.active(), 1) << c.keys;
+        EXPECT_EQ(s.screenMode.value(), 1) << c.keys;
+        EXPECT_EQ(s.plotWidth.value(), 320) << c.keys;
+        EXPECT_EQ(t.machine.display().columns(), 40) << c.keys;
+        // The character that brought the key is not counted yet.
+        EXPECT_EQ(s.pairCount, 3) << c.keys;
+        EXPECT_EQ(s.sumX, 5 + 7 + 11) << c.keys;
+        EXPECT_EQ(s.sumY, reflect(5) + reflect(7) + reflect(11)) << c.keys;
+    }
+}
+
+TEST(DisplayKey, SetsTheThreePointsOfTheKeyValue) {
+    for (int k : {0, 5000, 8191, 127}) {
+        TestJob t;
+        prepare(t, 4, true);
+        t.job.state.keySum = i16(k);
+        t.job.state.plainCount = 6;
+        character(t, 0, 0);
+        const pc::Display& d = t.machine.display();
+        EXPECT_NE(d.pixel(k % 95, k / 95), 0) << k;
+        EXPECT_NE(d.pixel((k & 127) + 109, k / 128), 0) << k;
+        EXPECT_NE(d.pixel((k & 63) + 251, k / 64), 0) << k;
+        EXPECT_EQ(pixelsSet(t), 3) << k;
+        EXPECT_EQ(t.row(21), std::string(23, ' ') + "7") << k;
+    }
+}
+
+TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
+    TestJob t;
+    prepare(t, 2, false);
+    JobState& s = t.job.state;
+    s.keytext = "key material";
+    s.fontString = testing::printableCharacters();
+    drawDisplayLabels(t.job);
+    character(t, 0, 0);
+    s.keytext = "KEY MATERIAL";
+    s.plainCount = 41;
+    character(t, 0, 0);
+    std::vector<std::string> expected = labelScreen(2);
+    expected[2] = "KEY MATERIAL";
+    expected[14] = s.fontString.substr(0, 80);
+    expected[15] = s.fontString.substr(80);
+    expected[20] = "Plaintext characters:  42";
+    EXPECT_EQ(t.rows(), expected);
+}
+
+TEST(DisplayTimeKey, SetsFivePointsFromTheCounters) {
+    TestJob t;
+    prepare(t, 5, true);
+    JobState& s = t.job.state;
+    s.tkCounter95 = i16(94);
+    s.tkCounter81 = i16(10);
+    s.tkCounter69 = i16(68);
+    s.tkCounter59 = i16(5);
+    s.sweepX = i16(5);
+    character(t, 0, 0);
+    const pc::Display& d = t.machine.display();
+    EXPECT_NE(d.pixel(0, keyBand), 0);
+    EXPECT_NE(d.pixel(11 + 99, keyBand), 0);
+    EXPECT_NE(d.pixel(0 + 184, keyBand), 0);
+    EXPECT_NE(d.pixel(6 + 257, keyBand), 0);
+    EXPECT_NE(d.pixel(6, keyBand + 96), 0);
+    EXPECT_EQ(pixelsSet(t), 5);
+    EXPECT_TRUE(t.rows().empty());  // no labels and no counter in this mode
+}
+
+TEST(DisplayTimeKey, KeysTrimAndRestoreTheLongSweep) {
+    struct Case {
+        int sweepX, sweepCount, sweepTrim;  // before the character
+        int trimAfter;
+        bool cleared;
+    };
+    const Case cases[] = {
+        // The point goes to 100: the sweep becomes 100 wide, no sweep done yet.
+        {99, 0, 0, 220, false},
+        {99, 2, 0, 220, true},
+        // The point wraps to 0: the full width stays; a sweep was completed.
+        {319, 0, 0, 0, true},
+        // A trimmed sweep goes back to the full width and is cleared.
+        {50, 0, 220, 0, true},
+        {10, 0, 300, 0, true},
+    };
+    for (const Case& c : cases) {
+        TestJob t;
+        prepare(t, 5, true);
+        JobState& s = t.job.state;
+        s.sweepX = i16(c.sweepX);
+        s.sweepCount = i16(c.sweepCount);
+        s.sweepTrim = i16(c.sweepTrim);
+        s.tkCounter95 = i16(7);
+        mark(t);
+        character(t, 0, 0, "x");
+        EXPECT_EQ(s.sweepTrim.value(), c.trimAfter) << c.sweepX;
+        EXPECT_EQ(marked(t), !c.cleared) << c.sweepX;
+        EXPECT_EQ(s.tkCounter95.value(), c.cleared ? 0 : 8) << c.sweepX;
+        if (c.cleared) {
+            EXPECT_EQ(s.sweepX.value(), 0) << c.sweepX;
+            EXPECT_EQ(s.sweepCount.value(), 0) << c.sweepX;
+            EXPECT_EQ(pixelsSet(t), 0) << c.sweepX;
+        }
+    }
+}
+
+TEST(DisplayTimeKey, TrimmedSweepRepeatsEveryHundredCharactersThroughTheLoop) {
+    TempDir dir;
+    // A key with the 100th character, another with the 250th.
+    TestJob t("{poll 99}x{poll 149}=");
+    prepare(t, 5, true);
+    const std::string plaintext(300, 'a');
+    JobState& s = t.job.state;
+    s.inFileName = dir.write("in.txt", plaintext);
+    s.outFileName = dir.file("out.txt");
+    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+    runCipherLoop(t.job);
+    t.services.files.closeAllFiles();
+    // After the second key: full width again, cleared, 50 characters drawn.
+    EXPECT_EQ(s.sweepTrim.value(), 0);
+    EXPECT_EQ(s.sweepX.value(), 50);
+    EXPECT_EQ(s.sweepCount.value(), 0);
+    const pc::Display& d = t.machine.display();
+    for (int x = 0; x < 320; ++x) EXPECT_EQ(d.pixel(x, keyBand + 96) != 0, x >= 1 && x <= 50) << x;
+
+    // Up to the second key the sweep was 100 wide.
+    TestJob u("{poll 99}x");
+    prepare(u, 5, true);
+    runFile(u, dir, std::string(250, 'a'));
+    EXPECT_EQ(u.job.state.sweepTrim.value(), 220);
+    EXPECT_EQ(u.job.state.sweepX.value(), 50);
+    // The point at 100 counts as the end of a sweep with the next character.
+    EXPECT_EQ(u.job.state.sweepCount.value(), 2);
+    const pc::Display& e = u.machine.display();
+    for (int x = 0; x < 320; ++x) EXPECT_EQ(e.pixel(x, keyBand + 96) != 0, x <= 100) << x;
+}
+
+TEST(DisplayTimeKey, SweepCountStopsAtItsTopInsteadOfOverflowing) {
+    TestJob t;
+    prepare(t, 5, true);
+    JobState& s = t.job.state;
+    s.sweepTrim = i16(319);  // one pixel wide: a sweep with every character
+    s.sweepCount = i16(32766);
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(character(t, 0, 0));
+    EXPECT_EQ(s.sweepCount.value(), 32767);
+    EXPECT_EQ(s.sweepX.value(), 0);
+}
+
+TEST(DisplayFrame, DottedSquareWithGapsAtRemainderFour) {
+    TestJob t;
+    prepare(t, 3, true);
+    drawPlotFrame(t.job);
+    const pc::Display& d = t.machine.display();
+    int set = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool side = (x == 0 || x == 96) && y <= 96 && y % 5 != 4;
+            const bool top = (y == 0 || y == 96) && x <= 96 && x % 5 != 4;
+            EXPECT_EQ(d.pixel(x, y) != 0, side || top) << x << "," << y;
+            set += d.pixel(x, y) != 0;
+        }
+    }
+    EXPECT_EQ(set, 4 * 78 - 4);
+}
+
+TEST(DisplayLabels, EveryModeOnAClearedScreen) {
+    for (int mode = 0; mode <= 5; ++mode) {
+        for (int continuous = 0; continuous <= 1; ++continuous) {
+            TestJob t;
+            prepare(t, mode, mode >= 3);
+            t.job.state.continuousCorr = i16(continuous);
+            clearDisplay(t.job);
+            drawDisplayLabels(t.job);
+            EXPECT_EQ(t.rows(), labelScreen(mode, continuous != 0)) << mode;
+            EXPECT_EQ(t.job.state.currentLine.value(), 15) << mode;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvek
