@@ -120,8 +120,8 @@ std::array<std::uint8_t, 3> paletteColor(const ScreenGeometry& g, int index) {
         {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
     if (g.colors == 2) return index ? sixteen[15] : sixteen[0];
     if (g.colors == 4) {
-        static constexpr std::array<int, 4> cga = {0, 11, 13, 15};
-        return sixteen[static_cast<std::size_t>(cga[static_cast<std::size_t>(index & 3)])];
+        static constexpr std::array<int, 4> fourColours = {0, 11, 13, 15};
+        return sixteen[static_cast<std::size_t>(fourColours[static_cast<std::size_t>(index & 3)])];
     }
     return sixteen[static_cast<std::size_t>(index & 15)];
 }
