@@ -1,0 +1,116 @@
+// The built sorvek encrypting a file with the out-in plot on screen 1.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.hpp"
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::string rgb;
+    std::array<unsigned char, 3> at(int x, int y) const {
+        const std::size_t i = static_cast<std::size_t>((y * width + x) * 3);
+        return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                static_cast<unsigned char>(rgb[i + 2])};
+    }
+};
+
+Image readImage(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxValue = 0;
+    Image image;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    image.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(image.rgb.size(), std::size_t(image.width * image.height * 3));
+    return image;
+}
+
+// The snapshots of a PCIO_SCREEN text, counted from 1 as their images are.
+std::vector<std::string> snapshots(const std::string& screens) {
+    std::vector<std::string> all;
+    for (std::size_t at = screens.find("--- screen"); at != std::string::npos;) {
+        const std::size_t next = screens.find("--- screen", at + 1);
+        all.push_back(screens.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    return all;
+}
+
+TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
+    const std::string dir = testing_support::makeTempDir();
+    const std::string plaintext = "!#%'+-/13579;=?";  // bank 1 only: one symbol each
+    testing_support::writeFile(dir + "/plain.txt", plaintext);
+    testing_support::RunOptions options;
+    options.directory = dir;
+    // E, the files, the default options, display O with the coefficient on
+    // demand on screen 1, passwords, no fontstring; after the run a key, the
+    // report, no overwrite and no rerun.
+    options.keys =
+        "Eplain.txt{Enter}{Enter}{Enter}cipher.txt{Enter}{Enter}{Enter}{Enter}"
+        "O{Enter}{Enter}pw{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+    const auto run = testing_support::runProgram(SORVEK_PROGRAM, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string ciphertext = testing_support::readFile(dir + "/cipher.txt");
+    ASSERT_EQ(ciphertext.size(), plaintext.size());
+
+    // The screen the run leaves while it waits for the key.
+    const std::vector<std::string> shots = snapshots(run.screens);
+    std::size_t n = 0;
+    while (n < shots.size() && shots[n].find("Data pairs:") == std::string::npos) ++n;
+    ASSERT_LT(n, shots.size()) << run.screens;
+    const std::string& shot = shots[n];
+    EXPECT_EQ(shot.rfind("--- screen 1 ", 0), 0u) << shot;
+
+    // Pearson's r of (plaintext residue, ciphertext symbol), shown once the file ended.
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const double count = double(plaintext.size());
+    for (std::size_t i = 0; i < plaintext.size(); ++i) {
+        const double x = plaintext[i] - 32, y = ciphertext[i] - 32;
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    const double r = (count * sxy - sx * sy) /
+                     std::sqrt((count * sxx - sx * sx) * (count * syy - sy * sy));
+    const std::string label = "\nCorrelation coeff. = ";
+    const std::size_t at = shot.find(label);
+    ASSERT_NE(at, std::string::npos) << shot;
+    const std::string shown = shot.substr(at + label.size(), shot.find('\n', at + 1) - at - label.size());
+    EXPECT_NEAR(std::stod(shown), r, 1e-6) << shot;
+    EXPECT_NE(shot.find("\nData pairs:  15\n"), std::string::npos) << shot;
+    EXPECT_NE(shot.find("\nPlaintext characters:  15\n"), std::string::npos) << shot;
+
+    const Image image =
+        readImage(testing_support::readFile(run.directory + "/.screens." + std::to_string(n + 1) + ".ppm"));
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 200);
+    const auto background = image.at(300, 100);
+    auto set = [&](int x, int y) { return image.at(x, y) != background; };
+    // The dotted frame: gaps where the coordinate leaves 4 when divided by 5.
+    for (int v = 0; v <= 96; ++v) {
+        const bool dot = v % 5 != 4;
+        EXPECT_EQ(set(v, 0), dot) << v;
+        EXPECT_EQ(set(0, v), dot) << v;
+        EXPECT_EQ(set(v, 96), dot) << v;
+        EXPECT_EQ(set(96, v), dot) << v;
+    }
+    // One point per character at (1 + x, 1 + y), and nothing else inside.
+    std::vector<bool> expected(95 * 95, false);
+    for (std::size_t i = 0; i < plaintext.size(); ++i)
+        expected[static_cast<std::size_t>((plaintext[i] - 32) * 95 + ciphertext[i] - 32)] = true;
+    for (int x = 0; x < 95; ++x)
+        for (int y = 0; y < 95; ++y)
+            EXPECT_EQ(set(1 + x, 1 + y), expected[static_cast<std::size_t>(x * 95 + y)]) << x << "," << y;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
