@@ -145,6 +145,15 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
     }
 }
 
+TEST(DisplayKeys, TheCharacterThatBroughtAKeyIsNotEchoed) {
+    TempDir dir;
+    TestJob t("{poll 1}{Esc}");
+    prepare(t, 0, false);
+    runFile(t, dir, "abc");
+    EXPECT_EQ(t.rows(), std::vector<std::string>{"a"});
+    EXPECT_EQ(t.job.state.plainCount, 2);
+}
+
 TEST(DisplayKeys, COnThePlotRewritesOnlyTheFifthLabelLine) {
     TestJob t;
     prepare(t, 3, true);
@@ -247,6 +256,17 @@ TEST(DisplayCorrelation, KnownDataSetsGiveTheirCoefficient) {
         EXPECT_NEAR(std::stod(shown), r, 1e-6) << shown;
         EXPECT_EQ(t.row(17), "Data pairs:  " + std::to_string(pairs.size()));
     }
+}
+
+TEST(DisplayCorrelation, AShortCoefficientWipesTheLongerOneBefore) {
+    TestJob t;
+    prepare(t, 3, true);
+    t.job.state.continuousCorr = i16(1);
+    drawDisplayLabels(t.job);
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {2, 3}}) character(t, x, y);
+    EXPECT_EQ(t.row(15), "Correlation coeff. =  .9819805");
+    character(t, 4, 0);  // uncorrelated now
+    EXPECT_EQ(t.row(15), "Correlation coeff. =  0");
 }
 
 TEST(DisplayCorrelation, ThroughTheLoop) {
