@@ -103,12 +103,21 @@ bool SameFile(std::string_view a, std::string_view b) {
 void InputFile::Open(std::string_view name) {
     name_.assign(name);
     const std::string path = PathOf(name);
+    // Opened without waiting, as the existence test opens it, so that a named
+    // pipe without a writer reads as empty instead of stopping the run; the
+    // reads themselves block as usual.
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ThrowFileError(FileOperation::open, errno, name);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int err = errno;
+        ::close(fd);
+        ThrowFileError(FileOperation::open, err, name);
+    }
     fd_ = fd;
     position_ = filled_ = 0;
     atEnd_ = false;

@@ -1,6 +1,13 @@
 #include "input_stack.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "numbering_test_support.hpp"
 
@@ -101,6 +108,32 @@ TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
     EXPECT_EQ(job.line, "A");
     EXPECT_TRUE(InputExhausted(job));
     EXPECT_EQ(test.Field(InputLevelField(1)), std::string(12, ' '));
+}
+
+TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
+    TempDirectory directory;
+    const std::string pipe = directory.FullName("PIPE.BAS");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Should the pass wait for a writer, the watchdog becomes one, so that a
+    // fault fails the test instead of hanging it.
+    std::atomic<bool> finished{false}, rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !finished; ++i) {
+            if (i >= 200) {
+                const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    rescued = true;
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    PassRun run(directory, {{"MAIN.BAS", "A\r\n%PIPE.BAS\r\nB\r\n"}});
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
 }
 
 TEST(SameFile, NamesThatReachOneFile) {
