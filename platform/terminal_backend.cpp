@@ -104,6 +104,45 @@ extern "C" void onFatalSignal(int sig) {
     errno = saved;
 }
 
+// A request to end (SIGINT, SIGTERM, SIGHUP) is taken at the program's next
+// key read, poll or clock wait: it unwinds from there, so that what the
+// program holds unwritten (buffered file output) reaches the disk, and the
+// back end's finish then raises the signal again. A program that does not
+// get there within a second, or a second request, ends at once as above.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void onLateSignal(int) {
+    const int saved = errno;
+    restoreNow();
+    const int sig = pendingSignal;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    errno = saved;
+}
+
+extern "C" void onEndRequest(int sig) {
+    if (pendingSignal || wakePipe[1] < 0) {
+        onFatalSignal(sig);
+        return;
+    }
+    const int saved = errno;
+    pendingSignal = sig;
+    struct sigaction sa {};
+    sa.sa_handler = onLateSignal;
+    sigfillset(&sa.sa_mask);
+    ::sigaction(SIGALRM, &sa, nullptr);
+    ::alarm(1);
+    wake();
+    errno = saved;
+}
+
+bool endRequest(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
+
+// Where the program may be ended by a pending request.
+void takeEndRequest() {
+    if (const int sig = pendingSignal) throw ProgramExit{128 + sig, ""};
+}
+
 extern "C" void onResize(int) {
     const int saved = errno;
     resized = 1;
@@ -247,7 +286,7 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
         ::sigaction(fatalSignals[i], nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
         struct sigaction sa {};
-        sa.sa_handler = onFatalSignal;
+        sa.sa_handler = endRequest(fatalSignals[i]) ? onEndRequest : onFatalSignal;
         sigfillset(&sa.sa_mask);
         ::sigaction(fatalSignals[i], &sa, &previousFatal[i]);
         installedFatal[i] = true;
@@ -400,6 +439,7 @@ void TerminalBackend::readInput() {
 }
 
 std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
+    takeEndRequest();
     maybePresent(display);
     if (auto k = decoder_.next()) return k;
     const auto now = Clock::now();
@@ -413,6 +453,7 @@ std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
 KeyEvent TerminalBackend::readKey(const Display& display) {
     present(display);
     for (;;) {
+        takeEndRequest();
         if (auto k = decoder_.next()) return *k;
         checkResize(display);
         int timeout = -1;
@@ -448,6 +489,7 @@ void TerminalBackend::waitTicks(const Display& display, int ticks) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(ticks / ticksPerSecond));
     for (;;) {
+        takeEndRequest();
         const auto now = Clock::now();
         if (now >= deadline) return;
         const int timeout =
@@ -531,6 +573,12 @@ void TerminalBackend::finish(const Display& display) {
         ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);
     }
     uninstall();
+    if (const int sig = pendingSignal) {
+        // The request that ended the program: it dies of the signal now.
+        ::alarm(0);
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
 }
 
 }  // namespace

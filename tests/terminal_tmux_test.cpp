@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -222,6 +223,41 @@ TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid, sig), 0);
         pane.expectRestored(128 + sig);
+    }
+}
+
+// Typed plaintext is enciphered into cipher.txt while the program waits for
+// the next key; an end from outside must not lose what was written.
+TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingKeepsTheBytesWritten) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        Pane pane(SORVEK_PROGRAM);
+        const std::pair<const char*, const char*> steps[] = {
+            {"(E)ncrypt or (D)ecrypt?", "e"},   {"Plaintext file to encrypt?", "Enter"},
+            {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+            {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+            {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+            {"Passwords?", "pw Enter"},          {"(R)edo?", "Enter"},
+            {"(F)or fontstring only?", "Enter"}, {"(N)o fontstring?", "n"},
+        };
+        for (const auto& [prompt, keys] : steps) {
+            ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+            pane.keys(keys);
+        }
+        ASSERT_TRUE(pane.waitFor("Plaintext?  (ESC) ends")) << pane.screen();
+        // One key at a time, each echoed before the next.
+        std::string typed;
+        for (char c : std::string("hello")) {
+            typed += c;
+            pane.keys(std::string(1, c));
+            ASSERT_TRUE(pane.waitUntil([&] {
+                const auto rows = lines(pane.screen());
+                return std::find(rows.begin(), rows.end(), typed) != rows.end();
+            })) << pane.screen();
+        }
+        ASSERT_EQ(::kill(pane.programPid(), sig), 0);
+        pane.expectRestored(128 + sig);
+        EXPECT_EQ(pane.file("cipher.txt").size(), 5u);
     }
 }
 
