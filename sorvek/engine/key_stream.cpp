@@ -97,7 +97,11 @@ void reopenKeyfile(Job& job) {
     job.line(30);
     job.attempt([&] { files.closeFile(keyfileNumber); });
     job.attempt([&] { files.openFile(keyfileNumber, s.keyfileName, FileMode::forInput); });
-    job.attempt([&] { s.keyfileCycle += i16(1); });
+    // The count stops at its top: a short keyfile may be reopened more than
+    // 32767 times, and an overflow here would be retried for ever.
+    job.attempt([&] {
+        if (s.keyfileCycle.value() < 32767) s.keyfileCycle += i16(1);
+    });
     s.keyfileSize = s.keyfilePos;
     s.keyfilePos = 0;
 }

@@ -118,6 +118,21 @@ TEST(KeyStep, KeyfileWrapsWhenItsEndIsReachedBeforeARead) {
     }
 }
 
+TEST(KeyStep, KeyfileCycleStopsAtItsTop) {
+    TempDir dir;
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keyfileName = dir.write("key.bin", "A");
+    s.keyfileCycle = i16(32766);
+    for (int i = 0; i < 3; ++i) {
+        reopenKeyfile(t.job);
+        keyStep(t.job);
+    }
+    EXPECT_EQ(s.keyfileCycle.value(), 32767);
+    EXPECT_EQ(s.keyfileSize, 1);
+    EXPECT_EQ(s.keySum.value(), 3 * 'A');
+}
+
 TEST(KeyStep, Byte26EndsTheKeyfile) {
     TempDir dir;
     TestJob t;
