@@ -127,7 +127,11 @@ void skipKeyfile(Job& job) {
         job.line(91);
         job.attempt([&] { job.services.files.readByte(keyfileNumber); });
         s.keyfilePos += 1;
+        const Single before = s.loopCount;
         s.loopCount += 1;
+        // A single counts whole numbers only up to 2^24; past that the count
+        // stands still and the skip would never end.
+        if (s.loopCount == before) break;
     }
 }
 

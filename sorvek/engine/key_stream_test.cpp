@@ -133,6 +133,19 @@ TEST(KeyStep, KeyfileCycleStopsAtItsTop) {
     EXPECT_EQ(s.keySum.value(), 3 * 'A');
 }
 
+TEST(KeyfileSkip, EndsWhereTheSingleCountStopsGrowing) {
+    TempDir dir;
+    TestJob t;
+    JobState& s = t.job.state;
+    s.keyfileName = dir.write("key.bin", std::string(1 << 16, 'k'));
+    s.skipCount = 3e7f;
+    reopenKeyfile(t.job);
+    skipKeyfile(t.job);
+    EXPECT_EQ(s.loopCount, 16777216.0f);
+    EXPECT_EQ(s.keyfileCycle.value(), 256);
+    EXPECT_EQ(s.keyfilePos, 65536.0f);
+}
+
 TEST(KeyStep, Byte26EndsTheKeyfile) {
     TempDir dir;
     TestJob t;
