@@ -69,6 +69,17 @@ TEST(FileQuestions, NamesThatCannotServeAskAgain) {
     EXPECT_FALSE(shown.logShows("Need ciphertext file"));
 }
 
+TEST(FileQuestions, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
+    InTempDir here;
+    here.dir.write("plain.txt", "keep me");
+    DialogueJob t("eplain.txt{Enter}PLAIN.TXT{Enter}cipher.txt{Enter}");
+    t.runLines(40, {42});
+    EXPECT_EQ(t.runLines(49, {50}), 50);
+    EXPECT_TRUE(t.logShows("Ciphertext file? PLAIN.TXT\nName error 55"));
+    EXPECT_EQ(t.job.state.outFileName, "cipher.txt");
+    EXPECT_EQ(here.dir.read("plain.txt"), "keep me");
+}
+
 TEST(FileQuestions, AnEmptyDirectoryStillAsks) {
     InTempDir here;
     DialogueJob t("e{Enter}");

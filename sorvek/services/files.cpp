@@ -160,6 +160,17 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     flushPending();
 
     const std::string path = pc::fs::resolveName(name);
+    // A file open under another number may be opened again only to be read
+    // through both: an output named like the input or the keyfile would empty
+    // it before a byte of it is read.
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        for (const auto& [other, f] : open_) {
+            if (f->device == existing.st_dev && f->inode == existing.st_ino &&
+                (mode != FileMode::forInput || f->mode != FileMode::forInput))
+                raiseError(err::fileAlreadyOpen);
+        }
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
     case FileMode::forInput: flags |= O_RDONLY; break;

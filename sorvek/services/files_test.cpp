@@ -163,16 +163,30 @@ TEST_F(FileTest, WritesAreExactAndOnDiskOnceClosedOrTheTableIsGone) {
     EXPECT_EQ(get("OTHER"), "other");
 }
 
-TEST_F(FileTest, AReaderOfTheSameFileSeesEveryByteWrittenSoFar) {
-    FileTable files;
-    files.openFile(3, "OUT", FileMode::forOutput);
-    files.writeText(3, "abc");
-    files.openFile(2, "out", FileMode::forInput);
-    EXPECT_EQ(files.readBytes(2, 3), "abc");
-    EXPECT_EQ(files.atEndOfFile(2), Int16(-1));
-    files.writeByte(3, 'd');
-    EXPECT_EQ(files.atEndOfFile(2), Int16(0));
-    EXPECT_EQ(files.readByte(2), 'd');
+TEST_F(FileTest, AFileOpenUnderAnotherNumberMayOnlyBeReadThroughBoth) {
+    struct Case {
+        FileMode first, second;
+        int error;
+    } cases[] = {
+        {FileMode::forInput, FileMode::forInput, -1},
+        {FileMode::forInput, FileMode::forOutput, sorvek::err::fileAlreadyOpen},
+        {FileMode::forInput, FileMode::forAppend, sorvek::err::fileAlreadyOpen},
+        {FileMode::forOutput, FileMode::forInput, sorvek::err::fileAlreadyOpen},
+        {FileMode::forAppend, FileMode::forOutput, sorvek::err::fileAlreadyOpen},
+    };
+    for (const auto& c : cases) {
+        put("KEY.TXT", "secret");
+        {
+            FileTable files;
+            files.openFile(1, "KEY.TXT", c.first);
+            // Another spelling of the name reaches the same file.
+            EXPECT_EQ(errorOf([&] { files.openFile(3, "key.txt", c.second); }), c.error);
+            EXPECT_EQ(files.isOpen(3), c.error < 0);
+        }
+        if (c.first == FileMode::forInput) {
+            EXPECT_EQ(get("KEY.TXT"), "secret");
+        }
+    }
 }
 
 TEST_F(FileTest, NameNumberAndModeErrorsLeaveTheTableAsItWas) {
