@@ -109,42 +109,47 @@ TermCell textCell(const ScreenGeometry& g, const Cell& c) {
     return t;
 }
 
-void overlayText(const Display& display, TermFrame& frame) {
+// Text on a grid narrower than the terminal is drawn packed, so that it reads
+// as text: a stretch of text that follows the one before it (or the start of
+// the row) after at most this many blanks is drawn right behind it ("Data
+// pairs:  15" stays one line); a stretch further away starts at its own place.
+// A row's first stretch keeps its own place unless a single blank leads it.
+constexpr int runGap = 3;
+
+// Lays the text grid over the pixels and gives the terminal column of the
+// cursor.
+int overlayText(const Display& display, TermFrame& frame) {
     const auto& g = display.geometry();
     const int columns = g.columns;
-    const int share = frame.columns / columns;  // terminal columns per text cell
+    const int share = std::max(frame.columns / columns, 1);  // terminal columns per cell
+    int cursorColumn = display.cursorColumn() * share;
     for (int r = 0; r < g.rows && r < frame.rows; ++r) {
-        if (share <= 1) {
-            for (int c = 0; c < columns && c < frame.columns; ++c) {
-                const Cell cell = display.cell(r, c);
-                if (!blankText(cell.ch)) frame.at(r, c) = textCell(g, cell);
-            }
-            continue;
-        }
+        // Where the text before ended, on the grid and on the terminal.
+        int textEnd = 0, termEnd = 0;
         int c = 0;
         while (c < columns) {
             if (blankText(display.cell(r, c).ch)) {
                 ++c;
                 continue;
             }
-            // A run of words with single blanks between them.
-            int end = c + 1;
-            while (end < columns) {
-                if (!blankText(display.cell(r, end).ch)) {
-                    ++end;
-                } else if (end + 1 < columns && !blankText(display.cell(r, end + 1).ch)) {
-                    end += 2;
-                } else {
-                    break;
-                }
-            }
-            for (int k = c; k < end; ++k) {
-                const int at = c * share + (k - c);
-                if (at < frame.columns) frame.at(r, at) = textCell(g, display.cell(r, k));
-            }
+            int end = c;
+            while (end < columns && !blankText(display.cell(r, end).ch)) ++end;
+            // At the start of a row only the blank sign position of a number
+            // is kept as it is.
+            const int gap = textEnd == 0 ? 1 : runGap;
+            const int at = share == 1 || c - textEnd > gap ? c * share : termEnd + (c - textEnd);
+            for (int k = c; k < end && at + (k - c) < frame.columns; ++k)
+                frame.at(r, at + (k - c)) = textCell(g, display.cell(r, k));
+            // A cursor within the text or a few blanks after it follows the text.
+            if (r == display.cursorRow() && display.cursorColumn() >= c &&
+                display.cursorColumn() <= end + runGap)
+                cursorColumn = at + (display.cursorColumn() - c);
+            textEnd = end;
+            termEnd = at + (end - c);
             c = end;
         }
     }
+    return cursorColumn;
 }
 
 }  // namespace
@@ -191,11 +196,9 @@ void composePixels(const Display& display, GraphicsStyle style, TermFrame& frame
     } else {
         composeBraille(display, frame);
     }
-    overlayText(display, frame);
-    const auto& g = display.geometry();
-    const int share = g.columns > 0 ? frame.columns / g.columns : 1;
+    const int cursorColumn = overlayText(display, frame);
     frame.cursorRow = std::clamp(display.cursorRow(), 0, frame.rows - 1);
-    frame.cursorColumn = std::clamp(display.cursorColumn() * share, 0, frame.columns - 1);
+    frame.cursorColumn = std::clamp(cursorColumn, 0, frame.columns - 1);
     frame.cursorVisible = display.cursorVisible();
     frame.cursorShape = cursorShapeFor(display.cursorStart(), display.cursorEnd());
 }

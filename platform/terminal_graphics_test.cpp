@@ -84,6 +84,25 @@ TEST(BrailleScreen, TextIsLaidOverThePixels) {
     EXPECT_NE(f.at(2, 0).ch, U' ');
     EXPECT_NE(f.at(2, 30).ch, U' ');
 
+    // A label and the number printed after it stay one line; a wider gap
+    // starts a run of its own at its own place. The cursor follows the text.
+    d.clear(7);
+    const char* label = "Pairs:   15";  // three blanks between
+    for (int i = 0; label[i]; ++i) d.put(17, i, static_cast<std::uint8_t>(label[i]), 3);
+    d.put(17, 20, 'x', 3);
+    d.setCursor(17, 12);  // after the blank that follows the text
+    const TermFrame g = frameOf(d);
+    std::u32string line;
+    for (int c = 0; c < 12; ++c) line += g.at(17, c).ch;
+    EXPECT_EQ(line, U"Pairs:   15 ");
+    EXPECT_EQ(g.at(17, 40).ch, U'x');
+    EXPECT_EQ(g.cursorColumn, 12);
+    // A number's blank sign position at the start of a row stays one blank.
+    d.clear(7);
+    const char* number = " 15 chrs";
+    for (int i = 0; number[i]; ++i) d.put(5, i, static_cast<std::uint8_t>(number[i]), 3);
+    EXPECT_EQ(frameOf(d).at(5, 1).ch, U'1');
+
     ASSERT_TRUE(d.setMode(2));  // 80 columns: one to one
     d.put(0, 5, 'Q', 1);
     EXPECT_EQ(frameOf(d).at(0, 5).ch, U'Q');
