@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "error_test_support.hpp"
+
 namespace sorvek {
 namespace {
 
-void expectError(int number, const std::function<void()>& action, const std::string& what) {
-    try {
-        action();
-        ADD_FAILURE() << what << ": no error, expected " << number;
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.number(), number) << what;
-    }
-}
+using testing::expectError;
 
 Real single(Real x) { return static_cast<Real>(static_cast<float>(x)); }
 

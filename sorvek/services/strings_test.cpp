@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "error_test_support.hpp"
+
 namespace sorvek {
 namespace {
 
-void expectError(int number, const std::function<void()>& action, const std::string& what) {
-    try {
-        action();
-        ADD_FAILURE() << what << ": no error, expected " << number;
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.number(), number) << what;
-    }
-}
+using testing::expectError;
 
 Int16 i16(int v) { return Int16(static_cast<std::int16_t>(v)); }
 
