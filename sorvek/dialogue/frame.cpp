@@ -13,6 +13,7 @@ TrapOutcome Job::trap(int number, int operation) {
     state.errorCode = i16(number);
     state.errorLine = state.currentLine.value();
     handling_ = true;
+    ++errorsHandled_;
     // Whatever fails while the handler runs is beyond the trap.
     int inner;
     try {

@@ -62,6 +62,8 @@ public:
     }
     bool trapArmed() const { return armed_; }
     bool handlingError() const { return handling_; }
+    // Errors the handler has taken since the program started.
+    long errorsHandled() const { return errorsHandled_; }
 
     // Runs one operation that can fail. True when it completed; false when it
     // failed and the handler went on after it. Retries happen in here; a
@@ -96,6 +98,7 @@ private:
     bool armed_ = false;
     bool handling_ = false;
     int operation_ = 0;
+    long errorsHandled_ = 0;
 };
 
 // One line of the program: does its work and gives the number of the line

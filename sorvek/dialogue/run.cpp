@@ -87,6 +87,7 @@ int timeRun(Job& job) {
     job.line(66);
     endLine(job);
     job.attempt([&] { s.startTime = timeOfDay(sv.machine); });
+    const long errorsBefore = job.errorsHandled();
     runCipherLoop(job);
     job.attempt([&] { s.endTime = timeOfDay(sv.machine); });
     job.attempt([&] { sv.console.beep(); });
@@ -94,7 +95,10 @@ int timeRun(Job& job) {
     job.attempt([&] {
         s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
     });
-    if (s.displayMode.value() != 0 || s.outFileName.empty())
+    // An error of the run (a full disk, say) stays readable until a key is
+    // typed: the report clears the screen, and its clean-up offers to destroy
+    // the input.
+    if (s.displayMode.value() != 0 || s.outFileName.empty() || job.errorsHandled() != errorsBefore)
         job.attempt([&] { sv.console.waitKeys(i16(1)); });
     return 67;
 }

@@ -58,6 +58,28 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
     EXPECT_EQ(fontOnly.job.state.keytextLength.value(), 0);
 }
 
+TEST(Run, AnErrorOfTheRunStaysReadableUntilAKey) {
+    // Display P into a file goes on to the report at once, unless the run
+    // reported an error: a full disk shows until a key is typed.
+    InTempDir here;
+    here.dir.write("plain.txt", "abc");
+    for (const char* output : {"cipher.txt", "/dev/full"}) {
+        SCOPED_TRACE(output);
+        DialogueJob t("x");
+        JobState& s = t.job.state;
+        s.encryptMode = i16(1);
+        s.securityLevel = i16(1);
+        s.inFileName = "plain.txt";
+        s.outFileName = output;
+        t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+        t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+        EXPECT_EQ(t.runLines(66, {67}), 67);
+        const bool full = std::string(output) == "/dev/full";
+        EXPECT_EQ(t.logShows("Error 61 in line"), full);
+        EXPECT_EQ(t.backend->atEnd(), full);  // the key was waited for
+    }
+}
+
 TEST(Run, OutOfMemoryGoesToTheReport) {
     DialogueJob t("");
     JobState& s = t.job.state;
