@@ -91,20 +91,6 @@ JobAnswers typedJob(const std::string& typed) {
     return a;
 }
 
-// plain.txt encrypted into cipher.txt, then the ciphertext decrypted onto the
-// screen (with the key after the run), its overwrite question answered so.
-std::string encryptThenShow(const std::string& overwriteInput = "{Enter}") {
-    JobAnswers encrypt;
-    encrypt.rerun = "r";
-    JobAnswers decrypt;
-    decrypt.mode = "d";
-    decrypt.input = "cipher.txt{Enter}";
-    decrypt.output = "{Enter}";
-    decrypt.afterRun = "x";
-    decrypt.overwriteInput = overwriteInput;
-    return encrypt.script() + decrypt.script();
-}
-
 TEST(Job, ReportOfATypedRun) {
     InTempDir here;
     DialogueJob t(typedJob("ab{Esc}").script());
@@ -136,7 +122,14 @@ TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
     here.dir.write("plain.txt", "Hello there");
     // Encrypting from a file with the plaintext display: no wait; then
     // decrypting onto the screen: a wait, with the plaintext still shown.
-    DialogueJob t(encryptThenShow());
+    JobAnswers encrypt;
+    encrypt.rerun = "r";
+    JobAnswers decrypt;
+    decrypt.mode = "d";
+    decrypt.input = "cipher.txt{Enter}";
+    decrypt.output = "{Enter}";
+    decrypt.afterRun = "x";
+    DialogueJob t(encrypt.script() + decrypt.script());
     ASSERT_EQ(t.runProgram(), 0);
     EXPECT_TRUE(t.backend->atEnd());
     const std::string& log = t.log();
@@ -240,7 +233,15 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         // Overwritten, no output file: deleted, no rename question.
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
-        DialogueJob t(encryptThenShow("o"));
+        JobAnswers encrypt;
+        encrypt.rerun = "r";
+        JobAnswers decrypt;
+        decrypt.mode = "d";
+        decrypt.input = "cipher.txt{Enter}";
+        decrypt.output = "{Enter}";
+        decrypt.afterRun = "x";
+        decrypt.overwriteInput = "o";
+        DialogueJob t(encrypt.script() + decrypt.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_FALSE(t.logShows("(R)ename"));
