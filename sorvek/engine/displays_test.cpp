@@ -453,14 +453,8 @@ TEST(DisplayTimeKey, TrimmedSweepRepeatsEveryHundredCharactersThroughTheLoop) {
     // A key with the 100th character, another with the 250th.
     TestJob t("{poll 99}x{poll 149}=");
     prepare(t, 5, true);
-    const std::string plaintext(300, 'a');
-    JobState& s = t.job.state;
-    s.inFileName = dir.write("in.txt", plaintext);
-    s.outFileName = dir.file("out.txt");
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    runCipherLoop(t.job);
-    t.services.files.closeAllFiles();
+    runFile(t, dir, std::string(300, 'a'));
+    const JobState& s = t.job.state;
     // After the second key: full width again, cleared, 50 characters drawn.
     EXPECT_EQ(s.sweepTrim.value(), 0);
     EXPECT_EQ(s.sweepX.value(), 50);
