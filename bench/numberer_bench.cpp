@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "driver.hpp"
-#include "script_backend.hpp"
+#include "numberer/driver.hpp"
+#include "platform/script_backend.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "classifier.hpp"
+#include "numberer/classifier.hpp"
 
-#include "driver.hpp"
+#include "numberer/driver.hpp"
 
 namespace numberer {
 

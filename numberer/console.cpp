@@ -1,4 +1,4 @@
-#include "console.hpp"
+#include "numberer/console.hpp"
 
 #include <algorithm>
 

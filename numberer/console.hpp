@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine.hpp"
+#include "platform/machine.hpp"
 
 namespace numberer {
 

@@ -1,12 +1,12 @@
-#include "console.hpp"
+#include "numberer/console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "prompts.hpp"
-#include "script_backend.hpp"
+#include "numberer/prompts.hpp"
+#include "platform/script_backend.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "driver.hpp"
+#include "numberer/driver.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <new>
 
-#include "classifier.hpp"
-#include "filenames.hpp"
-#include "prompts.hpp"
+#include "numberer/classifier.hpp"
+#include "numberer/filenames.hpp"
+#include "numberer/prompts.hpp"
 
 namespace numberer {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
-#include "input_stack.hpp"
-#include "machine.hpp"
-#include "output.hpp"
-#include "symbols.hpp"
+#include "numberer/console.hpp"
+#include "numberer/input_stack.hpp"
+#include "platform/machine.hpp"
+#include "numberer/output.hpp"
+#include "numberer/symbols.hpp"
 
 namespace numberer {
 

@@ -1,9 +1,9 @@
-#include "driver.hpp"
+#include "numberer/driver.hpp"
 
 #include <gtest/gtest.h>
 
-#include "numbering_test_support.hpp"
-#include "prompts.hpp"
+#include "numberer/numbering_test_support.hpp"
+#include "numberer/prompts.hpp"
 
 namespace numberer {
 namespace {

@@ -1,4 +1,4 @@
-#include "filenames.hpp"
+#include "numberer/filenames.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "dosfs.hpp"
+#include "platform/dosfs.hpp"
 
 namespace numberer {
 

@@ -1,4 +1,4 @@
-#include "filenames.hpp"
+#include "numberer/filenames.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input_stack.hpp"
+#include "numberer/input_stack.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "dosfs.hpp"
-#include "driver.hpp"
-#include "filenames.hpp"
+#include "platform/dosfs.hpp"
+#include "numberer/driver.hpp"
+#include "numberer/filenames.hpp"
 
 namespace numberer {
 

@@ -1,4 +1,4 @@
-#include "input_stack.hpp"
+#include "numberer/input_stack.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "numbering_test_support.hpp"
+#include "numberer/numbering_test_support.hpp"
 
 namespace numberer {
 namespace {

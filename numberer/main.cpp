@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "driver.hpp"
-#include "machine.hpp"
+#include "numberer/driver.hpp"
+#include "platform/machine.hpp"
 
 int main() {
     std::unique_ptr<pc::Machine> machine;

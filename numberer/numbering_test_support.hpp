@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "driver.hpp"
-#include "filenames.hpp"
-#include "script_backend.hpp"
+#include "numberer/driver.hpp"
+#include "numberer/filenames.hpp"
+#include "platform/script_backend.hpp"
 
 namespace numberer::testing {
 

@@ -1,4 +1,4 @@
-#include "output.hpp"
+#include "numberer/output.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "dosfs.hpp"
-#include "driver.hpp"
-#include "filenames.hpp"
+#include "platform/dosfs.hpp"
+#include "numberer/driver.hpp"
+#include "numberer/filenames.hpp"
 
 namespace numberer {
 

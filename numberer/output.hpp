@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "input_stack.hpp"
+#include "numberer/input_stack.hpp"
 
 namespace numberer {
 

@@ -1,11 +1,11 @@
-#include "prompts.hpp"
+#include "numberer/prompts.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
 #include <limits>
 
-#include "filenames.hpp"
+#include "numberer/filenames.hpp"
 
 namespace numberer {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
+#include "numberer/console.hpp"
 
 namespace numberer {
 

@@ -1,4 +1,4 @@
-#include "prompts.hpp"
+#include "numberer/prompts.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "script_backend.hpp"
+#include "platform/script_backend.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "numbering_test_support.hpp"
-#include "output.hpp"
+#include "numberer/numbering_test_support.hpp"
+#include "numberer/output.hpp"
 
 namespace numberer {
 namespace {

@@ -1,9 +1,9 @@
-#include "symbols.hpp"
+#include "numberer/symbols.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "driver.hpp"
+#include "numberer/driver.hpp"
 
 namespace numberer {
 

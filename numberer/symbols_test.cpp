@@ -1,8 +1,8 @@
-#include "symbols.hpp"
+#include "numberer/symbols.hpp"
 
 #include <gtest/gtest.h>
 
-#include "numbering_test_support.hpp"
+#include "numberer/numbering_test_support.hpp"
 
 namespace numberer {
 namespace {

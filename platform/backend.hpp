@@ -3,9 +3,9 @@
 #pragma once
 #include <optional>
 
-#include "clock.hpp"
-#include "display.hpp"
-#include "keys.hpp"
+#include "platform/clock.hpp"
+#include "platform/display.hpp"
+#include "platform/keys.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "dosfs.hpp"
+#include "platform/dosfs.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>

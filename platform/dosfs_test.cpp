@@ -1,4 +1,4 @@
-#include "dosfs.hpp"
+#include "platform/dosfs.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "font.hpp"
+#include "platform/font.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "machine.hpp"
+#include "platform/machine.hpp"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "script_backend.hpp"
-#include "terminal_backend.hpp"
+#include "platform/script_backend.hpp"
+#include "platform/terminal_backend.hpp"
 
 namespace pc {
 

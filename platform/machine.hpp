@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "backend.hpp"
-#include "clock.hpp"
-#include "display.hpp"
-#include "keys.hpp"
+#include "platform/backend.hpp"
+#include "platform/clock.hpp"
+#include "platform/display.hpp"
+#include "platform/keys.hpp"
 
 namespace pc {
 

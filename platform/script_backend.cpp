@@ -1,4 +1,4 @@
-#include "script_backend.hpp"
+#include "platform/script_backend.hpp"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "cp437.hpp"
-#include "font.hpp"
-#include "machine.hpp"
+#include "platform/cp437.hpp"
+#include "platform/font.hpp"
+#include "platform/machine.hpp"
 
 namespace pc {
 

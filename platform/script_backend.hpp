@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.hpp"
+#include "platform/backend.hpp"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "script_backend.hpp"
+#include "platform/script_backend.hpp"
 
 #include <gtest/gtest.h>
 
-#include "machine.hpp"
+#include "platform/machine.hpp"
 
 namespace pc {
 namespace {

@@ -3,7 +3,7 @@
 // sends. The terminal is put back as it was on every way out, signals
 // included; for that the state the signal handlers need lives in plain
 // globals below.
-#include "terminal_backend.hpp"
+#include "platform/terminal_backend.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "machine.hpp"
-#include "terminal_keys.hpp"
-#include "terminal_render.hpp"
+#include "platform/machine.hpp"
+#include "platform/terminal_keys.hpp"
+#include "platform/terminal_render.hpp"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "backend.hpp"
+#include "platform/backend.hpp"
 
 namespace pc {
 

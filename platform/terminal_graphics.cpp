@@ -1,9 +1,9 @@
-#include "terminal_graphics.hpp"
+#include "platform/terminal_graphics.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace pc {
 

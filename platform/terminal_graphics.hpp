@@ -3,7 +3,7 @@
 // terminal rows and the width fills 80 columns. A dot is on when any pixel
 // that maps into it is on, so single points survive the scaling down.
 #pragma once
-#include "terminal_render.hpp"
+#include "platform/terminal_render.hpp"
 
 namespace pc {
 

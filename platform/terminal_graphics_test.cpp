@@ -1,4 +1,4 @@
-#include "terminal_graphics.hpp"
+#include "platform/terminal_graphics.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "terminal_keys.hpp"
+#include "platform/terminal_keys.hpp"
 
-#include "cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace pc {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "keys.hpp"
+#include "platform/keys.hpp"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "terminal_render.hpp"
+#include "platform/terminal_render.hpp"
 
 #include <algorithm>
 
-#include "cp437.hpp"
-#include "terminal_graphics.hpp"
+#include "platform/cp437.hpp"
+#include "platform/terminal_graphics.hpp"
 
 namespace pc {
 

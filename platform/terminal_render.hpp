@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "display.hpp"
-#include "terminal_backend.hpp"
+#include "platform/display.hpp"
+#include "platform/terminal_backend.hpp"
 
 namespace pc {
 

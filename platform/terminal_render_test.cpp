@@ -1,10 +1,10 @@
-#include "terminal_render.hpp"
+#include "platform/terminal_render.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace pc {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogue.hpp"
-#include "machine.hpp"
-#include "services.hpp"
-#include "settings.hpp"
-#include "terminal_check.hpp"
+#include "sorvek/dialogue/dialogue.hpp"
+#include "platform/machine.hpp"
+#include "sorvek/services/services.hpp"
+#include "sorvek/services/settings.hpp"
+#include "sorvek/terminal_check.hpp"
 
 namespace {
 

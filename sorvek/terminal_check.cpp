@@ -1,4 +1,4 @@
-#include "terminal_check.hpp"
+#include "sorvek/terminal_check.hpp"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // editor and the PC key event of every key pressed. Started instead of the
 // cipher when SORVEK_TERMINAL_CHECK is set.
 #pragma once
-#include "services.hpp"
+#include "sorvek/services/services.hpp"
 
 namespace sorvek {
 

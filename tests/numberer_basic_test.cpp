@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "program_run.hpp"
+#include "tests/program_run.hpp"
 
 namespace {
 

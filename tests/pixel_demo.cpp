@@ -2,7 +2,7 @@
 // a single point and a line of text; any key ends it.
 #include <iostream>
 
-#include "machine.hpp"
+#include "platform/machine.hpp"
 
 int main() {
     try {

@@ -1,4 +1,4 @@
-#include "program_run.hpp"
+#include "tests/program_run.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program_run.hpp"
+#include "tests/program_run.hpp"
 
 namespace {
 

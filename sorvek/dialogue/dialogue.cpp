@@ -1,13 +1,13 @@
-#include "dialogue.hpp"
+#include "sorvek/dialogue/dialogue.hpp"
 
 #include <memory>
 
-#include "dialogue_values.hpp"
-#include "keystring.hpp"
-#include "keytext.hpp"
-#include "options.hpp"
-#include "questions.hpp"
-#include "run.hpp"
+#include "sorvek/dialogue/dialogue_values.hpp"
+#include "sorvek/dialogue/keystring.hpp"
+#include "sorvek/dialogue/keytext.hpp"
+#include "sorvek/dialogue/options.hpp"
+#include "sorvek/dialogue/questions.hpp"
+#include "sorvek/dialogue/run.hpp"
 
 namespace sorvek {
 

@@ -1,7 +1,7 @@
 // The dialogue and run of a sorvek job as the lines 40 to 71 that the job
 // loop carries out.
 #pragma once
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "dialogue.hpp"
-#include "job_test_support.hpp"
-#include "script_backend.hpp"
+#include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
+#include "platform/script_backend.hpp"
 
 namespace sorvek::testing {
 

@@ -1,9 +1,9 @@
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 #include <stdexcept>
 #include <string>
 
-#include "letter_prompt.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
 
 namespace sorvek {
 

@@ -20,8 +20,8 @@
 #include <new>
 #include <optional>
 
-#include "job_state.hpp"
-#include "services.hpp"
+#include "sorvek/dialogue/job_state.hpp"
+#include "sorvek/services/services.hpp"
 
 namespace sorvek {
 

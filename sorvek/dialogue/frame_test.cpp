@@ -1,4 +1,4 @@
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "job_test_support.hpp"
-#include "key_stream.hpp"
-#include "letter_prompt.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
+#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
 
 namespace sorvek {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 
 namespace sorvek {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame.hpp"
-#include "script_backend.hpp"
+#include "sorvek/dialogue/frame.hpp"
+#include "platform/script_backend.hpp"
 
 namespace sorvek::testing {
 

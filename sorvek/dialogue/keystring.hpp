@@ -2,8 +2,8 @@
 // the keytext's place; and the fontstring, the printable characters shuffled
 // by whole passes of key steps, with the runs statistic of every pass.
 #pragma once
-#include "dialogue_values.hpp"
-#include "frame.hpp"
+#include "sorvek/dialogue/dialogue_values.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

@@ -1,11 +1,11 @@
-#include "keystring.hpp"
+#include "sorvek/dialogue/keystring.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 
 namespace sorvek {
 namespace {

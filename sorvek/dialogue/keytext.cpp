@@ -1,9 +1,9 @@
-#include "keytext.hpp"
+#include "sorvek/dialogue/keytext.hpp"
 
-#include "key_stream.hpp"
-#include "letter_prompt.hpp"
-#include "questions.hpp"
-#include "strings.hpp"
+#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/dialogue/questions.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 

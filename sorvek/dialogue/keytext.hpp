@@ -2,8 +2,8 @@
 // the keyfile (named, skipped, optionally for the fontstring only, with
 // random characters from key taps appended when encrypting).
 #pragma once
-#include "dialogue_values.hpp"
-#include "frame.hpp"
+#include "sorvek/dialogue/dialogue_values.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

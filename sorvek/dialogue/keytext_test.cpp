@@ -1,8 +1,8 @@
-#include "keytext.hpp"
+#include "sorvek/dialogue/keytext.hpp"
 
 #include <gtest/gtest.h>
 
-#include "dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 
 namespace sorvek {
 namespace {

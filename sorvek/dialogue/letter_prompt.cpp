@@ -1,6 +1,6 @@
-#include "letter_prompt.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
 
-#include "strings.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 

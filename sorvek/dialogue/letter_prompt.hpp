@@ -1,6 +1,6 @@
 // The one-key letter prompt behind every letter question.
 #pragma once
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

@@ -1,8 +1,8 @@
-#include "options.hpp"
+#include "sorvek/dialogue/options.hpp"
 
-#include "letter_prompt.hpp"
-#include "questions.hpp"
-#include "strings.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/dialogue/questions.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 

@@ -1,8 +1,8 @@
 // The options of the key stream, the display of the run and its graphics
 // screen, and the passwords with their check line.
 #pragma once
-#include "dialogue_values.hpp"
-#include "frame.hpp"
+#include "sorvek/dialogue/dialogue_values.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

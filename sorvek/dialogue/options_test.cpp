@@ -1,8 +1,8 @@
-#include "options.hpp"
+#include "sorvek/dialogue/options.hpp"
 
 #include <gtest/gtest.h>
 
-#include "dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 
 namespace sorvek {
 namespace {

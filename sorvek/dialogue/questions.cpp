@@ -1,8 +1,8 @@
-#include "questions.hpp"
+#include "sorvek/dialogue/questions.hpp"
 
 #include <utility>
 
-#include "letter_prompt.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
 
 namespace sorvek {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

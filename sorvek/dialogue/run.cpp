@@ -1,14 +1,14 @@
-#include "run.hpp"
+#include "sorvek/dialogue/run.hpp"
 
 #include <cstdint>
 
-#include "displays.hpp"
-#include "key_stream.hpp"
-#include "letter_prompt.hpp"
-#include "questions.hpp"
-#include "screen.hpp"
-#include "strings.hpp"
-#include "transform.hpp"
+#include "sorvek/engine/displays.hpp"
+#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/dialogue/questions.hpp"
+#include "sorvek/services/screen.hpp"
+#include "sorvek/services/strings.hpp"
+#include "sorvek/engine/transform.hpp"
 
 namespace sorvek {
 

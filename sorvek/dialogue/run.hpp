@@ -2,7 +2,7 @@
 // screen, the timed character transform; then the report and the offer to
 // destroy the input file and the keyfile.
 #pragma once
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

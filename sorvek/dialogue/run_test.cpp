@@ -1,11 +1,11 @@
-#include "run.hpp"
+#include "sorvek/dialogue/run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <new>
 
-#include "dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 
 namespace sorvek {
 namespace {

@@ -1,6 +1,6 @@
-#include "displays.hpp"
+#include "sorvek/engine/displays.hpp"
 
-#include "strings.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 

@@ -1,4 +1,4 @@
-#include "displays.hpp"
+#include "sorvek/engine/displays.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "job_test_support.hpp"
-#include "transform.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
+#include "sorvek/engine/transform.hpp"
 
 namespace sorvek {
 namespace {

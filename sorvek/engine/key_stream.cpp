@@ -1,4 +1,4 @@
-#include "key_stream.hpp"
+#include "sorvek/engine/key_stream.hpp"
 
 #include <algorithm>
 

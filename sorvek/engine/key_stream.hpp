@@ -3,7 +3,7 @@
 #pragma once
 #include <optional>
 
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

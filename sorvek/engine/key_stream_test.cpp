@@ -1,11 +1,11 @@
-#include "key_stream.hpp"
+#include "sorvek/engine/key_stream.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "job_test_support.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
 
 namespace sorvek {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "job_test_support.hpp"
-#include "key_stream.hpp"
-#include "transform.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
+#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/engine/transform.hpp"
 
 namespace sorvek {
 namespace {

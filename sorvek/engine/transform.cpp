@@ -1,7 +1,7 @@
-#include "transform.hpp"
+#include "sorvek/engine/transform.hpp"
 
-#include "displays.hpp"
-#include "key_stream.hpp"
+#include "sorvek/engine/displays.hpp"
+#include "sorvek/engine/key_stream.hpp"
 
 namespace sorvek {
 

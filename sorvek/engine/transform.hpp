@@ -1,6 +1,6 @@
 // The character transform: the per-character loop of a run.
 #pragma once
-#include "frame.hpp"
+#include "sorvek/dialogue/frame.hpp"
 
 namespace sorvek {
 

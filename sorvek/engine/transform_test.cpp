@@ -1,10 +1,10 @@
-#include "transform.hpp"
+#include "sorvek/engine/transform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "job_test_support.hpp"
+#include "sorvek/dialogue/job_test_support.hpp"
 
 namespace sorvek {
 namespace {

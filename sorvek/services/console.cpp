@@ -1,4 +1,4 @@
-#include "console.hpp"
+#include "sorvek/services/console.hpp"
 
 namespace sorvek {
 

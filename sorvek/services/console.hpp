@@ -4,8 +4,8 @@
 #pragma once
 #include <optional>
 
-#include "machine.hpp"
-#include "numbers.hpp"
+#include "platform/machine.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

@@ -1,10 +1,10 @@
-#include "console.hpp"
+#include "sorvek/services/console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "script_backend.hpp"
+#include "platform/script_backend.hpp"
 
 namespace sorvek {
 namespace {

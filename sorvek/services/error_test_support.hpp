@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "errors.hpp"
+#include "sorvek/services/errors.hpp"
 
 namespace sorvek::testing {
 

@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "sorvek/services/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "console.hpp"
-#include "dosfs.hpp"
+#include "sorvek/services/console.hpp"
+#include "platform/dosfs.hpp"
 
 namespace sorvek {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "sorvek/services/files.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <sstream>
 
-#include "console.hpp"
-#include "machine.hpp"
-#include "script_backend.hpp"
+#include "sorvek/services/console.hpp"
+#include "platform/machine.hpp"
+#include "platform/script_backend.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "script_backend.hpp"
-#include "services.hpp"
+#include "platform/script_backend.hpp"
+#include "sorvek/services/services.hpp"
 
 namespace sorvek {
 namespace {

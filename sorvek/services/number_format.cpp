@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

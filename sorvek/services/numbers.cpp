@@ -1,5 +1,5 @@
 // Storing working reals and the real operations with their error numbers.
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 #include <cfloat>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.hpp"
+#include "sorvek/services/errors.hpp"
 
 namespace sorvek {
 

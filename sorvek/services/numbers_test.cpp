@@ -1,4 +1,4 @@
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "error_test_support.hpp"
+#include "sorvek/services/error_test_support.hpp"
 
 namespace sorvek {
 namespace {

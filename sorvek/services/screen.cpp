@@ -1,4 +1,4 @@
-#include "screen.hpp"
+#include "sorvek/services/screen.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "console.hpp"
-#include "numbers.hpp"
+#include "sorvek/services/console.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

@@ -1,4 +1,4 @@
-#include "screen.hpp"
+#include "sorvek/services/screen.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <functional>
 #include <sstream>
 
-#include "font.hpp"
-#include "script_backend.hpp"
+#include "platform/font.hpp"
+#include "platform/script_backend.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services.hpp"
+#include "sorvek/services/services.hpp"
 
 #include <string>
 

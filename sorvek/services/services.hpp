@@ -3,10 +3,10 @@
 #pragma once
 #include <optional>
 
-#include "console.hpp"
-#include "files.hpp"
-#include "machine.hpp"
-#include "screen.hpp"
+#include "sorvek/services/console.hpp"
+#include "sorvek/services/files.hpp"
+#include "platform/machine.hpp"
+#include "sorvek/services/screen.hpp"
 
 namespace sorvek {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

@@ -1,4 +1,4 @@
-#include "settings.hpp"
+#include "sorvek/services/settings.hpp"
 
 #include <gtest/gtest.h>
 

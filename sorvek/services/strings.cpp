@@ -1,5 +1,5 @@
 // Byte-string primitives. Positions are 1-based; bytes compare unsigned.
-#include "strings.hpp"
+#include "sorvek/services/strings.hpp"
 
 #include <algorithm>
 #include <cstring>

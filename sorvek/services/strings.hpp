@@ -1,7 +1,7 @@
 // Byte-string primitives: 1-based positions, clamping, and error 5 at the
 // edges the callers rely on.
 #pragma once
-#include "numbers.hpp"
+#include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 

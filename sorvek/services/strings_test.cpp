@@ -1,4 +1,4 @@
-#include "strings.hpp"
+#include "sorvek/services/strings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "error_test_support.hpp"
+#include "sorvek/services/error_test_support.hpp"
 
 namespace sorvek {
 namespace {
