@@ -4,27 +4,15 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "platform/backend.hpp"
 #include "platform/clock.hpp"
 #include "platform/display.hpp"
 #include "platform/keys.hpp"
+#include "platform/program_exit.hpp"
 
 namespace pc {
-
-// Thrown to end the program with an exit status; main catches it. Not an
-// error of either program, so no error trap may swallow it.
-struct ProgramExit {
-    int status = 0;
-    std::string message;  // printed on standard error when not empty
-};
-
-// A start-up problem of the platform (a bad PCIO_* variable, no terminal).
-struct StartupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class Machine {
 public:

@@ -8,7 +8,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/font.hpp"
-#include "platform/machine.hpp"
+#include "platform/program_exit.hpp"
 
 namespace pc {
 

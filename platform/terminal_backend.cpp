@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/machine.hpp"
+#include "platform/program_exit.hpp"
 #include "platform/terminal_keys.hpp"
 #include "platform/terminal_render.hpp"
 

@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "platform/backend.hpp"
+#include "platform/graphics_style.hpp"
 
 namespace pc {
-
-enum class GraphicsStyle { braille, halfblock };
 
 // Takes over the controlling terminal (standard input and output). Throws
 // StartupError when they are not a terminal.

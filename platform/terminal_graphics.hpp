@@ -3,7 +3,9 @@
 // terminal rows and the width fills 80 columns. A dot is on when any pixel
 // that maps into it is on, so single points survive the scaling down.
 #pragma once
-#include "platform/terminal_render.hpp"
+#include "platform/display.hpp"
+#include "platform/graphics_style.hpp"
+#include "platform/terminal_frame.hpp"
 
 namespace pc {
 

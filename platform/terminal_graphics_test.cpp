@@ -1,4 +1,5 @@
 #include "platform/terminal_graphics.hpp"
+#include "platform/terminal_render.hpp"
 
 #include <gtest/gtest.h>
 

@@ -29,10 +29,6 @@ void appendNumber(std::string& out, int n) {
 int sgrForeground(int pc) { return (pc >= 8 ? 90 : 30) + ansiOrder[pc & 7]; }
 int sgrBackground(int pc) { return (pc >= 8 ? 100 : 40) + ansiOrder[pc & 7]; }
 
-CursorShape cursorShapeFor(int start, int end) {
-    return (start <= 3 || start > end) ? CursorShape::block : CursorShape::underline;
-}
-
 int frameRows(const Display& display, int availableRows) {
     const auto& g = display.geometry();
     int rows = g.rows;
