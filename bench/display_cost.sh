@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What each live display of sorvek costs in a real terminal: the same
+# encryption (a plaintext file of printable lines, the default options, a
+# password, the keystring and the fontstring) run once per display in an 80 x 25 tmux pane.
+# For each display it prints the run's wall time (without the beep of 8
+# clock ticks that ends every run) and the processor time of sorvek and of
+# the tmux server that takes its output.
+#
+#     bench/display_cost.sh SORVEK [KIB [DISPLAYS]]
+#
+# KIB is the plaintext size (default 1024), DISPLAYS a list of display
+# letters (default "P B S O K T").
+set -euo pipefail
+sorvek=$(realpath "$1")
+kib=${2:-1024}
+displays=${3:-"P B S O K T"}
+keytext=$(realpath "$(dirname "$0")/../share/sorvek/keytext")
+
+work=$(mktemp -d)
+socket=display-cost-$$
+tm() { env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Printable text in lines of 63 characters and a line feed.
+awk -v n=$((kib * 1024)) 'BEGIN {
+    srand(7)
+    for (i = 1; i <= n; i++) printf "%c", (i % 64 == 0) ? 10 : 32 + int(rand() * 95)
+}' > "$work/plain.bin"
+
+cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+now() { date +%s.%N; }
+
+printf '%-8s %10s %14s %12s\n' display "wall s" "sorvek cpu s" "tmux cpu s"
+for display in $displays; do
+    rm -f "$work/cipher.txt" "$work/pid"
+    cat > "$work/run.sh" <<EOF
+cd '$work'
+export SORVEK_KEYTEXT_FILE='$keytext'
+unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS
+echo \$\$ > pid
+exec '$sorvek'
+EOF
+    tm new-session -d -x 80 -y 25 -s d "sh $work/run.sh"
+    until tm capture-pane -p -t d 2>/dev/null | grep -q "(E)ncrypt or (D)ecrypt"; do sleep 0.05; done
+    pid=$(cat "$work/pid")
+    server=$(tm display -p '#{pid}')
+
+    # The answers up to the run; the display letter (ENTER for P), then the
+    # questions that display brings (continuous correlation, pixel screen).
+    letter=$display extra=()
+    [ "$display" = P ] && letter=Enter
+    [ "$display" = O ] && extra+=(Enter)
+    case $display in O | K | T) extra+=(Enter) ;; esac
+
+    sorvekBefore=$(cpuTicks "$pid") serverBefore=$(cpuTicks "$server") start=$(now)
+    tm send-keys -t d E plain.bin Enter Enter Enter cipher.txt Enter Enter Enter Enter \
+        "$letter" "${extra[@]}" pw Enter Enter Enter Enter Enter
+    # The run has ended when the ciphertext is written and closed.
+    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*cipher.txt' 2>/dev/null)" ]; do
+        sleep 0.005
+    done
+    end=$(now)
+    sorvekAfter=$(cpuTicks "$pid") serverAfter=$(cpuTicks "$server")
+    hz=$(getconf CLK_TCK)
+    awk -v d="$display" -v w="$(echo "$end - $start - 8 / 18.2" | bc -l)" -v s=$((sorvekAfter - sorvekBefore)) \
+        -v t=$((serverAfter - serverBefore)) -v hz="$hz" \
+        'BEGIN { printf "%-8s %10.2f %14.2f %12.2f\n", d, w, s / hz, t / hz }'
+
+    # The key after the run (not for P), no overwriting, no rerun.
+    [ "$display" = P ] || tm send-keys -t d Enter
+    tm send-keys -t d Enter Enter
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    tm kill-server 2>/dev/null || true
+done
