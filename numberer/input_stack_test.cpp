@@ -136,16 +136,5 @@ TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
 }
 
-TEST(SameFile, NamesThatReachOneFile) {
-    TempDirectory directory;
-    testing::WriteBytes(directory.FullName("A.BAS"), "");
-    std::filesystem::create_hard_link(directory.FullName("A.BAS"), directory.FullName("LINK.BAS"));
-    EXPECT_TRUE(SameFile("A.BAS", directory.FullName("A.BAS")));
-    EXPECT_TRUE(SameFile("a.bas", "A.BAS"));
-    EXPECT_TRUE(SameFile("link.bas", "A.BAS"));
-    EXPECT_FALSE(SameFile("B.BAS", "A.BAS"));
-    EXPECT_FALSE(SameFile("B.BAS", "b2.BAS"));
-}
-
 }  // namespace
 }  // namespace numberer

@@ -2,6 +2,7 @@
 
 #include "numberer/numbering_test_support.hpp"
 #include "numberer/output.hpp"
+#include "numberer/symbols.hpp"
 
 namespace numberer {
 namespace {
