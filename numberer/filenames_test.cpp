@@ -14,8 +14,7 @@ namespace {
 using numberer::ExpandFileName;
 using numberer::FileExists;
 using numberer::SameFile;
-using numberer::testing::TempDirectory;
-using numberer::testing::WriteBytes;
+using namespace numberer::testing;
 
 TEST(ExpandFileName, MakesAbsoluteNamesTextually) {
     struct Case {
