@@ -140,7 +140,7 @@ public:
             << screen();
         EXPECT_FALSE(file("before.txt").empty());
         EXPECT_EQ(file("after.txt"), file("before.txt"));
-        EXPECT_TRUE(cursorShown());
+        EXPECT_TRUE(cursorShown()) << screen();
     }
 
 private:
@@ -157,18 +157,19 @@ protected:
 TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
     Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
-    const auto rows = lines(pane.screen());
-    ASSERT_GE(rows.size(), 6u);
-    EXPECT_EQ(rows[0], " SORVEK M2.0 - console check");
+    const std::string screen = pane.screen();
+    const auto rows = lines(screen);
+    ASSERT_GE(rows.size(), 6u) << screen;
+    EXPECT_EQ(rows[0], " SORVEK M2.0 - console check") << screen;
     EXPECT_EQ(rows[1], "\u2554" + [] {
         std::string s;
         for (int i = 0; i < 20; ++i) s += "\u2550";
         return s;
-    }() + "\u2557");
+    }() + "\u2557") << screen;
     EXPECT_EQ(rows[2], "\u2551 \u263A \u263B \u2665 \u2666 \u2663 \u2660 \u25D8 "
-                       "\u2591\u2592\u2593\u2588 \u2551");
-    EXPECT_EQ(rows[3].rfind("\u255A\u2550", 0), 0u) << rows[3];
-    EXPECT_EQ(rows[4], "Yellow on blue Blinking");
+                       "\u2591\u2592\u2593\u2588 \u2551") << screen;
+    EXPECT_EQ(rows[3].rfind("\u255A\u2550", 0), 0u) << screen;
+    EXPECT_EQ(rows[4], "Yellow on blue Blinking") << screen;
 
     // tmux gives the colours back as SGR sequences of its own choosing.
     const auto coloured = lines(pane.colours());
@@ -186,8 +187,9 @@ TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
     EXPECT_NE(between.find("91"), std::string::npos) << "light red: " << line;
 
     // The line editor's cursor right after the prompt, shown.
-    EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 5"; })) << pane.cursor();
-    EXPECT_TRUE(pane.cursorShown());
+    EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 5"; }))
+        << "cursor " << pane.cursor() << "\n" << pane.screen();
+    EXPECT_TRUE(pane.cursorShown()) << pane.screen();
     pane.keys("C-c");
     pane.expectRestored(130);
 }
@@ -210,7 +212,7 @@ TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
     const std::string after = pane.screen();
     const auto error = after.find("Error 53 at pgm-ctr:");
     ASSERT_NE(error, std::string::npos) << after;
-    EXPECT_LT(error, after.find("exit status 53"));
+    EXPECT_LT(error, after.find("exit status 53")) << after;
     EXPECT_NE(after.find("Key 0 115"), std::string::npos) << after;
 }
 
@@ -270,8 +272,8 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
     pane.keys("abc");  // the program goes on meanwhile
     pane.tmux("resize-window -t t -x 80 -y 25");
     ASSERT_TRUE(pane.waitFor("Type a line: abc")) << pane.screen();
-    EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos);
-    EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos);
+    EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos) << pane.screen();
     pane.keys("Enter Escape");
     pane.expectRestored(53);
 }
@@ -284,7 +286,7 @@ TEST_F(TerminalRun, TheCipherStartsWithItsBannerAndEndsAtTheRerunQuestion) {
     ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
     pane.keys("Enter");
     pane.expectRestored(0);
-    EXPECT_LT(pane.screen().find("(R)erun?"), pane.screen().find("exit status 0"));
+    EXPECT_LT(pane.screen().find("(R)erun?"), pane.screen().find("exit status 0")) << pane.screen();
 }
 
 // The character at a row and column of the pane.
@@ -317,7 +319,9 @@ TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
     int blocks = 0;
     for (char32_t c : decodeUtf8(screen)) blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
     EXPECT_GT(blocks, 40) << screen;
-    for (char32_t c : decodeUtf8(screen)) EXPECT_FALSE(c >= 0x2800 && c <= 0x28FF);
+    const std::u32string glyphs = decodeUtf8(screen);
+    EXPECT_TRUE(std::none_of(glyphs.begin(), glyphs.end(), [](char32_t c) { return c >= 0x2800 && c <= 0x28FF; }))
+        << screen;
     pane.keys("x");
     pane.expectRestored(0);
 }
