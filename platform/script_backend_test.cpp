@@ -59,6 +59,35 @@ TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
     }
 }
 
+TEST(KeyScript, WaitingForAKeyCountsAsAPollAndLeavesTheKey) {
+    Machine m(ScriptBackend::fromText("a{poll 2}b"));
+    const DateTime start = m.now();
+    EXPECT_FALSE(m.waitForKey(5));            // "a" is for blocking reads
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
+    EXPECT_FALSE(m.waitForKey(5));            // two polls find nothing ...
+    EXPECT_FALSE(m.pollKey());
+    EXPECT_TRUE(m.waitForKey(5));             // ... then "b" waits, and stays
+    EXPECT_TRUE(m.waitForKey(5));
+    EXPECT_EQ(m.pollKey(), asciiKey('b'));
+    EXPECT_EQ(m.now().second, start.second);  // the clock did not move
+    EXPECT_EQ(m.now().hundredths, start.hundredths);
+    // With no key left none can come: the program ends as at a blocking read.
+    try {
+        m.waitForKey(5);
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+        EXPECT_EQ(e.message, "key script ended");
+    }
+}
+
+TEST(KeyScript, AKeyQueuedByATestIsWaitingAtOnce) {
+    Machine m(ScriptBackend::fromText("{poll 0}x"));
+    EXPECT_TRUE(m.keyWaiting());
+    EXPECT_TRUE(m.waitForKey(1000));
+    EXPECT_EQ(m.readKey(), asciiKey('x'));
+}
+
 TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {
     ScriptOptions o;
     o.clockStart = parseClockStart("2024-02-28 23:59:59.90");
