@@ -47,16 +47,22 @@ TEST(KeyScript, BlockingReadIgnoresPollCount) {
     EXPECT_EQ(m.readKey(), asciiKey('x'));
 }
 
-TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
-    Machine m(ScriptBackend::fromText("q"));
-    m.readKey();
+// The call ends the program as the end of a key script does.
+template <typename Call>
+void expectScriptEnd(Call call) {
     try {
-        m.readKey();
-        FAIL();
+        call();
+        ADD_FAILURE() << "the program went on";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 3);
         EXPECT_EQ(e.message, "key script ended");
     }
+}
+
+TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
+    Machine m(ScriptBackend::fromText("q"));
+    m.readKey();
+    expectScriptEnd([&] { m.readKey(); });
 }
 
 TEST(KeyScript, WaitingForAKeyCountsAsAPollAndLeavesTheKey) {
@@ -72,13 +78,7 @@ TEST(KeyScript, WaitingForAKeyCountsAsAPollAndLeavesTheKey) {
     EXPECT_EQ(m.now().second, start.second);  // the clock did not move
     EXPECT_EQ(m.now().hundredths, start.hundredths);
     // With no key left none can come: the program ends as at a blocking read.
-    try {
-        m.waitForKey(5);
-        FAIL();
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.status, 3);
-        EXPECT_EQ(e.message, "key script ended");
-    }
+    expectScriptEnd([&] { m.waitForKey(5); });
 }
 
 TEST(KeyScript, AKeyQueuedByATestIsWaitingAtOnce) {

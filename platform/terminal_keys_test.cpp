@@ -31,6 +31,17 @@ struct Case {
     const char* what;
 };
 
+// Each case's bytes give exactly its one key.
+template <std::size_t N>
+void expectEachGivesItsKey(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        const auto keys = decode(c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.what;
+        EXPECT_EQ(keys[0], c.key) << c.what << ": got (" << int(keys[0].ascii) << ", "
+                                  << int(keys[0].scan) << ")";
+    }
+}
+
 TEST(KeyDecoder, SequenceVariantsOfTheTerminalsGiveThePcKey) {
     const Case cases[] = {
         // Cursor keys, normal (CSI) and application (SS3) mode.
@@ -101,12 +112,7 @@ TEST(KeyDecoder, SequenceVariantsOfTheTerminalsGiveThePcKey) {
         {"\xc3\xa9", asciiKey(130), "UTF-8 e acute"},
         {"\xe2\x95\x94", asciiKey(201), "UTF-8 box corner"},
     };
-    for (const auto& c : cases) {
-        const auto keys = decode(c.bytes);
-        ASSERT_EQ(keys.size(), 1u) << c.what;
-        EXPECT_EQ(keys[0], c.key) << c.what << ": got (" << int(keys[0].ascii) << ", "
-                                  << int(keys[0].scan) << ")";
-    }
+    expectEachGivesItsKey(cases);
 }
 
 TEST(KeyDecoder, UnknownSequencesAndCharactersAreDropped) {
@@ -201,12 +207,7 @@ TEST(KeyDecoder, AltKeysAreThePcAltKeys) {
         {"\xb1", extendedKey(120), "meta 1, a stray continuation byte"},
         {"\x8d", extendedKey(28), "meta Enter"},
     };
-    for (const auto& c : cases) {
-        const auto keys = decode(c.bytes);
-        ASSERT_EQ(keys.size(), 1u) << c.what;
-        EXPECT_EQ(keys[0], c.key) << c.what << ": got (" << int(keys[0].ascii) << ", "
-                                  << int(keys[0].scan) << ")";
-    }
+    expectEachGivesItsKey(cases);
     // Alt with a key the PC has no Alt key for is dropped, never Esc.
     EXPECT_EQ(decode("\x1b\x01y"), std::vector<KeyEvent>{asciiKey('y')});
     EXPECT_EQ(decode("\x1b\xc3\xa9y"), std::vector<KeyEvent>{asciiKey('y')});
