@@ -32,8 +32,9 @@ public:
     bool typedKeyReady();
     // The buffer holds the start of a sequence (ESC, ESC [, part of a UTF-8
     // character, an 8-bit Alt key) that more bytes may complete, and only
-    // time can tell. Not within a paste: its end marker will come.
-    bool incomplete() const { return !inPaste_ && !buffer_.empty(); }
+    // time can tell. Not within a paste (its end marker will come), nor
+    // once flushed.
+    bool incomplete() const { return !inPaste_ && !flushing_ && !buffer_.empty(); }
     // No more bytes came in time: what is buffered is taken as typed, so a
     // lone ESC becomes the Esc key. Keys it completes come from next().
     void flush() { flushing_ = true; }

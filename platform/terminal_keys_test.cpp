@@ -271,6 +271,18 @@ TEST(KeyDecoder, APasteIsTextAndOnlyForBlockingReads) {
     EXPECT_EQ(d.nextTyped(), asciiKey('x'));
     EXPECT_FALSE(d.next());
     EXPECT_FALSE(d.incomplete());
+
+    // An ESC typed behind an unread paste is timed only once the paste is
+    // read; once its wait is over it needs no more.
+    d.feed("\x1b[200~p\x1b[201~\x1b");
+    EXPECT_FALSE(d.nextTyped());
+    EXPECT_FALSE(d.incomplete());
+    EXPECT_EQ(d.next(), asciiKey('p'));
+    EXPECT_FALSE(d.nextTyped());
+    EXPECT_TRUE(d.incomplete());
+    d.flush();
+    EXPECT_FALSE(d.incomplete());
+    EXPECT_EQ(d.nextTyped(), asciiKey(27));
 }
 
 TEST(KeyDecoder, APasteEndSplitAcrossReadsNeedsNoEscapeWait) {
