@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "sorvek/engine/displays.hpp"
-#include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
-#include "sorvek/job/printing.hpp"
-#include "sorvek/services/screen.hpp"
-#include "sorvek/services/strings.hpp"
+#include "sorvek/engine/displays.hpp"
+#include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
+#include "sorvek/job/printing.hpp"
+#include "sorvek/services/strings.hpp"
+#include "sorvek/services/time_of_day.hpp"
 
 namespace sorvek {
 
