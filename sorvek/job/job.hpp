@@ -112,11 +112,11 @@ private:
     bool trapRetries(int number, int operation);
     TrapOutcome askHandler();
 
-    ErrorHandler& handler_;
     bool armed_ = false;
     bool handling_ = false;
     int operation_ = 0;
     long errorsHandled_ = 0;
+    ErrorHandler& handler_;
 };
 
 }  // namespace sorvek

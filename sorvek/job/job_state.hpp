@@ -15,13 +15,13 @@ constexpr Int16 i16(int v) { return Int16(static_cast<std::int16_t>(v)); }
 
 // The alphabet: the 95 printable characters, 32 to 126; symbol x is the
 // character 32 + x.
-inline constexpr Int16 alphabetSymbols = i16(95);
+constexpr Int16 alphabetSymbols = i16(95);
 
 // The files of a job, by number.
 namespace fileNumber {
-inline constexpr Int16 input = i16(1);    // the plaintext or ciphertext read
-inline constexpr Int16 keyfile = i16(2);  // the keyfile, or a keytext file while it is read
-inline constexpr Int16 output = i16(3);   // the ciphertext or plaintext written
+constexpr Int16 input = i16(1);    // the plaintext or ciphertext read
+constexpr Int16 keyfile = i16(2);  // the keyfile, or a keytext file while it is read
+constexpr Int16 output = i16(3);   // the ciphertext or plaintext written
 }  // namespace fileNumber
 
 // The code of the character at `position` (from 1) of `text`; 5 outside it.
