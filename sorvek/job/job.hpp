@@ -116,7 +116,7 @@ private:
     bool handling_ = false;
     int operation_ = 0;
     long errorsHandled_ = 0;
-    ErrorHandler& handler_;
+    ErrorHandler& handler_;  // after the fields of attempt()'s quick path
 };
 
 }  // namespace sorvek

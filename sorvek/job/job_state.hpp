@@ -13,6 +13,9 @@ namespace sorvek {
 // An Int16 from a value known to fit (a byte, a line number, a constant).
 constexpr Int16 i16(int v) { return Int16(static_cast<std::int16_t>(v)); }
 
+// The constants below are plain constexpr, a copy in each translation unit,
+// on purpose: as inline variables they cost the cipher loop a few spills.
+
 // The alphabet: the 95 printable characters, 32 to 126; symbol x is the
 // character 32 + x.
 constexpr Int16 alphabetSymbols = i16(95);
