@@ -36,6 +36,7 @@
 
 #include "platform/script_backend.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/dialogue/frame.hpp"
 #include "sorvek/services/settings.hpp"
 
 namespace {
@@ -115,7 +116,8 @@ void writeRunState(const fs::path& dir, const std::string& keys, const sorvek::B
     bool written = false;
     {
         sorvek::Services services(machine);
-        sorvek::Job job(services);
+        sorvek::DialogueErrorHandler errorLines;
+        sorvek::Job job(services, errorLines);
         sorvek::LineTable lines = sorvek::cipherDialogue(resident);
         lines[66] = [&](sorvek::Job& j) -> int {
             const sorvek::JobState& s = j.state;
