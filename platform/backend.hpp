@@ -22,6 +22,10 @@ public:
     // A key if one is waiting, without blocking. Called once per poll of the
     // program, so it must be cheap: no system call each time.
     virtual std::optional<KeyEvent> pollKey(const Display& display) = 0;
+    // Asked after a poll that found no key: how many polls from now on will
+    // find none and change nothing, until a key is read or waited for. The
+    // machine answers those itself. 0 (the default): every poll comes here.
+    virtual long quietPolls() const { return 0; }
     // Waits until a poll would find a key (true) or the milliseconds are
     // over (false), without using the processor meanwhile; the key stays
     // for the poll. Output is drawn as by maybePresent. The script back end

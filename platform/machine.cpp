@@ -53,6 +53,7 @@ std::unique_ptr<Machine> Machine::fromEnvironment() {
 }
 
 KeyEvent Machine::readKey() {
+    quietPolls_ = 0;
     backend_->waitingForKey(display_);
     if (!queued_.empty()) {
         KeyEvent k = queued_.front();
@@ -62,26 +63,34 @@ KeyEvent Machine::readKey() {
     return backend_->readKey(display_);
 }
 
-std::optional<KeyEvent> Machine::pollKey() {
+std::optional<KeyEvent> Machine::pollBackend() {
     if (!queued_.empty()) {
-        KeyEvent k = queued_.front();
+        const KeyEvent k = queued_.front();
         queued_.pop_front();
         return k;
     }
-    return backend_->pollKey(display_);
+    std::optional<KeyEvent> k = backend_->pollKey(display_);
+    if (!k) quietPolls_ = backend_->quietPolls();
+    return k;
 }
 
 bool Machine::keyWaiting() {
     if (!queued_.empty()) return true;
+    if (quietPolls_ > 0) {
+        --quietPolls_;
+        return false;
+    }
     if (auto k = backend_->pollKey(display_)) {
         queued_.push_back(*k);
         return true;
     }
+    quietPolls_ = backend_->quietPolls();
     return false;
 }
 
 bool Machine::waitForKey(int milliseconds) {
     if (!queued_.empty()) return true;
+    quietPolls_ = 0;
     return backend_->waitForKey(display_, milliseconds);
 }
 

@@ -31,7 +31,16 @@ public:
 
     // Keyboard.
     KeyEvent readKey();                 // blocks
-    std::optional<KeyEvent> pollKey();  // never blocks
+    std::optional<KeyEvent> pollKey() {  // never blocks; a program polls once a character
+        if (quietPolls_ > 0) {
+            --quietPolls_;
+            return std::nullopt;
+        }
+        return pollBackend();
+    }
+    // Whether the next poll is one the machine answers itself: it finds no
+    // key and reaches no back end, so nothing can end the program there.
+    bool nextPollQuiet() const { return quietPolls_ > 0; }
     bool keyWaiting();                  // a poll that leaves the key queued
     // Waits up to that many milliseconds for a key a poll would get; true
     // when one is waiting (it stays queued), false when the time is up.
@@ -56,9 +65,13 @@ public:
     void finish();
 
 private:
+    std::optional<KeyEvent> pollBackend();
+
     std::unique_ptr<Backend> backend_;
     Display display_;
     std::deque<KeyEvent> queued_;
+    // Polls the back end has said will find nothing; 0 while a key is queued.
+    long quietPolls_ = 0;
     bool finished_ = false;
 };
 

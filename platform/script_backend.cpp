@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "platform/cp437.hpp"
@@ -208,6 +209,7 @@ KeyEvent ScriptBackend::readKey(const Display&) {
         takeTimeItems();
         if (next_ >= items_.size()) throw ProgramExit{3, "key script ended"};
         const ScriptItem& item = items_[next_++];
+        quietUntilRead_ = false;
         if (item.kind == ScriptItem::Kind::key) {
             pollsToSkip_ = 0;
             released_ = false;
@@ -229,8 +231,13 @@ void ScriptBackend::takePollItem() {
 }
 
 std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
+    // A program polls once a character: the quiet case costs one test.
+    if (quietUntilRead_) return std::nullopt;
     takePollItem();
-    if (!released_) return std::nullopt;
+    if (!released_) {
+        quietUntilRead_ = true;
+        return std::nullopt;
+    }
     if (pollsToSkip_ > 0) {
         --pollsToSkip_;
         return std::nullopt;
@@ -238,6 +245,10 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
     if (next_ >= items_.size() || items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
     released_ = false;
     return items_[next_++].key;
+}
+
+long ScriptBackend::quietPolls() const {
+    return quietUntilRead_ ? std::numeric_limits<long>::max() : 0;
 }
 
 // A poll that leaves the key, and counts as one. Waiting for a key that no

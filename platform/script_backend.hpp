@@ -42,6 +42,7 @@ public:
     void waitingForKey(const Display& display) override;
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
+    long quietPolls() const override;
     bool waitForKey(const Display& display, int milliseconds) override;
     void beforeClear(const Display& display) override;
     void maybePresent(const Display&) override {}
@@ -67,6 +68,9 @@ private:
     std::size_t next_ = 0;
     long pollsToSkip_ = 0;     // polls that must still find nothing
     bool released_ = false;    // a poll item has let the next key reach polls
+    // A key comes next and no poll item let it through: every poll finds
+    // nothing until a blocking read takes it.
+    bool quietUntilRead_ = false;
     ScriptOptions options_;
     std::int64_t epochDay_ = 0;      // Julian day of the clock's date
     std::int64_t microseconds_ = 0;  // since midnight of epochDay_

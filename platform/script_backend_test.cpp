@@ -42,6 +42,25 @@ TEST(KeyScript, PollsFindKeysOnlyAfterAPollItem) {
     EXPECT_FALSE(m.pollKey());
 }
 
+// Polls that find nothing, many in a row as a cipher loop makes them, and
+// the machine answering them without the back end: no key is missed or
+// found early, and a time item is still taken by the poll that reaches it.
+TEST(KeyScript, RunsOfQuietPollsMissNothing) {
+    Machine m(ScriptBackend::fromText("a{poll 2}b{time 10:00:00.00}c{poll 0}d"));
+    for (int i = 0; i < 1000; ++i) ASSERT_FALSE(m.pollKey()) << i;
+    EXPECT_FALSE(m.keyWaiting());
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
+    EXPECT_FALSE(m.pollKey());
+    EXPECT_FALSE(m.pollKey());
+    EXPECT_EQ(m.pollKey(), asciiKey('b'));
+    EXPECT_NE(m.now().hour, 10);
+    EXPECT_FALSE(m.pollKey());  // reaches the time item
+    EXPECT_EQ(m.now().hour, 10);
+    for (int i = 0; i < 1000; ++i) ASSERT_FALSE(m.pollKey()) << i;
+    EXPECT_EQ(m.readKey(), asciiKey('c'));
+    EXPECT_EQ(m.pollKey(), asciiKey('d'));
+}
+
 TEST(KeyScript, BlockingReadIgnoresPollCount) {
     Machine m(ScriptBackend::fromText("{poll 100}x"));
     EXPECT_EQ(m.readKey(), asciiKey('x'));

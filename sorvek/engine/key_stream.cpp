@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sorvek/engine/quick_key_step.hpp"
 #include "sorvek/job/printing.hpp"
 
 namespace sorvek {
@@ -25,6 +26,19 @@ bool keyfileAtEnd(Job& job) {
 }  // namespace
 
 std::optional<unsigned char> keyStep(Job& job) {
+    {
+        FontBuffer font;
+        const QuickSources sources = QuickSources::of(job.state, font);
+        QuickValues values = QuickValues::of(job, sources);
+        std::optional<unsigned char> moved;
+        if (quickStepFits(values, sources) &&
+            quickKeyStep(values, sources, job.services.random, &moved)) {
+            values.storeTo(job);
+            sources.storeFont(job.state);
+            job.lineRan(26, 2);
+            return moved;
+        }
+    }
     JobState& s = job.state;
     Services& sv = job.services;
 
@@ -91,8 +105,14 @@ void reopenKeyfile(Job& job) {
     JobState& s = job.state;
     FileTable& files = job.services.files;
     job.line(30);
-    job.attempt([&] { files.closeFile(fileNumber::keyfile); });
-    job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
+    // Still the same file under its name: read again from its first byte,
+    // as closing and opening it would, without asking the system twice.
+    if (files.rewindInput(fileNumber::keyfile, s.keyfileName)) {
+        job.countOperations(2);
+    } else {
+        job.attempt([&] { files.closeFile(fileNumber::keyfile); });
+        job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
+    }
     // The count stops at its top: a short keyfile may be reopened more than
     // 32767 times, and an overflow here would be retried for ever.
     job.attempt([&] {

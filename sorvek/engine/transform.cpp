@@ -2,12 +2,187 @@
 
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
+#include "sorvek/engine/quick_key_step.hpp"
+#include "sorvek/engine/remainders.hpp"
+
+#include <span>
 
 namespace sorvek {
 
 namespace {
 
 constexpr int escape = 27;
+
+// The end of line 8 after the poll: the plaintext echo or the display.
+void showPlaintext(Job& job) {
+    JobState& s = job.state;
+    const int mode = s.displayMode.value();
+    if (s.polledKey.empty() && mode == 1) return;
+    if (s.polledKey.empty() && mode == 0) {
+        job.attempt([&] {
+            const char echo = static_cast<char>(s.inCode.value());
+            job.services.console.printText(Bytes(1, echo));
+        });
+        return;
+    }
+    showCharacter(job);
+}
+
+// Lines 1 to 8 on plain integers, for as many bytes of the input file as
+// allow it, with the fields the loop changes held in registers. A byte
+// allows it when it is buffered and not 26, no ESC was polled, the level is
+// 1 or more, the values fit the quick key step and plainCheck is 0 to 94
+// (it stays so) and, when decrypting, the bank is 1 to 4 (it stays so).
+// Every operation of the checked loop is then one that cannot fail, so none
+// goes through the trap. What keeps the trap (a key step the quick one
+// cannot take, a write the output's buffer has no room for, the display of
+// a character or a polled key) is reached with the fields, the files and
+// the line as the checked loop leaves them, and the values are taken again
+// after it. Returns, with everything as the checked loop leaves it after
+// the last byte done, at the first byte that does not allow it.
+void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
+    JobState& s = job.state;
+    Services& sv = job.services;
+    FileTable& files = sv.files;
+
+    // The fields of the loop, and where it is in the files.
+    FontBuffer font;
+    QuickSources sources;
+    QuickValues values;
+    bool fits = false;  // the values fit the quick key step
+    bool ready = false;  // and the rest of the loop's values allow it
+    std::span<const unsigned char> in;
+    std::span<unsigned char> out;
+    std::size_t taken = 0, written = 0;
+    int inCode = 0, inIndex = 0, outIndex = 0, outCode = 0, extraSteps = 0, stepIndex = 0;
+    int currentBank = 0;
+    Single plainCount = 0, cipherCount = 0;
+
+    // Inlined, so that the fields stay in registers between them.
+    auto load = [&]() __attribute__((always_inline)) {
+        sources = QuickSources::of(s, font);
+        values = QuickValues::of(job, sources);
+        fits = quickStepFits(values, sources);
+        in = files.bufferedInput(fileNumber::input);
+        out = toFile ? files.outputRoom(fileNumber::output) : std::span<unsigned char>{};
+        taken = written = 0;
+        inCode = s.inCode.value();
+        inIndex = s.inIndex.value();
+        outIndex = s.outIndex.value();
+        outCode = s.outCode.value();
+        extraSteps = s.extraSteps.value();
+        stepIndex = s.stepIndex.value();
+        currentBank = s.currentBank.value();
+        plainCount = s.plainCount;
+        cipherCount = s.cipherCount;
+        // Each stays so while the loop runs: a quick step leaves values that
+        // fit, plainCheck stays 0 to 94 and the bank 1 to 4, and a key
+        // polled goes to the display, after which all is taken again.
+        ready = fits && values.plainCheck >= 0 && values.plainCheck <= 94 &&
+                (encrypting || (currentBank >= 1 && currentBank <= 4)) &&
+                !(s.polledKey.size() == 1 && s.polledKey[0] == escape);
+    };
+    auto store = [&]() __attribute__((always_inline)) {
+        values.storeTo(job);
+        sources.storeFont(s);
+        files.takeBufferedInput(fileNumber::input, taken);
+        if (toFile) files.addToOutput(fileNumber::output, written);
+        in = in.subspan(taken);
+        out = out.subspan(written);
+        taken = written = 0;
+        s.inCode = i16(inCode);
+        s.inIndex = i16(inIndex);
+        s.outIndex = i16(outIndex);
+        s.outCode = i16(outCode);
+        s.extraSteps = i16(extraSteps);
+        s.stepIndex = i16(stepIndex);
+        s.currentBank = i16(currentBank);
+        s.plainCount = plainCount;
+        s.cipherCount = cipherCount;
+    };
+
+    load();
+    const int level = s.securityLevel.value();
+    if (level < 1) return;
+    if (byLevel.divisor() != std::uint32_t(level)) byLevel = Divisor(std::uint32_t(level));
+    for (;;) {
+        if (!ready || taken == in.size() || in[taken] == 26) {
+            store();
+            return;
+        }
+
+        // 1 and 2.
+        inCode = in[taken++];
+        inIndex = (inCode + 224) & 255;
+        int bank = 0;
+        if (encrypting) {
+            // (inIndex - 1) div 90 + 1, for 0 to 255.
+            bank = 1 + (inIndex > 90) + (inIndex > 180);
+            inIndex -= 90 * (bank - 1);
+        } else if (inIndex > 94) {
+            continue;
+        }
+
+        // 3 to 6, twice when a bank code goes first.
+        bool bankCode = false;
+        for (;;) {
+            outIndex = encrypting && bank != currentBank ? 90 + bank : inIndex;
+            extraSteps = byLevel.remainder(std::uint32_t(values.keySum));
+            for (stepIndex = 0; stepIndex <= extraSteps; ++stepIndex) {
+                if (fits && quickKeyStep(values, sources, sv.random, nullptr)) continue;
+                store();
+                keyStep(job);
+                load();
+            }
+            cipherCount += 1;
+            // keySum is 0 to 8191 after a step, the symbol at most 93.
+            outIndex = by95.remainder(std::uint32_t(values.keySum + 95 - outIndex));
+            outCode = 32 + outIndex;
+            if (!encrypting) {
+                if (outIndex > 90) {
+                    currentBank = outIndex - 90;
+                    bankCode = true;
+                    break;
+                }
+                outCode = (outCode + 90 * (currentBank - 1)) & 255;
+                inCode = outCode;
+            }
+            if (toFile) {
+                if (written < out.size()) {
+                    out[written++] = static_cast<unsigned char>(outCode);
+                } else {
+                    // Full, or an error found when other bytes were handed
+                    // to the system: the write goes its own way.
+                    store();
+                    job.line(5);
+                    const auto byte = static_cast<unsigned char>(outCode);
+                    job.attempt([&] { files.writeByte(fileNumber::output, byte); });
+                    load();
+                }
+            }
+            if (!encrypting || bank == currentBank) break;
+            currentBank = bank;
+        }
+        if (bankCode) continue;
+
+        // 7 and 8.
+        if (s.screenMode.value() != 0) {
+            store();
+            recordPair(job);
+        }
+        plainCount += 1;
+        values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
+        // A poll that reaches the back end may end the program (an end from
+        // outside): what is done must be in the fields and the files then.
+        if (!sv.machine.nextPollQuiet()) store();
+        sv.console.pollKey(s.polledKey);
+        if (s.polledKey.empty() && s.displayMode.value() == 1) continue;
+        store();
+        job.lineRan(8, 2);
+        showPlaintext(job);
+        load();
+    }
+}
 
 }  // namespace
 
@@ -20,7 +195,10 @@ void runCipherLoop(Job& job) {
     Int16 bank;  // bank of the current plaintext byte (encrypting)
 
     drawDisplayLabels(job);
+    Divisor byLevel;
     for (;;) {
+        if (fromFile) runQuickly(job, encrypting, toFile, byLevel);
+
         // 1: the next input byte.
         job.line(1);
         if (fromFile) {
@@ -100,17 +278,8 @@ void runCipherLoop(Job& job) {
         job.line(8);
         s.plainCount += 1;
         job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % alphabetSymbols; });
-        job.attempt([&] { s.polledKey = sv.console.pollKey(); });
-        const int mode = s.displayMode.value();
-        if (s.polledKey.empty() && mode == 1) continue;
-        if (s.polledKey.empty() && mode == 0) {
-            job.attempt([&] {
-                const char echo = static_cast<char>(s.inCode.value());
-                sv.console.printText(Bytes(1, echo));
-            });
-            continue;
-        }
-        showCharacter(job);
+        job.attempt([&] { sv.console.pollKey(s.polledKey); });
+        showPlaintext(job);
     }
 }
 

@@ -162,5 +162,27 @@ TEST(CipherLoop, SecurityLevelSetsStepsPerSymbol) {
     }
 }
 
+// A full disk shows when the bytes held back are handed to the system: the
+// write that finds it is line 5's, every time, and the run goes on.
+TEST(CipherLoop, EveryWriteThatFindsTheDiskFullIsAnErrorOfLine5) {
+    TempDir dir;
+    TestJob t;
+    t.job.armErrorTrap();
+    fixedKeyJob(t.job, true);
+    JobState& s = t.job.state;
+    s.inFileName = dir.write("in.txt", std::string(50000, 'a'));  // a symbol each
+    s.outFileName = "/dev/full";
+    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+    runCipherLoop(t.job);
+    // 16384 bytes are held back; the write of the next finds the disk full
+    // and that byte is lost with them.
+    const testing::RecordingHandler::Taken full{61, 5};
+    EXPECT_EQ(t.recorder.taken, std::vector(50000 / 16385, full));
+    EXPECT_EQ(s.plainCount, 50000);
+    EXPECT_EQ(s.currentLine.value(), 1);
+    t.services.files.closeFile(i16(1));
+}
+
 }  // namespace
 }  // namespace sorvek

@@ -69,6 +69,17 @@ public:
         operation_ = 0;
     }
 
+    // The quick paths of the cipher loop run operations that cannot fail,
+    // shown so by the ranges of their values, without the trap; what they
+    // leave is what attempting each would have left. A line whose
+    // `operations` all ran that way:
+    void lineRan(int number, int operations) {
+        state.currentLine = i16(number);
+        operation_ = operations;
+    }
+    // Operations of the current line that ran that way.
+    void countOperations(int operations) { operation_ += operations; }
+
     // From now on until the next job start, errors go to the handler.
     void armErrorTrap() { armed_ = true; }
     void disarmErrorTrap() {

@@ -216,6 +216,15 @@ void Console::beep() {
     machine_.waitTicks(8);
 }
 
+void Console::setPolledKey(Bytes& key, const pc::KeyEvent& event) {
+    if (!event.extended()) {
+        key.assign(1, static_cast<char>(event.ascii));
+    } else {
+        key.assign(1, '\0');
+        key += static_cast<char>(event.scan);
+    }
+}
+
 Bytes Console::pollKey() {
     const std::optional<pc::KeyEvent> key = machine_.pollKey();
     if (!key) return {};

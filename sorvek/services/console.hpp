@@ -31,6 +31,13 @@ public:
     void beep();
     // "" when no key waits; 1 byte; or 0 and the scan code.
     Bytes pollKey();
+    // The same into `key`: a poll that finds nothing builds nothing.
+    void pollKey(Bytes& key) {
+        if (const std::optional<pc::KeyEvent> event = machine_.pollKey())
+            setPolledKey(key, *event);
+        else
+            key.clear();
+    }
     // n keys, one byte each (0 for an extended key); n < 0: error 5.
     Bytes waitKeys(Int16 n);
     // One key with its scan code kept (the line editor's read).
@@ -56,6 +63,7 @@ public:
     void restoreStartupCursor();
 
 private:
+    static void setPolledKey(Bytes& key, const pc::KeyEvent& event);
     // The printing rules; the prompts of the line editor skip the wrap check.
     void printBytes(const Bytes& text, bool wrapCheck);
     void writeGlyph(std::uint8_t byte, bool lastOfCall);

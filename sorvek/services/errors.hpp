@@ -34,6 +34,8 @@ private:
     std::int16_t number_;
 };
 
-[[noreturn]] inline void raiseError(int number) { throw RuntimeError(number); }
+// Out of line and cold: the checks that call it sit in the hot loops, and
+// the throw is what they never do there.
+[[noreturn, gnu::cold]] void raiseError(int number);
 
 }  // namespace sorvek

@@ -16,10 +16,11 @@ namespace sorvek {
 
 namespace {
 
+// The read of a device or pipe takes at most this much, as the program has
+// always read: a terminal or a pipe gives what is there.
 constexpr std::size_t inputBufferSize = 128;
-// Writes are gathered up to this size: the cipher loop writes one byte a call.
-constexpr std::size_t outputBufferSize = 16384;
-constexpr unsigned char endMarker = 26;
+// A regular file gives the same bytes whatever is asked of a read.
+constexpr std::size_t regularBlockSize = 65536;
 
 int errorFromCondition(pc::fs::Condition c) {
     using pc::fs::Condition;
@@ -66,25 +67,6 @@ bool hasNul(const Bytes& name) { return name.find('\0') != Bytes::npos; }
 
 }  // namespace
 
-struct FileTable::OpenFile {
-    int number = 0;
-    FileMode mode = FileMode::forInput;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool regular = false;
-    // Input: the 128-byte buffer and the next unread byte in it.
-    unsigned char buffer[inputBufferSize];
-    std::size_t count = 0, index = 0;
-    // Output and append: bytes not yet handed to the system, and the offset
-    // of the first of them.
-    std::vector<char> out;
-    off_t position = 0;
-    // A failed write found when flushing for another file's sake; reported at
-    // this file's next write or its close.
-    int deferredError = 0;
-};
-
 FileTable::FileTable() = default;
 
 FileTable::~FileTable() {
@@ -124,11 +106,11 @@ namespace {
 
 // Hands every buffered byte of f to the system; the error number, or 0. The
 // bytes are gone from the buffer either way, as a write that did not fit.
-int flushFile(std::vector<char>& out, int fd, off_t& position) {
+int flushFile(const char* data, std::size_t& count, int fd, off_t& position) {
     std::size_t done = 0;
     int error = 0;
-    while (done < out.size()) {
-        ssize_t r = ::write(fd, out.data() + done, out.size() - done);
+    while (done < count) {
+        ssize_t r = ::write(fd, data + done, count - done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             error = r == 0 ? err::diskFull : errorFromErrno(errno);
@@ -137,7 +119,7 @@ int flushFile(std::vector<char>& out, int fd, off_t& position) {
         done += static_cast<std::size_t>(r);
         position += r;
     }
-    out.clear();
+    count = 0;
     return error;
 }
 
@@ -147,7 +129,8 @@ void FileTable::flushPending() {
     if (!pending_) return;
     OpenFile& f = *pending_;
     pending_ = nullptr;
-    if (int e = flushFile(f.out, f.fd, f.position); e && !f.deferredError) f.deferredError = e;
+    if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !f.deferredError)
+        f.deferredError = e;
 }
 
 void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
@@ -197,9 +180,16 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     f->device = st.st_dev;
     f->inode = st.st_ino;
     f->regular = S_ISREG(st.st_mode);
-    if (mode != FileMode::forInput) {
+    if (mode == FileMode::forInput) {
         try {
-            f->out.reserve(outputBufferSize);
+            f->capacity = f->regular ? regularBlockSize : inputBufferSize;
+            f->buffer.reset(new unsigned char[f->capacity]);
+        } catch (const std::bad_alloc&) {
+            fail(err::outOfMemory);
+        }
+    } else {
+        try {
+            f->out.reset(new char[outputBufferSize]);
         } catch (const std::bad_alloc&) {
             fail(err::outOfMemory);
         }
@@ -223,12 +213,37 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     if (n < 16) small_[n] = raw;
 }
 
+bool FileTable::rewindInput(Int16 number, const Bytes& givenName) {
+    const int n = number.value();
+    OpenFile* f = n >= 0 && n < 16 ? small_[n] : nullptr;
+    if (!f || f->mode != FileMode::forInput || !f->regular) return false;
+    const Bytes name = givenName.substr(0, 255);
+    if (name.empty() || hasWildcard(name) || hasNul(name)) return false;
+    // The name as given reaches the file when it exists at all: that is the
+    // name the open would take.
+    struct stat st;
+    if ((::stat(name.c_str(), &st) != 0 &&
+         ::stat(pc::fs::resolveName(name).c_str(), &st) != 0) ||
+        !S_ISREG(st.st_mode) || st.st_dev != f->device || st.st_ino != f->inode)
+        return false;
+    // Another number writing the same file makes the open refuse it. With
+    // none, no byte held back for another file belongs to this one, so
+    // nothing has to be handed to the system first, as the open would.
+    for (const auto& [other, g] : open_)
+        if (g.get() != f && g->device == f->device && g->inode == f->inode &&
+            g->mode != FileMode::forInput)
+            return false;
+    if (::lseek(f->fd, 0, SEEK_SET) != 0) return false;
+    f->count = f->index = 0;
+    return true;
+}
+
 bool FileTable::refill(OpenFile& f) {
     // A file written through another number shows its bytes as soon as the
     // writing call returned.
     if (pending_ && pending_->device == f.device && pending_->inode == f.inode) flushPending();
     ssize_t r;
-    do r = ::read(f.fd, f.buffer, inputBufferSize);
+    do r = ::read(f.fd, f.buffer.get(), f.capacity);
     while (r < 0 && errno == EINTR);
     if (r < 0) raiseErrno(errno);
     if (r == 0) return false;
@@ -262,19 +277,18 @@ Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
     if (n == 1) return Bytes(1, static_cast<char>(readByte(number)));
     OpenFile& f = findForReading(number);
     const std::size_t want = static_cast<std::size_t>(n);
-    const unsigned char* start = f.buffer + f.index;
+    const unsigned char* start = f.buffer.get() + f.index;
     if (f.count - f.index >= want && !std::memchr(start, endMarker, want)) {
         f.index += want;
         return Bytes(reinterpret_cast<const char*>(start), want);
     }
     // Across a refill: a read that fails leaves everything as it found it,
     // so keep what is needed to go back.
-    unsigned char savedBuffer[inputBufferSize];
-    std::memcpy(savedBuffer, f.buffer, f.count);
+    const std::vector<unsigned char> savedBuffer(f.buffer.get(), f.buffer.get() + f.count);
     const std::size_t savedCount = f.count, savedIndex = f.index;
     const off_t savedOffset = ::lseek(f.fd, 0, SEEK_CUR);
     auto restore = [&] {
-        std::memcpy(f.buffer, savedBuffer, savedCount);
+        std::copy(savedBuffer.begin(), savedBuffer.end(), f.buffer.get());
         f.count = savedCount;
         f.index = savedIndex;
         if (savedOffset >= 0) ::lseek(f.fd, savedOffset, SEEK_SET);
@@ -286,7 +300,7 @@ Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
             const int c = peek(f);
             if (c < 0 || c == endMarker) raiseError(err::inputPastEnd);
             const std::size_t take = std::min(want - result.size(), f.count - f.index);
-            const unsigned char* from = f.buffer + f.index;
+            const unsigned char* from = f.buffer.get() + f.index;
             const void* mark = std::memchr(from, endMarker, take);
             const std::size_t run =
                 mark ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - from)
@@ -311,16 +325,17 @@ void FileTable::append(OpenFile& f, const char* data, std::size_t size) {
     // One entry at a time holds unwritten bytes, so bytes reach the files in
     // the order they were written.
     if (pending_ && pending_ != &f) flushPending();
-    if (f.out.size() + size > outputBufferSize) {
+    if (f.outCount + size > outputBufferSize) {
         pending_ = nullptr;
-        if (int e = flushFile(f.out, f.fd, f.position)) raiseError(e);
+        if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position)) raiseError(e);
         if (size >= outputBufferSize) {
-            std::vector<char> direct(data, data + size);
-            if (int e = flushFile(direct, f.fd, f.position)) raiseError(e);
+            std::size_t count = size;
+            if (int e = flushFile(data, count, f.fd, f.position)) raiseError(e);
             return;
         }
     }
-    f.out.insert(f.out.end(), data, data + size);
+    std::memcpy(f.out.get() + f.outCount, data, size);
+    f.outCount += size;
     pending_ = &f;
 }
 
@@ -330,8 +345,8 @@ void FileTable::writeText(Int16 number, const Bytes& text) {
 
 void FileTable::writeByte(Int16 number, unsigned char byte) {
     OpenFile& f = findForWriting(number);
-    if (pending_ == &f && f.out.size() < outputBufferSize && !f.deferredError) {
-        f.out.push_back(static_cast<char>(byte));
+    if (pending_ == &f && f.outCount < outputBufferSize && !f.deferredError) {
+        f.out[f.outCount++] = static_cast<char>(byte);
         return;
     }
     const char c = static_cast<char>(byte);
@@ -344,7 +359,7 @@ void FileTable::closeFile(Int16 number) {
     OpenFile& f = *it->second;
     int error = f.deferredError;
     if (pending_ == &f) pending_ = nullptr;
-    if (int e = flushFile(f.out, f.fd, f.position); e && !error) error = e;
+    if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
     // A file written to is cut where writing stopped: appending at an end
     // marker drops what followed it.
     if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)

@@ -1,9 +1,14 @@
-// Numbered sequential files: byte-exact reads through a 128-byte buffer with
-// the byte-26 end rule, writes, close, delete, rename and the listing.
+// Numbered sequential files: byte-exact reads with the byte-26 end rule,
+// writes, close, delete, rename and the listing. Devices and pipes are read
+// 128 bytes at a time; regular files, whose bytes are the same however they
+// are read, in large blocks.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "sorvek/services/numbers.hpp"
 
@@ -47,8 +52,54 @@ public:
     unsigned char readByte(Int16 number);
     void writeByte(Int16 number, unsigned char byte);
 
+    // The quick forms of the cipher loop, which never fail and never call
+    // the system. The bytes of input file `number` in its buffer, from the
+    // next unread one: what readByte gives without asking the system, up to
+    // a byte 26 among them (which ends the file). Empty for a number that is
+    // not open for reading.
+    std::span<const unsigned char> bufferedInput(Int16 number) const;
+    // The first `count` of them read.
+    void takeBufferedInput(Int16 number, std::size_t count);
+    // The room left in what output file `number` holds back: as many bytes
+    // as writeByte would only add there. Empty when writeByte has to write.
+    std::span<unsigned char> outputRoom(Int16 number);
+    // The first `count` bytes of that room written, as writeByte would.
+    void addToOutput(Int16 number, std::size_t count);
+
+    // Input file `number` read again from its first byte, when `name`
+    // still reaches the same regular file and opening it again would raise
+    // no error: then true, and the file is as closing and opening it again
+    // would leave it. False, with nothing changed, when it has to be closed
+    // and opened.
+    bool rewindInput(Int16 number, const Bytes& name);
+
 private:
-    struct OpenFile;
+    struct OpenFile {
+        int number = 0;
+        FileMode mode = FileMode::forInput;
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool regular = false;
+        // Input: the read buffer and the next unread byte in it.
+        std::unique_ptr<unsigned char[]> buffer;
+        std::size_t capacity = 0, count = 0, index = 0;
+        // Output and append: bytes not yet handed to the system, and the
+        // offset of the first of them.
+        std::unique_ptr<char[]> out;
+        std::size_t outCount = 0;
+        off_t position = 0;
+        // A failed write found when flushing for another file's sake;
+        // reported at this file's next write or its close.
+        int deferredError = 0;
+    };
+    static constexpr std::size_t outputBufferSize = 16384;  // see writeByte
+    static constexpr unsigned char endMarker = 26;
+
+    const OpenFile* small(Int16 number) const {
+        const int n = number.value();
+        return n >= 0 && n < 16 ? small_[n] : nullptr;
+    }
     OpenFile& find(Int16 number);
     OpenFile& findForReading(Int16 number);
     OpenFile& findForWriting(Int16 number);
@@ -61,5 +112,31 @@ private:
     OpenFile* small_[16] = {};     // numbers 0..15 without a map search
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
 };
+
+inline std::span<const unsigned char> FileTable::bufferedInput(Int16 number) const {
+    const OpenFile* f = small(number);
+    // Only an input file has a read buffer.
+    if (!f) return {};
+    return {f->buffer.get() + f->index, f->count - f->index};
+}
+
+inline void FileTable::takeBufferedInput(Int16 number, std::size_t count) {
+    small_[number.value()]->index += count;
+}
+
+inline std::span<unsigned char> FileTable::outputRoom(Int16 number) {
+    OpenFile* f = number.value() >= 0 && number.value() < 16 ? small_[number.value()] : nullptr;
+    // Only the entry holding unwritten bytes has them, if any has.
+    if (!f || f->mode == FileMode::forInput || f->deferredError || (pending_ && pending_ != f))
+        return {};
+    return {reinterpret_cast<unsigned char*>(f->out.get()) + f->outCount,
+            outputBufferSize - f->outCount};
+}
+
+inline void FileTable::addToOutput(Int16 number, std::size_t count) {
+    OpenFile* f = small_[number.value()];
+    f->outCount += count;
+    if (count != 0) pending_ = f;
+}
 
 }  // namespace sorvek

@@ -1,6 +1,7 @@
 #include "sorvek/services/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "sorvek/services/console.hpp"
 #include "platform/machine.hpp"
@@ -298,6 +300,80 @@ TEST_F(FileTest, AFullDeviceIsReportedAsDiskFullAndTheNumberFreed) {
     EXPECT_EQ(errorOf([&] { files.closeAllFiles(); }), 61);
     EXPECT_FALSE(files.isOpen(1));
     EXPECT_FALSE(files.isOpen(3));
+}
+
+// The quick forms see what the byte reads see and change only what they
+// would: a regular file in one block, a pipe 128 bytes at a time.
+TEST_F(FileTest, QuickFormsGiveWhatTheByteReadsAndWritesWould) {
+    const Bytes contents = Bytes(1000, 'a') + '\x1a' + "tail";
+    put("IN", contents);
+    FileTable files;
+    files.openFile(1, "IN", FileMode::forInput);
+    EXPECT_TRUE(files.bufferedInput(1).empty());  // nothing read yet
+    EXPECT_EQ(files.readByte(1), 'a');
+    const auto buffered = files.bufferedInput(1);
+    ASSERT_EQ(buffered.size(), contents.size() - 1);  // the whole small file
+    EXPECT_EQ(Bytes(buffered.begin(), buffered.end()), contents.substr(1));
+    files.takeBufferedInput(1, 998);
+    EXPECT_EQ(files.readByte(1), 'a');
+    EXPECT_EQ(files.atEndOfFile(1), Int16(-1));  // the marker is next
+
+    ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+    std::thread writer([] { std::ofstream("PIPE", std::ios::binary) << Bytes(300, 'p'); });
+    files.openFile(2, "PIPE", FileMode::forInput);
+    EXPECT_EQ(files.readByte(2), 'p');
+    EXPECT_LE(files.bufferedInput(2).size(), 127u);
+    Bytes piped = "p";
+    while (files.atEndOfFile(2) == Int16(0)) piped += char(files.readByte(2));
+    writer.join();
+    EXPECT_EQ(piped, Bytes(300, 'p'));
+
+    // Not open, or open for writing: nothing buffered, no room.
+    EXPECT_TRUE(files.bufferedInput(5).empty());
+    EXPECT_TRUE(files.outputRoom(1).empty());
+    files.openFile(3, "OUT", FileMode::forOutput);
+    files.openFile(4, "OTHER", FileMode::forOutput);
+    EXPECT_TRUE(files.bufferedInput(3).empty());
+    auto room = files.outputRoom(3);
+    ASSERT_GE(room.size(), 2u);
+    room[0] = 'x';
+    room[1] = 'y';
+    files.addToOutput(3, 2);
+    // Bytes held back for 3: 4 has to write them out first, so no room.
+    EXPECT_TRUE(files.outputRoom(4).empty());
+    files.writeByte(4, '4');
+    files.writeByte(3, 'z');
+    files.closeAllFiles();
+    EXPECT_EQ(get("OUT"), "xyz");
+    EXPECT_EQ(get("OTHER"), "4");
+}
+
+TEST_F(FileTest, ARewindReadsTheSameFileAgainAndRefusesAnyOther) {
+    put("KEY", "abc");
+    FileTable files;
+    files.openFile(2, "KEY", FileMode::forInput);
+    EXPECT_EQ(files.readByte(2), 'a');
+    EXPECT_TRUE(files.rewindInput(2, "key"));  // the same file whatever the case
+    EXPECT_EQ(files.readByte(2), 'a');
+    // Changed in place: read again from its new first byte, as an open would.
+    put("KEY", "xyz");
+    EXPECT_TRUE(files.rewindInput(2, "KEY"));
+    EXPECT_EQ(files.readByte(2), 'x');
+
+    // Replaced, gone, a bad name, not open: only closing and opening again
+    // can tell what comes.
+    put("NEW", "new");
+    fsys::rename("NEW", "KEY");
+    EXPECT_FALSE(files.rewindInput(2, "KEY"));
+    EXPECT_EQ(files.readByte(2), 'y');  // unchanged
+    files.closeFile(2);
+    files.openFile(2, "KEY", FileMode::forInput);
+    fsys::remove("KEY");
+    EXPECT_FALSE(files.rewindInput(2, "KEY"));
+    EXPECT_FALSE(files.rewindInput(2, "K?Y"));
+    EXPECT_FALSE(files.rewindInput(1, "KEY"));
+    files.openFile(3, "OUT", FileMode::forOutput);
+    EXPECT_FALSE(files.rewindInput(3, "OUT"));
 }
 
 class FileListing : public FileTest {

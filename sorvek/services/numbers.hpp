@@ -21,7 +21,8 @@ public:
     constexpr Int16(std::int16_t v) : v_(v) {}  // NOLINT: implicit from the exact type
     // From a wider integer; error 6 when it does not fit.
     static Int16 checked(long long v) {
-        if (v < -32768 || v > 32767) raiseError(err::overflow);
+        if (v < -32768 || v > 32767) [[unlikely]]
+            raiseError(err::overflow);
         return Int16(static_cast<std::int16_t>(v));
     }
 
@@ -34,12 +35,14 @@ public:
     Int16 operator-() const { return checked(-long(v_)); }
     // Truncates toward zero; error 11 for 0 and for -32768 / -1.
     friend Int16 operator/(Int16 a, Int16 b) {
-        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) raiseError(err::divisionByZero);
+        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) [[unlikely]]
+            raiseError(err::divisionByZero);
         return Int16(static_cast<std::int16_t>(a.v_ / b.v_));
     }
     // MOD: the sign of the dividend; the same errors as the division.
     friend Int16 operator%(Int16 a, Int16 b) {
-        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) raiseError(err::divisionByZero);
+        if (b.v_ == 0 || (a.v_ == -32768 && b.v_ == -1)) [[unlikely]]
+            raiseError(err::divisionByZero);
         return Int16(static_cast<std::int16_t>(a.v_ % b.v_));
     }
     friend constexpr Int16 operator&(Int16 a, Int16 b) { return Int16(std::int16_t(a.v_ & b.v_)); }

@@ -15,6 +15,13 @@ public:
     void reset() { state_ = startValue; }
     // state = 134775813 * state + 1 (mod 2^32); u = (state >> 1) / 2^31.
     Real next();
+    // Advances like next() and gives the integer part of u * range (range
+    // from 1 to 2^32 - 1), computed on integers: (state >> 1) * range / 2^31,
+    // which is exact.
+    std::uint32_t nextBelow(std::uint32_t range) {
+        state_ = 134775813u * state_ + 1u;
+        return static_cast<std::uint32_t>((std::uint64_t(state_ >> 1) * range) >> 31);
+    }
     std::uint32_t state() const { return state_; }
 
 private:

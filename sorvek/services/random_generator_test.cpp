@@ -41,4 +41,16 @@ TEST(Random, TheFirstNumbersAsFractions) {
     }
 }
 
+TEST(Random, TheIntegerTermIsTheIntegerPartOfTheReal) {
+    for (const std::uint32_t range : {1u, 2u, 95u, 256u, 32767u, 4294967295u}) {
+        sorvek::RandomGenerator real, integer;
+        for (int i = 0; i < 100000; ++i) {
+            const sorvek::Real u = real.next();
+            ASSERT_EQ(static_cast<long long>(integer.nextBelow(range)), static_cast<long long>(u * range))
+                << "range " << range << ", draw " << i;
+            ASSERT_EQ(integer.state(), real.state());
+        }
+    }
+}
+
 }  // namespace
