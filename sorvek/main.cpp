@@ -37,10 +37,11 @@ int main() {
     // The setting first: a bad one stops the program before it takes the
     // terminal, so its message stays readable.
     sorvek::Bytes keytext;
+    std::string keytextFile;
     const bool check = std::getenv("SORVEK_TERMINAL_CHECK") != nullptr;
     if (!check) {
         try {
-            keytext = sorvek::loadResidentKeytext(defaultKeytextFiles());
+            keytext = sorvek::loadResidentKeytext(defaultKeytextFiles(), &keytextFile);
         } catch (const sorvek::SettingError& e) {
             std::cerr << "sorvek: " << e.what() << '\n';
             return 2;
@@ -66,7 +67,7 @@ int main() {
         }
         sorvek::DialogueErrorHandler errorLines;
         sorvek::Job job(services, errorLines);
-        sorvek::runSorvek(job, keytext);
+        sorvek::runSorvek(job, keytext, keytextFile);
     } catch (const pc::ProgramExit& exit) {
         machine->finish();
         if (!exit.message.empty()) std::cerr << exit.message << '\n';

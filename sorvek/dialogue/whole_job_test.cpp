@@ -174,7 +174,8 @@ TEST(Job, KeyfileReportAndOverwrite) {
         EXPECT_THAT(t.screenLog(), HasShown("Keyfile key.bin used to chr 300 on cycle 1"));
         EXPECT_THAT(t.screenLog(), HasShown("Keyfile not reused"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
-        EXPECT_EQ(here.dir.read("keep.bin"), std::string(300, ' '));
+        // The whole keyfile, not only the part the run read.
+        EXPECT_EQ(here.dir.read("keep.bin"), std::string(1000, ' '));
     }
     {
         // 25 read from a keyfile of 10: opened three times.

@@ -11,7 +11,7 @@ constexpr int escape = 27;
 
 }  // namespace
 
-void runCipherLoop(Job& job) {
+bool runCipherLoop(Job& job) {
     JobState& s = job.state;
     Services& sv = job.services;
     const bool encrypting = s.encryptMode.value() != 0;
@@ -23,12 +23,16 @@ void runCipherLoop(Job& job) {
     for (;;) {
         // 1: the next input byte.
         job.line(1);
+        // An input that cannot be read ends the run here: going on would
+        // encipher the last byte again and again.
         if (fromFile) {
             bool atEnd = false;
-            job.attempt([&] { atEnd = sv.files.atEndOfFile(fileNumber::input).value() != 0; });
-            if (atEnd) return;
-            if (s.polledKey.size() == 1 && s.polledKey[0] == escape) return;
-            job.attempt([&] { s.inCode = i16(sv.files.readByte(fileNumber::input)); });
+            if (!job.attempt([&] { atEnd = sv.files.atEndOfFile(fileNumber::input).value() != 0; }))
+                return false;
+            if (atEnd) return true;
+            if (s.polledKey.size() == 1 && s.polledKey[0] == escape) return false;
+            if (!job.attempt([&] { s.inCode = i16(sv.files.readByte(fileNumber::input)); }))
+                return false;
         } else if (s.inCode.value() == 13) {
             s.inCode = i16(10);
         } else {
@@ -36,7 +40,7 @@ void runCipherLoop(Job& job) {
                 const Bytes key = sv.console.waitKeys(i16(1));
                 s.inCode = i16(static_cast<unsigned char>(key[0]));
             });
-            if (s.inCode.value() == escape) return;
+            if (s.inCode.value() == escape) return true;
         }
 
         // 2: byte index; bank and residue, or a byte that is no symbol.
@@ -63,6 +67,7 @@ void runCipherLoop(Job& job) {
                 if (s.stepIndex.value() == 32767) break;
             }
             s.cipherCount += 1;
+            ++s.cipherTotal;
             job.attempt([&] {
                 s.outIndex = (s.keySum + alphabetSymbols - s.outIndex) % alphabetSymbols;
             });
@@ -82,10 +87,11 @@ void runCipherLoop(Job& job) {
             if (bankCode) break;
 
             job.line(5);
-            if (toFile)
-                job.attempt([&] {
+            // An output that takes no more ends the run as well.
+            if (toFile && !job.attempt([&] {
                     sv.files.writeByte(fileNumber::output, static_cast<unsigned char>(s.outCode.value()));
-                });
+                }))
+                return false;
 
             job.line(6);
             if (!encrypting || bank == s.currentBank) break;
@@ -99,6 +105,7 @@ void runCipherLoop(Job& job) {
         // 8: plaintext bookkeeping, the poll and the display.
         job.line(8);
         s.plainCount += 1;
+        ++s.plainTotal;
         job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % alphabetSymbols; });
         job.attempt([&] { s.polledKey = sv.console.pollKey(); });
         const int mode = s.displayMode.value();
