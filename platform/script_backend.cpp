@@ -1,7 +1,11 @@
 #include "platform/script_backend.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +19,74 @@ namespace pc {
 namespace {
 
 constexpr std::int64_t microsecondsPerDay = 86'400'000'000LL;
+
+// ---- Ends from outside -------------------------------------------------------
+//
+// A request to end (SIGINT, SIGTERM, SIGHUP) is taken at the program's next
+// key read, poll or clock wait, as on the terminal: the program unwinds from
+// there, so that its files are closed and their buffered bytes written, and
+// finish() raises the signal again. A second request, or a program that gets
+// to none of those calls within a second, ends at once.
+
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int endSignalCount = sizeof endSignals / sizeof endSignals[0];
+struct sigaction previousEnd[endSignalCount];
+bool installedEnd[endSignalCount] = {};
+struct sigaction previousAlarm;
+int backendsAlive = 0;  // the handlers stay while any script back end lives
+volatile std::sig_atomic_t pendingEnd = 0;
+
+extern "C" void scriptEndAtOnce(int sig) {
+    std::signal(sig, SIG_DFL);
+    // Delivered, with the default action, as soon as this handler returns.
+    std::raise(sig);
+}
+
+extern "C" void scriptLateEnd(int) { scriptEndAtOnce(pendingEnd); }
+
+extern "C" void scriptEndRequest(int sig) {
+    if (pendingEnd) {
+        scriptEndAtOnce(sig);
+        return;
+    }
+    const int saved = errno;
+    pendingEnd = sig;
+    struct sigaction sa {};
+    sa.sa_handler = scriptLateEnd;
+    sigfillset(&sa.sa_mask);
+    ::sigaction(SIGALRM, &sa, nullptr);
+    ::alarm(1);
+    errno = saved;
+}
+
+void installEndHandlers() {
+    if (backendsAlive++ > 0) return;
+    ::sigaction(SIGALRM, nullptr, &previousAlarm);
+    for (int i = 0; i < endSignalCount; ++i) {
+        struct sigaction old {};
+        ::sigaction(endSignals[i], nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
+        struct sigaction sa {};
+        sa.sa_handler = scriptEndRequest;
+        sigfillset(&sa.sa_mask);
+        ::sigaction(endSignals[i], &sa, &previousEnd[i]);
+        installedEnd[i] = true;
+    }
+}
+
+void uninstallEndHandlers() {
+    if (--backendsAlive > 0) return;
+    for (int i = 0; i < endSignalCount; ++i)
+        if (installedEnd[i]) {
+            ::sigaction(endSignals[i], &previousEnd[i], nullptr);
+            installedEnd[i] = false;
+        }
+}
+
+// Where the program may be ended by a pending request.
+void takeEndRequest() {
+    if (const int sig = pendingEnd) throw ProgramExit{128 + sig, ""};
+}
 
 const std::map<std::string, KeyEvent>& namedKeys() {
     static const std::map<std::string, KeyEvent> keys = {
@@ -179,7 +251,10 @@ ScriptBackend::ScriptBackend(std::vector<ScriptItem> items, ScriptOptions option
     if (!options_.snapshotFile.empty()) {
         std::ofstream truncate(options_.snapshotFile, std::ios::binary | std::ios::trunc);
     }
+    installEndHandlers();
 }
+
+ScriptBackend::~ScriptBackend() { uninstallEndHandlers(); }
 
 std::unique_ptr<ScriptBackend> ScriptBackend::fromText(const std::string& keys, ScriptOptions options) {
     return std::make_unique<ScriptBackend>(parseKeyScript(keys), std::move(options));
@@ -204,6 +279,7 @@ void ScriptBackend::waitingForKey(const Display& display) {
 }
 
 KeyEvent ScriptBackend::readKey(const Display&) {
+    takeEndRequest();
     for (;;) {
         takeTimeItems();
         if (next_ >= items_.size()) throw ProgramExit{3, "key script ended"};
@@ -229,6 +305,7 @@ void ScriptBackend::takePollItem() {
 }
 
 std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
+    takeEndRequest();
     takePollItem();
     if (!released_) return std::nullopt;
     if (pollsToSkip_ > 0) {
@@ -243,6 +320,7 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
 // A poll that leaves the key, and counts as one. Waiting for a key that no
 // poll can ever get would never end.
 bool ScriptBackend::waitForKey(const Display&, int) {
+    takeEndRequest();
     takePollItem();
     if (atEnd()) throw ProgramExit{3, "key script ended"};
     if (!released_) return false;
@@ -267,6 +345,7 @@ DateTime ScriptBackend::now() {
 }
 
 void ScriptBackend::waitTicks(const Display&, int ticks) {
+    takeEndRequest();
     microseconds_ += std::llround(ticks * 1e6 / ticksPerSecond);
     while (microseconds_ >= microsecondsPerDay) {
         microseconds_ -= microsecondsPerDay;
@@ -274,7 +353,15 @@ void ScriptBackend::waitTicks(const Display&, int ticks) {
     }
 }
 
-void ScriptBackend::finish(const Display& display) { snapshot(display); }
+void ScriptBackend::finish(const Display& display) {
+    snapshot(display);
+    if (const int sig = pendingEnd) {
+        // The request that ended the program: it dies of the signal now.
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previousAlarm, nullptr);
+        scriptEndAtOnce(sig);
+    }
+}
 
 void ScriptBackend::snapshot(const Display& display) {
     ++snapshotCount_;

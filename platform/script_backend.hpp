@@ -1,5 +1,8 @@
 // The headless back end: keys from a key script, snapshots of the screen to a
-// file, a virtual clock that only moves when the program waits.
+// file, a virtual clock that only moves when the program waits. SIGINT,
+// SIGTERM and SIGHUP are taken at the next key read, poll or clock wait: the
+// program unwinds from there (ProgramExit 128 + N), its files are closed,
+// and finish() raises the signal again.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +38,9 @@ DateTime parseClockStart(const std::string& text);
 class ScriptBackend : public Backend {
 public:
     ScriptBackend(std::vector<ScriptItem> items, ScriptOptions options);
+    ~ScriptBackend() override;
+    ScriptBackend(const ScriptBackend&) = delete;
+    ScriptBackend& operator=(const ScriptBackend&) = delete;
     // Convenience for tests: parse a key script given as text.
     static std::unique_ptr<ScriptBackend> fromText(const std::string& keys,
                                                    ScriptOptions options = {});

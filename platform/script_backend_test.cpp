@@ -1,6 +1,11 @@
 #include "platform/script_backend.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "platform/machine.hpp"
 
@@ -86,6 +91,60 @@ TEST(KeyScript, AKeyQueuedByATestIsWaitingAtOnce) {
     EXPECT_TRUE(m.keyWaiting());
     EXPECT_TRUE(m.waitForKey(1000));
     EXPECT_EQ(m.readKey(), asciiKey('x'));
+}
+
+// An end from outside, in a process of its own (a death test): the request
+// is only noted when it comes; the next key read, poll or clock wait ends the
+// program with 128 + N, and its end raises the signal again.
+TEST(EndRequest, TakenAtTheNextWaitForAKeyThenRaisedAgainAtTheEnd) {
+    struct Way {
+        const char* name;
+        void (*call)(Machine&);
+    };
+    const Way ways[] = {
+        {"read", [](Machine& m) { m.readKey(); }},
+        {"poll", [](Machine& m) { m.pollKey(); }},
+        {"wait for a key", [](Machine& m) { m.waitForKey(10); }},
+        {"clock wait", [](Machine& m) { m.waitTicks(1); }},
+    };
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " " + std::to_string(sig));
+            EXPECT_EXIT(
+                {
+                    Machine m(ScriptBackend::fromText("abc"));
+                    std::raise(sig);
+                    try {
+                        way.call(m);
+                    } catch (const ProgramExit& e) {
+                        if (e.status != 128 + sig) std::_Exit(1);
+                        m.finish();
+                        std::_Exit(2);
+                    }
+                    std::_Exit(3);
+                },
+                ::testing::KilledBySignal(sig), "");
+        }
+    }
+}
+
+TEST(EndRequest, ASecondRequestOrNoWaitWithinASecondEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            Machine m(ScriptBackend::fromText("abc"));
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(1);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            Machine m(ScriptBackend::fromText("abc"));
+            std::raise(SIGHUP);
+            for (int i = 0; i < 30; ++i) ::usleep(100000);
+            std::_Exit(1);
+        },
+        ::testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {

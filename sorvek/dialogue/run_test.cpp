@@ -134,12 +134,17 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
     } catch (const ResumeAtLine& resume) {
         EXPECT_EQ(resume.line, 67);
     }
+    s.inFileName = "c.txt";
+    s.inLabel = "Ciphertext file";
     EXPECT_EQ(t.runLines(67, {69}), 69);
     // The message is shown until the report clears the screen.
     EXPECT_THAT(t.screenLog(), HasShown("Out of memory"));
     EXPECT_THAT(t.screen(), HasRow("Began decryption 10:11:12"));
     EXPECT_THAT(t.screen(), HasRow("Ended decryption"));
     EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
+    // No run ended complete: the input is not offered for destruction.
+    EXPECT_EQ(t.runLines(69, {}), 72);
+    EXPECT_THAT(t.screen(), HasRow("Run incomplete (Error 7 in line 66): ciphertext file c.txt kept"));
 }
 
 // What a complete run leaves for the clean-up: the files it used.

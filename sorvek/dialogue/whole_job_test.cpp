@@ -294,6 +294,8 @@ TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
     EXPECT_EQ(t.job.state.screenMode.value(), 1);
     EXPECT_EQ(t.job.state.plotWidth.value(), 320);
     EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
+    // The fallback is no fault of the run: the clean-up is offered.
+    EXPECT_THAT(t.screenLog(), HasShown("(O)verwrite Plaintext file plain.txt"));
 }
 
 }  // namespace

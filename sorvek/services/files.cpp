@@ -445,7 +445,11 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
     if (hasWildcard(name) || hasNul(name)) raiseError(err::badFileName);
     flushPending();
     const std::string path = pc::fs::resolveName(name);
-    // Neither created nor emptied; a FIFO without a reader does not block.
+    // A device or a FIFO is not even opened: opening one can act on it.
+    struct stat named;
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        raiseError(err::pathFileAccessError);
+    // Neither created nor emptied; a FIFO put there meanwhile does not block.
     int fd;
     do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
