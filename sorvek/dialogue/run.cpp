@@ -81,12 +81,12 @@ Bytes whyIncomplete(const Job& job) {
 // became of its files.
 void reportIncompleteRun(Job& job) {
     const JobState& s = job.state;
-    const bool input = !s.inFileName.empty(), output = !s.outFileName.empty();
+    // Each part wraps as a whole; the blank after it stays on its row.
     std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
-    if (input)
-        parts.push_back(" " + inSentence(s.inLabel) + " " + s.inFileName + " kept" +
-                        (output ? ";" : ""));
-    if (output) parts.push_back(" " + inSentence(s.outLabel) + " " + s.outFileName + " is incomplete");
+    if (!s.inFileName.empty()) parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
+    if (!s.outFileName.empty())
+        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " is incomplete");
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
     endLine(job);
     job.attempt([&] {
         Console& console = job.services.console;
