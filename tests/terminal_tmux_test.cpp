@@ -22,31 +22,15 @@
 namespace {
 
 using testing_support::makeTempDir;
+using testing_support::quote;
 using testing_support::readFile;
+using testing_support::shell;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::runProgram;
 using testing_support::writeFile;
 
 constexpr auto npos = std::string::npos;
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs a shell command and returns its standard output.
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 bool haveTmux() { return shell("tmux -V 2>/dev/null").rfind("tmux", 0) == 0; }
 
