@@ -74,11 +74,16 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
         setenv("PCIO_KEYS", keys.c_str(), 1);
         if (options.snapshots) setenv("PCIO_SCREEN", screens.c_str(), 1);
         for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
+        if (options.beforeStart) options.beforeStart();
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (options.wait) {
+        status = options.wait(pid);
+    } else {
+        waitpid(pid, &status, 0);
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readFile(out);
     result.err = readFile(err);

@@ -1,6 +1,9 @@
 // Runs a built program as a child process with the script back end, and
 // reads back the screens it left (see screen_matchers.hpp for the checks).
 #pragma once
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +17,11 @@ struct RunOptions {
     std::string directory;                  // working directory; empty: a new temporary one
     std::map<std::string, std::string> env; // further variables (PCIO_CLOCK, ...)
     bool snapshots = true;                  // collect PCIO_SCREEN
+    // Runs in the child just before the program starts (to watch its
+    // calls, say).
+    std::function<void()> beforeStart = nullptr;
+    // Waits for the program in place of waitpid; gives its wait status.
+    std::function<int(pid_t)> wait = nullptr;
 };
 
 struct RunResult {

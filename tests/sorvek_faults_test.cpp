@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,45 +143,47 @@ int watchReads() {
                                       SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
 }
 
-void sendDescriptor(int socket, int fd, int error) {
-    char data = static_cast<char>(error);
+// A message of one byte over a socket, which may carry a descriptor.
+struct DescriptorMessage {
+    DescriptorMessage() {
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+    char data = 0;
     struct iovec io = {&data, 1};
-    union {
-        char buffer[CMSG_SPACE(sizeof(int))];
-        struct cmsghdr align;
-    } control {};
-    struct msghdr message {};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control.buffer;
-        message.msg_controllen = sizeof control.buffer;
-        struct cmsghdr* c = CMSG_FIRSTHDR(&message);
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr header {};
+};
+
+// The listener (or, when there is none, the errno of its failure).
+void sendDescriptor(int socket, int fd, int error) {
+    DescriptorMessage m;
+    m.data = static_cast<char>(error);
+    if (fd < 0) {
+        m.header.msg_control = nullptr;
+        m.header.msg_controllen = 0;
+    } else {
+        struct cmsghdr* c = CMSG_FIRSTHDR(&m.header);
         c->cmsg_level = SOL_SOCKET;
         c->cmsg_type = SCM_RIGHTS;
         c->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
     }
-    [[maybe_unused]] ssize_t sent = ::sendmsg(socket, &message, 0);
+    [[maybe_unused]] ssize_t sent = ::sendmsg(socket, &m.header, 0);
 }
 
 // The descriptor sent, or -1 and the child's errno.
 int receiveDescriptor(int socket, int& error) {
-    char data = 0;
-    struct iovec io = {&data, 1};
-    union {
-        char buffer[CMSG_SPACE(sizeof(int))];
-        struct cmsghdr align;
-    } control {};
-    struct msghdr message {};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control.buffer;
-    message.msg_controllen = sizeof control.buffer;
+    DescriptorMessage m;
     error = EIO;
-    if (::recvmsg(socket, &message, 0) != 1) return -1;
-    error = data;
-    struct cmsghdr* c = CMSG_FIRSTHDR(&message);
+    if (::recvmsg(socket, &m.header, 0) != 1) return -1;
+    error = m.data;
+    struct cmsghdr* c = CMSG_FIRSTHDR(&m.header);
     if (!c || c->cmsg_type != SCM_RIGHTS) return -1;
     int fd;
     std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
@@ -232,73 +235,42 @@ int serveReads(pid_t pid, int listener, const ReadWatch& watch) {
     return status;
 }
 
-// The program run as testing_support::runProgram runs it; with a watch, its
-// reads go through serveReads.
-WatchedRun runSorvek(const testing_support::RunOptions& options,
-              const std::optional<ReadWatch>& watch = std::nullopt) {
+// The program run by testing_support::runProgram; with a watch, its reads
+// go through serveReads.
+WatchedRun runSorvek(testing_support::RunOptions options,
+                     const std::optional<ReadWatch>& watch = std::nullopt) {
     WatchedRun run;
-    testing_support::RunResult& result = run.result;
-    result.directory = options.directory.empty() ? testing_support::makeTempDir() : options.directory;
-    const std::string keys = result.directory + "/.keys";
-    const std::string screens = result.directory + "/.screens";
-    const std::string out = result.directory + "/.stdout";
-    const std::string err = result.directory + "/.stderr";
-    writeFile(keys, options.keys);
-    ::unlink(screens.c_str());
-
-    int sockets[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        run.why = "no socket pair";
-        return run;
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        run.why = "fork failed";
-        return run;
-    }
-    if (pid == 0) {
-        ::close(sockets[0]);
-        if (::chdir(result.directory.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        ::setenv("PCIO_KEYS", keys.c_str(), 1);
-        ::setenv("PCIO_SCREEN", screens.c_str(), 1);
-        for (const auto& [k, v] : options.env) ::setenv(k.c_str(), v.c_str(), 1);
-        if (watch) {
+    int sockets[2] = {-1, -1};
+    if (watch) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+            run.why = "no socket pair";
+            return run;
+        }
+        options.beforeStart = [&] {
+            ::close(sockets[0]);
             const int listener = watchReads();
             sendDescriptor(sockets[1], listener, listener < 0 ? errno : 0);
             if (listener < 0) ::_exit(125);
             ::close(listener);
-        }
-        ::execl(SORVEK_PROGRAM, SORVEK_PROGRAM, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(sockets[1]);
-    int status = 0;
-    if (watch) {
-        int error = 0;
-        const int listener = receiveDescriptor(sockets[0], error);
-        if (listener < 0) {
-            ::waitpid(pid, &status, 0);
+        };
+        options.wait = [&](pid_t pid) {
+            ::close(sockets[1]);
+            int error = 0, status = 0;
+            const int listener = receiveDescriptor(sockets[0], error);
             ::close(sockets[0]);
-            run.why = std::string("reads cannot be watched here: ") + std::strerror(error);
-            return run;
-        }
-        status = serveReads(pid, listener, *watch);
-        ::close(listener);
-    } else {
-        ::waitpid(pid, &status, 0);
+            if (listener < 0) {
+                ::waitpid(pid, &status, 0);
+                run.why = std::string("reads cannot be watched here: ") + std::strerror(error);
+                return status;
+            }
+            status = serveReads(pid, listener, *watch);
+            ::close(listener);
+            run.started = true;
+            return status;
+        };
     }
-    ::close(sockets[0]);
-    run.started = true;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readFile(out);
-    result.err = readFile(err);
-    result.screens = readFile(screens);
+    run.result = testing_support::runProgram(SORVEK_PROGRAM, options);
+    if (!watch) run.started = true;
     return run;
 }
 

@@ -60,6 +60,22 @@ int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno
     raiseErrno(e);
 }
 
+// Opens `path`, again when interrupted; a failure raises its error.
+int openPath(const std::string& path, int flags) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) raiseNotFound(path, errno);
+    return fd;
+}
+
+// A descriptor opened for an operation that failed: closed, and the error
+// raised.
+[[noreturn]] void closeAndRaise(int fd, int error) {
+    ::close(fd);
+    raiseError(error);
+}
+
 bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
 
 // A byte 0 would silently shorten the name the system sees.
@@ -235,18 +251,10 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
     }
-    int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseNotFound(path, errno);
-
-    auto fail = [fd](int error) {
-        ::close(fd);
-        raiseError(error);
-    };
+    const int fd = openPath(path, flags);
     struct stat st;
-    if (::fstat(fd, &st) != 0) fail(errorFromErrno(errno));
-    if (S_ISDIR(st.st_mode)) fail(err::pathFileAccessError);
+    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
 
     auto f = std::make_unique<OpenFile>();
     f->number = n;
@@ -260,7 +268,7 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
         try {
             f->out.reserve(outputBufferSize);
         } catch (const std::bad_alloc&) {
-            fail(err::outOfMemory);
+            closeAndRaise(fd, err::outOfMemory);
         }
     }
     if (mode == FileMode::forAppend && f->regular) {
@@ -272,10 +280,10 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
         ssize_t got;
         do got = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
         while (got < 0 && errno == EINTR);
-        if (got < 0) fail(errorFromErrno(errno));
+        if (got < 0) closeAndRaise(fd, errorFromErrno(errno));
         const void* mark = std::memchr(tail, endMarker, static_cast<std::size_t>(got));
         f->position = mark ? from + (static_cast<const unsigned char*>(mark) - tail) : size;
-        if (::lseek(fd, f->position, SEEK_SET) < 0) fail(errorFromErrno(errno));
+        if (::lseek(fd, f->position, SEEK_SET) < 0) closeAndRaise(fd, errorFromErrno(errno));
     }
     OpenFile* raw = f.get();
     open_.emplace(n, std::move(f));
@@ -450,18 +458,11 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
         raiseError(err::pathFileAccessError);
     // Neither created nor emptied; a FIFO put there meanwhile does not block.
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseNotFound(path, errno);
-    auto fail = [fd](int error) {
-        ::close(fd);
-        raiseError(error);
-    };
+    const int fd = openPath(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
-    if (::fstat(fd, &st) != 0) fail(errorFromErrno(errno));
+    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
     if (!S_ISREG(st.st_mode) || statusFrom(st).identity != expected)
-        fail(err::pathFileAccessError);
+        closeAndRaise(fd, err::pathFileAccessError);
 
     static const std::vector<char> blanks(65536, ' ');
     for (off_t at = 0; at < st.st_size;) {
@@ -469,10 +470,10 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
             static_cast<std::size_t>(std::min<off_t>(st.st_size - at, off_t(blanks.size())));
         const ssize_t r = ::pwrite(fd, blanks.data(), chunk, at);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) fail(r == 0 ? err::diskFull : errorFromErrno(errno));
+        if (r <= 0) closeAndRaise(fd, r == 0 ? err::diskFull : errorFromErrno(errno));
         at += r;
     }
-    if (::fsync(fd) != 0) fail(errorFromErrno(errno));
+    if (::fsync(fd) != 0) closeAndRaise(fd, errorFromErrno(errno));
     if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
