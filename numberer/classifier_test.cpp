@@ -117,7 +117,9 @@ TEST(ClassifyLine, ReadsLinesByTheirEnds) {
     };
     const Case cases[] = {
         {"A\rB\r\nC", "100 A\r\n110 B\r\n120 C\r\n"},
-        {"A\nB\r\n", "100 A\nB\r\n"},
+        {"A\nB\r\n", "100 A\r\n110 B\r\n"},
+        {"A\n\rB", "100 A\r\n110 B\r\n"},  // line feed, then an empty line
+        {"A\n\x1A" "B", "100 A\r\n"},
         {"A\r\nB\x1A" "C\r\nD", "100 A\r\n110 B\r\n"},
         {"\x1A" "A\r\n", ""},
         {"A\r\r\nB", "100 A\r\n110 B\r\n"},

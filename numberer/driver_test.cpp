@@ -12,9 +12,10 @@ using namespace testing;
 
 // The whole program in-process, answering its questions from a key script.
 struct ProgramRun : testing::ScriptMachine {
-    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine); }
+    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine, errorList); }
 
     int status = -1;
+    std::string errorList;  // the source errors listed after the screen
 };
 
 // Input and output names, Enter for both numbers, the two yes/no answers.
