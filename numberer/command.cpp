@@ -102,7 +102,9 @@ std::string InputProblem(const std::string& fullName, const std::string& shown) 
     return {};
 }
 
-void WriteMap(const Job& job, const JobSettings& settings) {
+// One line per label, in the order defined: LABEL, TAB, NUMBER, TAB,
+// FILE:LINE.
+std::string MapText(const Job& job) {
     std::string text;
     for (std::size_t i = 0; i < job.symbols.count; ++i) {
         const Symbol& symbol = job.symbols.entries[i];
@@ -113,17 +115,7 @@ void WriteMap(const Job& job, const JobSettings& settings) {
         text += PlaceText(job, symbol.place);
         text += '\n';
     }
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[fileBufferSize]);
-    OutputFile map;
-    map.Attach(buffer.get());
-    map.Create(settings.mapName, settings.mapShown);
-    try {
-        map.Write(text);
-        map.Commit();
-    } catch (...) {
-        map.Abandon();
-        throw;
-    }
+    return text;
 }
 
 int Number(const CommandLine& line, std::ostream& err) {
@@ -173,16 +165,30 @@ int Number(const CommandLine& line, std::ostream& err) {
         return statusFileFailure;
     }
     job->settings = settings;
+    // The map is started first, so that a map that cannot be created stops
+    // the run before the output is touched.
+    std::unique_ptr<unsigned char[]> mapBuffer;
+    OutputFile mapFile;
+    std::optional<FileError> failure;
     try {
+        if (map) {
+            mapBuffer.reset(new unsigned char[fileBufferSize]);
+            mapFile.Attach(mapBuffer.get());
+            mapFile.Create(settings.mapName, settings.mapShown);
+        }
         RunPasses(*job);
-        for (const std::string& error : ErrorList(*job))
-            err << error << '\n';
-        if (map)
-            WriteMap(*job, settings);
-    } catch (const FileError& failure) {
-        for (const std::string& error : ErrorList(*job))
-            err << error << '\n';
-        err << "numberer: " << failure.words << '\n';
+        if (map) {
+            mapFile.Write(MapText(*job));
+            mapFile.Commit();
+        }
+    } catch (const FileError& error) {
+        mapFile.Abandon();
+        failure = error;
+    }
+    for (const std::string& error : ErrorList(*job))
+        err << error << '\n';
+    if (failure) {
+        err << "numberer: " << failure->words << '\n';
         return statusFileFailure;
     }
     return job->errors.empty() ? 0 : statusSourceErrors;

@@ -161,6 +161,20 @@ TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
     watchdog.join();
     EXPECT_FALSE(rescued);
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
+    ExpectIgnoredInclude(run, "    2", "PIPE.BAS");
+}
+
+TEST(InputStack, OnlyRegularFilesAreIncluded) {
+    // A device would be read for ever (or give pass 2 other lines than pass 1).
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        SCOPED_TRACE(device);
+        TempDirectory directory;
+        PassRun run(directory, {{"MAIN.BAS", std::string("A\n%") + device + "\nB\n"}});
+        EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
+        std::string upper = device;
+        UpperCase(upper);
+        ExpectIgnoredInclude(run, "    2", upper);
+    }
 }
 
 }  // namespace

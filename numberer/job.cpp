@@ -53,15 +53,17 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
 
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
-        // Pass 1 reported the same at the same line already?
+        // The same report of pass 1 at this line, if any, is now repeated.
         const auto first = job.errors.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
         auto at = std::lower_bound(first, last, sequence, [](const SourceError& error, std::int32_t s) {
             return error.sequence < s;
         });
         for (; at != last && at->sequence == sequence; ++at)
-            if (at->message == message && at->name == name)
-                return;
+            if (!at->repeated && at->message == message && at->name == name) {
+                at->repeated = true;
+                break;
+            }
     }
     job.errors.push_back({sequence, CurrentPlace(job), std::string(message), std::string(name)});
 }
@@ -86,7 +88,8 @@ std::vector<std::string> ErrorList(const Job& job) {
     std::vector<const SourceError*> ordered;
     ordered.reserve(job.errors.size());
     for (const SourceError& error : job.errors)
-        ordered.push_back(&error);
+        if (!error.repeated)
+            ordered.push_back(&error);
     std::stable_sort(ordered.begin(), ordered.end(), [](const SourceError* a, const SourceError* b) {
         return a->sequence < b->sequence;
     });

@@ -56,6 +56,7 @@ struct SourceError {
     std::int32_t sequence = 0;  // the source line count: the order of the lines
     SourcePlace place;
     std::string message, name;
+    bool repeated = false;  // of pass 1: pass 2 reported it again
 };
 
 // The symbol table: label names and the line numbers pass 1 gives their
@@ -96,8 +97,8 @@ struct Job {
     // The names of the files read, as given, in the order they are first
     // opened; both passes open them in the same order.
     std::vector<std::string> sourceFiles;
-    // Every source error of the run: those of pass 1, then those of pass 2
-    // that pass 1 did not report (both passes take the same decisions).
+    // Every source error of the run: those of pass 1, then those of pass 2.
+    // Both passes take the same decisions, so most errors come twice.
     std::vector<SourceError> errors;
     std::size_t firstPassErrors = 0;
 
@@ -119,8 +120,9 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
 SourcePlace CurrentPlace(const Job& job);
 // "FILE:LINE" of a place.
 std::string PlaceText(const Job& job, SourcePlace place);
-// The source errors in the order of their lines (of a line, pass 1's first),
-// as "FILE:LINE: message" with ": name" when there is a name.
+// The source errors, each once, in the order of their lines (within a line,
+// those only pass 1 reports first, then pass 2's in its order), as
+// "FILE:LINE: message" with ": name" when there is a name.
 std::vector<std::string> ErrorList(const Job& job);
 
 }  // namespace numberer
