@@ -44,8 +44,9 @@ constexpr std::string_view help =
     "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
     "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
     "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
-    "                   label form (default OUTPUT: PROGRAM with .src); a\n"
-    "                   reference to a missing line is a warning\n"
+    "                   label form (default OUTPUT: PROGRAM with .src, not\n"
+    "                   replaced unless named); a reference to a missing\n"
+    "                   line is a warning\n"
     "  --help, --version\n"
     "\n"
     "Errors in the source go to standard error as FILE:LINE: message.\n"
@@ -234,6 +235,10 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
         return BadArguments(err, problem);
     if (SameFile(*output, *input))
         return BadArguments(err, "the output " + outputShown + " is the input file");
+    // A label form of that name is likely the one the program was numbered
+    // from, with the names its author chose: replaced only when named.
+    if (line.output.empty() && FileExists(*output))
+        return BadArguments(err, "the label form " + outputShown + " exists already: name it with -o to replace it");
     if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
         err << "numberer: " << why << '\n';
         return statusFileFailure;
@@ -251,6 +256,10 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
             return statusFileFailure;
         }
         const LabelForm form = ToLabelForm(program, line.input);
+        if (form.numberedLines == 0) {
+            err << "numberer: " << line.input << " has no numbered lines: nothing to turn back\n";
+            return statusFileFailure;
+        }
         labelForm.Create(*output, outputShown);
         labelForm.Write(form.text);
         labelForm.Commit();

@@ -335,7 +335,8 @@ bool EndsInOpenStringBlanks(std::string_view text) {
 struct ProgramLine {
     std::int32_t fileLine = 0;
     std::string text;                   // after its number, blanks in front dropped
-    std::vector<std::string> comments;  // unnumbered lines after it, kept as comments
+    // Unnumbered lines after it, kept as comments, with their lines.
+    std::vector<std::pair<std::int32_t, std::string>> comments;
 };
 
 std::string LabelName(std::int64_t number) { return "[L" + std::to_string(number) + "]"; }
@@ -358,7 +359,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
 
     // The lines as the interpreter loads them.
     std::map<std::int64_t, ProgramLine> lines;
-    std::vector<std::string> leadingComments;
+    std::vector<std::pair<std::int32_t, std::string>> leadingComments;
     std::int64_t lastNumber = -1;
     std::int64_t lastKept = -1;
     bool reordered = false;
@@ -389,11 +390,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             if (start == line.size())
                 continue;  // a blank line
             warn(fileLine, "no line number: kept as a comment");
-            const std::string comment = "'" + std::string(line.substr(start));
+            std::pair<std::int32_t, std::string> comment{fileLine, "'" + std::string(line.substr(start))};
             if (lastKept >= 0 && lines.count(lastKept))
-                lines[lastKept].comments.push_back(comment);
+                lines[lastKept].comments.push_back(std::move(comment));
             else
-                leadingComments.push_back(comment);
+                leadingComments.push_back(std::move(comment));
             continue;
         }
         std::size_t textStart = digits;
@@ -418,9 +419,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
                 warn(fileLine, "the number " + std::to_string(number) + " alone removes its line");
             continue;
         }
-        if (lines.count(number))
+        ProgramLine& kept = lines[number];
+        if (!kept.text.empty())
             warn(fileLine, "line " + std::to_string(number) + " again: it replaces the one before");
-        lines[number] = ProgramLine{fileLine, std::move(text), {}};
+        kept.fileLine = fileLine;
+        kept.text = std::move(text);  // unnumbered lines after the one replaced stay
         lastKept = number;
     }
 
@@ -445,8 +448,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         form.text += text;
         form.text += "\r\n";
     };
-    for (const std::string& comment : leadingComments)
-        emit(comment, 0);
+    for (const auto& [fromLine, comment] : leadingComments)
+        emit(comment, fromLine);
     for (const auto& [number, line] : lines) {
         const Scan& scan = scans.at(number);
         const std::string& text = line.text;
@@ -498,10 +501,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         }
         if (target)
             labelled.insert(number);
-        for (const std::string& comment : line.comments)
-            emit(comment, line.fileLine);
+        for (const auto& [fromLine, comment] : line.comments)
+            emit(comment, fromLine);
     }
     form.labels = static_cast<int>(labelled.size());
+    form.numberedLines = static_cast<int>(lines.size());
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [where, what] : warnings)

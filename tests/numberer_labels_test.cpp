@@ -222,6 +222,10 @@ TEST(NumbererLabels, CommandLine) {
         {{"--labels", "-o", "P.BAS", "p.bas"}, 2, "numberer: the output P.BAS is the input file\n", ""},
         {{"--labels", "p.src"}, 2, "numberer: the output p.src is the input file\n", ""},
         {{"--labels", "none.bas"}, 3, "numberer: cannot open none.bas: No such file or directory\n", ""},
+        {{"--labels", "plain.txt"}, 3, "numberer: plain.txt has no numbered lines: nothing to turn back\n", ""},
+        // A label form there already is replaced only when it is named.
+        {{"--labels", "kept.bas"}, 2, "numberer: the label form kept.src exists already: name it with -o to replace it\n", ""},
+        {{"--labels", "-o", "kept.src", "kept.bas"}, 0, "", "kept.src"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -230,6 +234,9 @@ TEST(NumbererLabels, CommandLine) {
         writeFile(directory / "p.bas", "10 GOTO 10\n");
         writeFile(directory / "missing.bas", "10 GOTO 99\r\n");
         writeFile(directory / "saved.bas", std::string("\xFF\x01\x02\x0A\x00\x89\x20\x31", 8));
+        writeFile(directory / "plain.txt", "PRINT 1\nGOTO [A]\n");
+        writeFile(directory / "kept.bas", "10 GOTO 10\n");
+        writeFile(directory / "kept.src", "[LOOP] GOTO [LOOP]\n");
         const auto result = RunCommand(c.arguments, {.directory = directory.path});
         EXPECT_EQ(result.status, c.status);
         if (c.status == 2) {
@@ -241,6 +248,10 @@ TEST(NumbererLabels, CommandLine) {
             EXPECT_TRUE(std::filesystem::exists(directory / c.written));
         }
         EXPECT_FALSE(std::filesystem::exists(directory / "saved.src"));
+        EXPECT_FALSE(std::filesystem::exists(directory / "plain.src"));
+        if (c.status != 0) {
+            EXPECT_EQ(readFile(directory / "kept.src"), "[LOOP] GOTO [LOOP]\n");
+        }
     }
     Directory directory;
     writeFile(directory / "p.bas", "10 PRINT 1\r\n20 GOTO 10\r\n");
