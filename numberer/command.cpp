@@ -153,7 +153,8 @@ int Number(const CommandLine& line, std::ostream& err) {
     const auto input = FullName(line.input, problem);
     if (!input)
         return BadArguments(err, problem);
-    const std::string outputShown = line.output.empty() ? DefaultOutputName(line.input) : line.output;
+    const std::string outputShown =
+        line.output.empty() ? DefaultOutputName(line.input) : line.output;
     const auto output = FullName(outputShown, problem);
     if (!output)
         return BadArguments(err, problem);
@@ -165,7 +166,8 @@ int Number(const CommandLine& line, std::ostream& err) {
         if (!map)
             return BadArguments(err, problem);
         if (SameFile(*map, *input) || SameFile(*map, *output))
-            return BadArguments(err, "the label map " + line.map + " is the input or the output file");
+            return BadArguments(err,
+                                "the label map " + line.map + " is the input or the output file");
     }
     if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
         err << "numberer: " << why << '\n';
@@ -229,7 +231,8 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
     const auto input = FullName(line.input, problem);
     if (!input)
         return BadArguments(err, problem);
-    const std::string outputShown = line.output.empty() ? DefaultOutputName(line.input, ".src") : line.output;
+    const std::string outputShown =
+        line.output.empty() ? DefaultOutputName(line.input, ".src") : line.output;
     const auto output = FullName(outputShown, problem);
     if (!output)
         return BadArguments(err, problem);
@@ -238,7 +241,8 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
     // A label form of that name is likely the one the program was numbered
     // from, with the names its author chose: replaced only when named.
     if (line.output.empty() && FileExists(*output))
-        return BadArguments(err, "the label form " + outputShown + " exists already: name it with -o to replace it");
+        return BadArguments(err, "the label form " + outputShown +
+                                     " exists already: name it with -o to replace it");
     if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
         err << "numberer: " << why << '\n';
         return statusFileFailure;
@@ -319,8 +323,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             break;
         }
 
-        if (option == "--start" || option == "--step" || option == "--no-comments" || option == "--squeeze" ||
-            option == "--on" || option == "--map")
+        if (option == "--start" || option == "--step" || option == "--no-comments" ||
+            option == "--squeeze" || option == "--on" || option == "--map")
             line.numberingOptions = true;
         if (option == "--help" || option == "-h") {
             line.help = true;
@@ -335,7 +339,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--start" || option == "--step") {
             const auto number = PositiveNumber(value);
             if (!number)
-                line.problem = option + " takes a whole number from 1 to 2147483647, not '" + value + "'";
+                line.problem =
+                    option + " takes a whole number from 1 to 2147483647, not '" + value + "'";
             else
                 (option == "--start" ? line.start : line.step) = *number;
         } else if (option == "--on") {
@@ -376,7 +381,8 @@ std::string DefaultOutputName(const std::string& input, const std::string& exten
     return input + extension;
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err) {
     const CommandLine line = ParseCommandLine(arguments);
     if (!line.problem.empty())
         return BadArguments(err, line.problem);

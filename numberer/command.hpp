@@ -12,8 +12,8 @@ namespace numberer {
 // What the arguments ask for. problem is empty when they are good.
 struct CommandLine {
     bool help = false, version = false;
-    bool labels = false;          // the way back: --labels
-    bool numberingOptions = false; // any of --start ... --map given
+    bool labels = false;            // the way back: --labels
+    bool numberingOptions = false;  // any of --start ... --map given
     std::int32_t start = 100, step = 10;
     bool noComments = false, squeeze = false;
     // The conditional digits on: "0" unless --on names others.

@@ -17,7 +17,23 @@ bool IsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '.'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-enum class Keyword { none, goTo, goSub, then, otherwise, restore, resume, giveBack, run, errorLine, on, error, trap, remark, data };
+enum class Keyword {
+    none,
+    goTo,
+    goSub,
+    then,
+    otherwise,
+    restore,
+    resume,
+    giveBack,
+    run,
+    errorLine,
+    on,
+    error,
+    trap,
+    remark,
+    data
+};
 
 struct Spelling {
     std::string_view text;
@@ -62,7 +78,8 @@ struct Match {
 // The keyword that starts at a name's first letter, if any.
 Match KeywordAt(std::string_view text, std::size_t at) {
     for (const Spelling& spelling : spellings)
-        if (SpelledAt(text, at, spelling.text) && EndsWord(text, at + spelling.text.size(), spelling.numberMayFollow))
+        if (SpelledAt(text, at, spelling.text) &&
+            EndsWord(text, at + spelling.text.size(), spelling.numberMayFollow))
             return {spelling.keyword, spelling.text.size()};
     for (const std::string_view trap : traps)
         if (SpelledAt(text, at, trap) && EndsWord(text, at + trap.size(), false))
@@ -164,9 +181,7 @@ public:
                 case Keyword::otherwise:
                 case Keyword::restore:
                 case Keyword::giveBack:
-                case Keyword::run:
-                    Number(false);
-                    break;
+                case Keyword::run: Number(false); break;
                 case Keyword::errorLine: {
                     const std::size_t after = at_;
                     SkipBlanks();
@@ -176,8 +191,7 @@ public:
                         at_ = after;
                     break;
                 }
-                default:
-                    break;
+                default: break;
                 }
             } else {
                 ++at_;
@@ -278,10 +292,10 @@ private:
 
 // What numbering would make of a statement text other than it is.
 struct Changes {
-    bool bracket = false;       // "[" outside strings: read as a label
-    bool codeBlanks = false;    // blanks run together in code: harmless
-    bool textBlanks = false;    // blanks run together after REM or in DATA
-    bool tabInText = false;     // a TAB in a string or a comment, or in DATA
+    bool bracket = false;     // "[" outside strings: read as a label
+    bool codeBlanks = false;  // blanks run together in code: harmless
+    bool textBlanks = false;  // blanks run together after REM or in DATA
+    bool tabInText = false;   // a TAB in a string or a comment, or in DATA
 };
 
 Changes ChangesOf(std::string_view text, const Scan& scan) {
@@ -334,7 +348,7 @@ bool EndsInOpenStringBlanks(std::string_view text) {
 // A source line of the program as the interpreter keeps it.
 struct ProgramLine {
     std::int32_t fileLine = 0;
-    std::string text;                   // after its number, blanks in front dropped
+    std::string text;  // after its number, blanks in front dropped
     // Unnumbered lines after it, kept as comments, with their lines.
     std::vector<std::pair<std::int32_t, std::string>> comments;
 };
@@ -343,7 +357,9 @@ std::string LabelName(std::int64_t number) { return "[L" + std::to_string(number
 
 }  // namespace
 
-std::vector<LineReference> FindLineReferences(std::string_view text) { return Scanner(text).Run().references; }
+std::vector<LineReference> FindLineReferences(std::string_view text) {
+    return Scanner(text).Run().references;
+}
 
 bool IsTokenisedProgram(std::string_view bytes) {
     // The first byte of a tokenised save: 0xFF, or 0xFE when protected.
@@ -355,7 +371,9 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     LabelForm form;
     // Warnings by the line of the file they concern.
     std::vector<std::pair<std::int32_t, std::string>> warnings;
-    const auto warn = [&](std::int32_t fileLine, std::string what) { warnings.emplace_back(fileLine, std::move(what)); };
+    const auto warn = [&](std::int32_t fileLine, std::string what) {
+        warnings.emplace_back(fileLine, std::move(what));
+    };
 
     // The lines as the interpreter loads them.
     std::map<std::int64_t, ProgramLine> lines;
@@ -390,7 +408,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             if (start == line.size())
                 continue;  // a blank line
             warn(fileLine, "no line number: kept as a comment");
-            std::pair<std::int32_t, std::string> comment{fileLine, "'" + std::string(line.substr(start))};
+            std::pair<std::int32_t, std::string> comment{fileLine,
+                                                         "'" + std::string(line.substr(start))};
             if (lastKept >= 0 && lines.count(lastKept))
                 lines[lastKept].comments.push_back(std::move(comment));
             else
@@ -406,9 +425,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         while (!text.empty() && IsBlank(text.back()))
             text.pop_back();
         if (number > highestLineNumber)
-            warn(fileLine, "line number " + std::string(line.substr(start, digits - start)) + " is beyond 65529");
+            warn(fileLine, "line number " + std::string(line.substr(start, digits - start)) +
+                               " is beyond 65529");
         if (number < lastNumber && !text.empty() && !reordered) {
-            warn(fileLine, "line " + std::to_string(number) + " after line " + std::to_string(lastNumber) +
+            warn(fileLine, "line " + std::to_string(number) + " after line " +
+                               std::to_string(lastNumber) +
                                ": the lines are put in the order of their numbers");
             reordered = true;
         }
@@ -436,7 +457,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             if (lines.count(reference.number))
                 targets.insert(reference.number);
             else
-                warn(line.fileLine, "no line " + std::string(line.text.substr(reference.offset, reference.length)));
+                warn(line.fileLine, "no line " + std::string(line.text.substr(reference.offset,
+                                                                              reference.length)));
         }
         scans.emplace(number, std::move(scan));
     }
@@ -471,7 +493,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         const Changes changes = ChangesOf(text, scan);
         const char first = text.front();
         // Lines the label form would read as another form.
-        const bool otherForm = first == '=' || first == '!' || first == '%' || first == '[' || IsDigit(first);
+        const bool otherForm =
+            first == '=' || first == '!' || first == '%' || first == '[' || IsDigit(first);
         const std::string label = LabelName(number);
 
         if (changes.tabInText)
@@ -479,13 +502,15 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         if (first == '\'') {
             // A comment is written as it is.
             emit(target ? label + " " + text : text, line.fileLine);
-        } else if (!references && !target && (otherForm || changes.bracket || changes.codeBlanks || changes.textBlanks)) {
+        } else if (!references && !target &&
+                   (otherForm || changes.bracket || changes.codeBlanks || changes.textBlanks)) {
             // Verbatim: written exactly as it is.
             emit("!" + text, line.fileLine);
         } else if (!references && changes.bracket) {
             // Verbatim, with the label it needs on a line of its own just
             // before it: jumps to it land there and go on to the line.
-            warn(line.fileLine, "the label of line " + std::to_string(number) + " stands on a line of its own before it");
+            warn(line.fileLine, "the label of line " + std::to_string(number) +
+                                    " stands on a line of its own before it");
             emit(label, line.fileLine);
             emit("!" + text, line.fileLine);
         } else {
@@ -509,10 +534,12 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [where, what] : warnings)
-        form.warnings.push_back(std::string(fileName) + ":" + std::to_string(where) + ": warning: " + what);
+        form.warnings.push_back(std::string(fileName) + ":" + std::to_string(where) +
+                                ": warning: " + what);
     if (form.labels > symbolCapacity)
-        form.warnings.push_back(std::string(fileName) + ": warning: " + std::to_string(form.labels) +
-                                " labels: numbering keeps " + std::to_string(symbolCapacity) + " at most");
+        form.warnings.push_back(
+            std::string(fileName) + ": warning: " + std::to_string(form.labels) +
+            " labels: numbering keeps " + std::to_string(symbolCapacity) + " at most");
     return form;
 }
 

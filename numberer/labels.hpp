@@ -34,7 +34,7 @@ struct LabelForm {
     std::string text;                   // the label form, CR LF line ends
     std::vector<std::string> warnings;  // "FILE:LINE: warning: ..."
     int labels = 0;
-    int numberedLines = 0;              // 0: no line-numbered program at all
+    int numberedLines = 0;  // 0: no line-numbered program at all
 };
 
 // The label form of a line-numbered program (CR LF, LF or CR line ends; byte

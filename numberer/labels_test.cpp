@@ -17,7 +17,9 @@ std::string Marked(std::string_view text) {
     for (const LineReference& reference : FindLineReferences(text)) {
         marked.append(text.substr(copied, reference.offset - copied));
         marked += "<" + std::string(text.substr(reference.offset, reference.length)) + ">";
-        EXPECT_EQ(std::to_string(reference.number), std::to_string(std::stoll(std::string(text.substr(reference.offset, reference.length)))));
+        EXPECT_EQ(std::to_string(reference.number),
+                  std::to_string(
+                      std::stoll(std::string(text.substr(reference.offset, reference.length)))));
         copied = reference.offset + reference.length;
     }
     marked.append(text.substr(copied));
@@ -46,7 +48,8 @@ TEST(FindLineReferences, TheFormsThatNameALine) {
         {"RETURN 45", "RETURN <45>"},
         {"RUN 100: RUN \"MENU\"", "RUN <100>: RUN \"MENU\""},
         {"IF ERL=150 THEN RESUME NEXT", "IF ERL=<150> THEN RESUME NEXT"},
-        {"IF ERL <> 150 AND 160 = ERL OR ERL>=170", "IF ERL <> <150> AND <160> = ERL OR ERL>=<170>"},
+        {"IF ERL <> 150 AND 160 = ERL OR ERL>=170",
+         "IF ERL <> <150> AND <160> = ERL OR ERL>=<170>"},
         {"IF ERL = 0 THEN 10", "IF ERL = 0 THEN <10>"},
         {"X = 150 + ERL", "X = 150 + ERL"},
         // Never inside strings, DATA, or after REM and the apostrophe.
@@ -84,41 +87,64 @@ TEST(ToLabelForm, LinesAndTheirForms) {
     };
     const Case cases[] = {
         {"targets get labels, the rest loses its number",
-         "10 PRINT 1\r\n20 GOTO 10\r\n30 END\r\n", "[L10] PRINT 1\r\nGOTO [L10]\r\nEND\r\n", {}},
-        {"Linux line ends, blanks after the number", "10   X = 1\n20\tIF X THEN 10\n",
-         "[L10] X = 1\r\nIF X THEN [L10]\r\n", {}},
-        {"a missing line is kept as its number", "10 GOSUB 99\r\n20 ON X GOTO 10,,77\r\n",
-         "[L10] GOSUB 99\r\nON X GOTO [L10],,77\r\n", {"P.BAS:1: warning: no line 99", "P.BAS:2: warning: no line 77"}},
+         "10 PRINT 1\r\n20 GOTO 10\r\n30 END\r\n",
+         "[L10] PRINT 1\r\nGOTO [L10]\r\nEND\r\n",
+         {}},
+        {"Linux line ends, blanks after the number",
+         "10   X = 1\n20\tIF X THEN 10\n",
+         "[L10] X = 1\r\nIF X THEN [L10]\r\n",
+         {}},
+        {"a missing line is kept as its number",
+         "10 GOSUB 99\r\n20 ON X GOTO 10,,77\r\n",
+         "[L10] GOSUB 99\r\nON X GOTO [L10],,77\r\n",
+         {"P.BAS:1: warning: no line 99", "P.BAS:2: warning: no line 77"}},
         {"a number inside a string and after REM is left alone",
-         "10 PRINT \"GOTO 20\": REM GOTO 20\r\n20 END\r\n", "PRINT \"GOTO 20\": REM GOTO 20\r\nEND\r\n", {}},
-        {"comments are written as they are", "10 ' see [note]  here\r\n20 GOTO 10\r\n",
-         "[L10] ' see [note]  here\r\nGOTO [L10]\r\n", {}},
+         "10 PRINT \"GOTO 20\": REM GOTO 20\r\n20 END\r\n",
+         "PRINT \"GOTO 20\": REM GOTO 20\r\nEND\r\n",
+         {}},
+        {"comments are written as they are",
+         "10 ' see [note]  here\r\n20 GOTO 10\r\n",
+         "[L10] ' see [note]  here\r\nGOTO [L10]\r\n",
+         {}},
         {"line forms that need the verbatim form",
-         "10 =X\r\n20 !X\r\n30 %LIB\r\n40 [A] X\r\n50 2 X\r\n60 REM  two  blanks\r\n70 DATA A  B\r\n",
-         "!=X\r\n!!X\r\n!%LIB\r\n![A] X\r\n!2 X\r\n!REM  two  blanks\r\n!DATA A  B\r\n", {}},
-        {"behind a label any first character is a statement", "10 =X\r\n20 2 X\r\n30 GOTO 10: GOTO 20\r\n",
-         "[L10] =X\r\n[L20] 2 X\r\nGOTO [L10]: GOTO [L20]\r\n", {}},
+         "10 =X\r\n20 !X\r\n30 %LIB\r\n40 [A] X\r\n50 2 X\r\n60 REM  two  blanks\r\n70 DATA A  "
+         "B\r\n",
+         "!=X\r\n!!X\r\n!%LIB\r\n![A] X\r\n!2 X\r\n!REM  two  blanks\r\n!DATA A  B\r\n",
+         {}},
+        {"behind a label any first character is a statement",
+         "10 =X\r\n20 2 X\r\n30 GOTO 10: GOTO 20\r\n",
+         "[L10] =X\r\n[L20] 2 X\r\nGOTO [L10]: GOTO [L20]\r\n",
+         {}},
         {"a line that needs the verbatim form and a label",
          "10 REM [menu]\r\n20 GOSUB 10\r\n",
          "[L10]\r\n!REM [menu]\r\nGOSUB [L10]\r\n",
          {"P.BAS:1: warning: the label of line 10 stands on a line of its own before it"}},
         {"runs of blanks after REM in a line with a label",
-         "10 REM  two  blanks\r\n20 GOTO 10\r\n", "[L10] REM  two  blanks\r\nGOTO [L10]\r\n",
+         "10 REM  two  blanks\r\n20 GOTO 10\r\n",
+         "[L10] REM  two  blanks\r\nGOTO [L10]\r\n",
          {"P.BAS:1: warning: blanks after REM or in DATA will run together"}},
         {"a bracket that must stay in a line with references",
-         "10 GOTO 10: REM [x]\r\n", "[L10] GOTO [L10]: REM [x]\r\n",
+         "10 GOTO 10: REM [x]\r\n",
+         "[L10] GOTO [L10]: REM [x]\r\n",
          {"P.BAS:1: warning: a bracket outside strings will be read as a label"}},
-        {"as the interpreter loads it: in order, the later line kept, a number alone removing its line",
+        {"as the interpreter loads it: in order, the later line kept, a number alone removing its "
+         "line",
          "30 PRINT 3\r\n10 PRINT 1\r\n20 PRINT 2\r\n20 PRINT 22\r\n25 PRINT 25\r\n25\r\n",
          "PRINT 1\r\nPRINT 22\r\nPRINT 3\r\n",
-         {"P.BAS:2: warning: line 10 after line 30: the lines are put in the order of their numbers",
+         {"P.BAS:2: warning: line 10 after line 30: the lines are put in the order of their "
+          "numbers",
           "P.BAS:4: warning: line 20 again: it replaces the one before",
           "P.BAS:6: warning: the number 25 alone removes its line"}},
-        {"lines without a number stay as comments", "REM header\r\n10 PRINT 1\r\nstray text\r\n\r\n20 END\x1A" "30 junk",
+        {"lines without a number stay as comments",
+         "REM header\r\n10 PRINT 1\r\nstray text\r\n\r\n20 END\x1A"
+         "30 junk",
          "'REM header\r\nPRINT 1\r\n'stray text\r\nEND\r\n",
-         {"P.BAS:1: warning: no line number: kept as a comment", "P.BAS:3: warning: no line number: kept as a comment"}},
-        {"a TAB in a string", "10 PRINT \"A\tB\"\r\n",
-         "PRINT \"A\tB\"\r\n", {"P.BAS:1: warning: a TAB in a string or a comment, or in DATA, becomes a blank"}},
+         {"P.BAS:1: warning: no line number: kept as a comment",
+          "P.BAS:3: warning: no line number: kept as a comment"}},
+        {"a TAB in a string",
+         "10 PRINT \"A\tB\"\r\n",
+         "PRINT \"A\tB\"\r\n",
+         {"P.BAS:1: warning: a TAB in a string or a comment, or in DATA, becomes a blank"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,11 +161,14 @@ TEST(ToLabelForm, WhatNumberingCannotHold) {
         program += std::to_string(line) + " GOTO " + std::to_string(line) + "\n";
     LabelForm form = ToLabelForm(program, "P.BAS");
     EXPECT_EQ(form.labels, 111);
-    EXPECT_EQ(form.warnings, std::vector<std::string>{"P.BAS: warning: 111 labels: numbering keeps 110 at most"});
+    EXPECT_EQ(form.warnings,
+              std::vector<std::string>{"P.BAS: warning: 111 labels: numbering keeps 110 at most"});
     // A line the labels make longer than a line can be.
     form = ToLabelForm("10 PRINT \"" + std::string(235, 'X') + "\": GOTO 10\n", "P.BAS");
-    EXPECT_EQ(form.warnings,
-              std::vector<std::string>{"P.BAS:1: warning: longer than 255 characters in the label form: numbering cuts it"});
+    EXPECT_EQ(
+        form.warnings,
+        std::vector<std::string>{
+            "P.BAS:1: warning: longer than 255 characters in the label form: numbering cuts it"});
 }
 
 // Programs made of every kind of line, numbered uniformly, come back from
@@ -157,7 +186,9 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
     for (int program = 0; program < 40; ++program) {
         const Numbers numbers = numbering[program % 4];
         const int count = 5 + pick(40);
-        const auto line = [&] { return std::to_string(numbers.start + pick(count) * numbers.step); };
+        const auto line = [&] {
+            return std::to_string(numbers.start + pick(count) * numbers.step);
+        };
         std::string source;
         for (int i = 0; i < count; ++i) {
             std::string text;
@@ -179,7 +210,8 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
             case 14: text = "IF " + line() + "=ERL THEN RETURN " + line(); break;
             default: text = "RUN " + line(); break;
             }
-            source += std::to_string(numbers.start + i * numbers.step) + " " + text + (i % 2 ? "\r\n" : "\n");
+            source += std::to_string(numbers.start + i * numbers.step) + " " + text +
+                      (i % 2 ? "\r\n" : "\n");
         }
         SCOPED_TRACE(source);
         const LabelForm form = ToLabelForm(source, "P.BAS");

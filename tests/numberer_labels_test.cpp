@@ -33,8 +33,9 @@ struct Directory {
 // What the interpreter prints running the program.
 std::string Interpret(const Directory& directory, const std::string& program) {
     const std::string result = directory / (program + ".out");
-    const std::string command = "cd '" + directory.path + "' && timeout 60 " + interpreter + " " + program +
-                                " --interface=none --quit --output=" + program + ".out </dev/null >/dev/null 2>&1";
+    const std::string command = "cd '" + directory.path + "' && timeout 60 " + interpreter + " " +
+                                program + " --interface=none --quit --output=" + program +
+                                ".out </dev/null >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(directory / program);
     return readFile(result);
 }
@@ -48,7 +49,8 @@ std::vector<std::string> Normalised(const std::string& program) {
             line.pop_back();
         const std::size_t digits = line.find_first_not_of("0123456789");
         const std::size_t text = line.find_first_not_of(' ', digits);
-        lines.push_back(line.substr(0, digits) + " " + (text == std::string::npos ? "" : line.substr(text)));
+        lines.push_back(line.substr(0, digits) + " " +
+                        (text == std::string::npos ? "" : line.substr(text)));
     }
     return lines;
 }
@@ -191,10 +193,12 @@ TEST(NumbererLabels, RoundTripsRunAsTheProgramsDid) {
 
         if (c.start) {
             // With the numbers it used, the program comes back.
-            const auto back = RunCommand({"--start", c.start, "--step", c.step, "-o", "BACK.BAS", "P.src"},
-                                         {.directory = directory.path});
+            const auto back =
+                RunCommand({"--start", c.start, "--step", c.step, "-o", "BACK.BAS", "P.src"},
+                           {.directory = directory.path});
             ASSERT_EQ(back.status, 0) << back.err;
-            EXPECT_EQ(Normalised(readFile(directory / "BACK.BAS")), Normalised(c.program)) << labelForm;
+            EXPECT_EQ(Normalised(readFile(directory / "BACK.BAS")), Normalised(c.program))
+                << labelForm;
             EXPECT_EQ(Interpret(directory, "BACK.BAS"), printed) << labelForm;
         }
         // With any other numbers it runs alike.
@@ -216,15 +220,33 @@ TEST(NumbererLabels, CommandLine) {
         {{"--labels", "p.bas"}, 0, "", "p.src"},
         {{"--labels", "-o", "x/../q.txt", "p.bas"}, 0, "", "q.txt"},
         {{"--labels", "missing.bas"}, 1, "missing.bas:1: warning: no line 99\n", "missing.src"},
-        {{"--labels", "saved.bas"}, 3,
-         "numberer: saved.bas is a tokenised program: save it as text (SAVE \"saved.bas\",A) and try again\n", ""},
-        {{"--labels", "--start", "10", "p.bas"}, 2, "numberer: --labels takes no numbering options, only -o\n", ""},
-        {{"--labels", "-o", "P.BAS", "p.bas"}, 2, "numberer: the output P.BAS is the input file\n", ""},
+        {{"--labels", "saved.bas"},
+         3,
+         "numberer: saved.bas is a tokenised program: save it as text (SAVE \"saved.bas\",A) and "
+         "try again\n",
+         ""},
+        {{"--labels", "--start", "10", "p.bas"},
+         2,
+         "numberer: --labels takes no numbering options, only -o\n",
+         ""},
+        {{"--labels", "-o", "P.BAS", "p.bas"},
+         2,
+         "numberer: the output P.BAS is the input file\n",
+         ""},
         {{"--labels", "p.src"}, 2, "numberer: the output p.src is the input file\n", ""},
-        {{"--labels", "none.bas"}, 3, "numberer: cannot open none.bas: No such file or directory\n", ""},
-        {{"--labels", "plain.txt"}, 3, "numberer: plain.txt has no numbered lines: nothing to turn back\n", ""},
+        {{"--labels", "none.bas"},
+         3,
+         "numberer: cannot open none.bas: No such file or directory\n",
+         ""},
+        {{"--labels", "plain.txt"},
+         3,
+         "numberer: plain.txt has no numbered lines: nothing to turn back\n",
+         ""},
         // A label form there already is replaced only when it is named.
-        {{"--labels", "kept.bas"}, 2, "numberer: the label form kept.src exists already: name it with -o to replace it\n", ""},
+        {{"--labels", "kept.bas"},
+         2,
+         "numberer: the label form kept.src exists already: name it with -o to replace it\n",
+         ""},
         {{"--labels", "-o", "kept.src", "kept.bas"}, 0, "", "kept.src"},
     };
     for (const Case& c : cases) {
