@@ -12,6 +12,7 @@
 
 #include "numberer/filenames.hpp"
 #include "numberer/job.hpp"
+#include "numberer/labels.hpp"
 #include "numberer/passes.hpp"
 
 #ifndef NUMBERER_VERSION
@@ -29,6 +30,7 @@ constexpr int statusFileFailure = 3;
 constexpr std::string_view usage =
     "usage: numberer [--start N] [--step N] [--no-comments] [--squeeze] [--on DIGITS]\n"
     "                [--map FILE] [-o OUTPUT] INPUT\n"
+    "       numberer --labels [-o OUTPUT] PROGRAM\n"
     "       numberer            (no arguments: the questions on the screen)\n";
 
 constexpr std::string_view help =
@@ -41,10 +43,14 @@ constexpr std::string_view help =
     "  --on DIGITS      the conditional digits switched on (default 0)\n"
     "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
     "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
+    "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
+    "                   label form (default OUTPUT: PROGRAM with .src, not\n"
+    "                   replaced unless named); a reference to a missing\n"
+    "                   line is a warning\n"
     "  --help, --version\n"
     "\n"
     "Errors in the source go to standard error as FILE:LINE: message.\n"
-    "Exit status: 0 done, 1 errors in the source (the output is written),\n"
+    "Exit status: 0 done, 1 errors or warnings (the output is written),\n"
     "2 bad arguments, 3 a file could not be read or written (the output\n"
     "is left as it was).\n"
     "See numberer(1).\n";
@@ -102,6 +108,29 @@ std::string InputProblem(const std::string& fullName, const std::string& shown) 
     return {};
 }
 
+// The whole file. Throws FileError.
+void ReadWhole(const std::string& fullName, const std::string& shown, std::string& bytes) {
+    const std::string path = PathOf(fullName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileError(FileOperation::open, errno, fullName, shown);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            ThrowFileError(FileOperation::read, error, fullName, shown);
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+}
+
 // One line per label, in the order defined: LABEL, TAB, NUMBER, TAB,
 // FILE:LINE.
 std::string MapText(const Job& job) {
@@ -124,7 +153,8 @@ int Number(const CommandLine& line, std::ostream& err) {
     const auto input = FullName(line.input, problem);
     if (!input)
         return BadArguments(err, problem);
-    const std::string outputShown = line.output.empty() ? DefaultOutputName(line.input) : line.output;
+    const std::string outputShown =
+        line.output.empty() ? DefaultOutputName(line.input) : line.output;
     const auto output = FullName(outputShown, problem);
     if (!output)
         return BadArguments(err, problem);
@@ -136,7 +166,8 @@ int Number(const CommandLine& line, std::ostream& err) {
         if (!map)
             return BadArguments(err, problem);
         if (SameFile(*map, *input) || SameFile(*map, *output))
-            return BadArguments(err, "the label map " + line.map + " is the input or the output file");
+            return BadArguments(err,
+                                "the label map " + line.map + " is the input or the output file");
     }
     if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
         err << "numberer: " << why << '\n';
@@ -194,6 +225,58 @@ int Number(const CommandLine& line, std::ostream& err) {
     return job->errors.empty() ? 0 : statusSourceErrors;
 }
 
+// The way back: the label form of a line-numbered program.
+int Unnumber(const CommandLine& line, std::ostream& err) {
+    std::string problem;
+    const auto input = FullName(line.input, problem);
+    if (!input)
+        return BadArguments(err, problem);
+    const std::string outputShown =
+        line.output.empty() ? DefaultOutputName(line.input, ".src") : line.output;
+    const auto output = FullName(outputShown, problem);
+    if (!output)
+        return BadArguments(err, problem);
+    if (SameFile(*output, *input))
+        return BadArguments(err, "the output " + outputShown + " is the input file");
+    // A label form of that name is likely the one the program was numbered
+    // from, with the names its author chose: replaced only when named.
+    if (line.output.empty() && FileExists(*output))
+        return BadArguments(err, "the label form " + outputShown +
+                                     " exists already: name it with -o to replace it");
+    if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
+        err << "numberer: " << why << '\n';
+        return statusFileFailure;
+    }
+
+    std::string program;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[fileBufferSize]);
+    OutputFile labelForm;
+    labelForm.Attach(buffer.get());
+    try {
+        ReadWhole(*input, line.input, program);
+        if (IsTokenisedProgram(program)) {
+            err << "numberer: " << line.input << " is a tokenised program: save it as text (SAVE \""
+                << FileNamePart(*input) << "\",A) and try again\n";
+            return statusFileFailure;
+        }
+        const LabelForm form = ToLabelForm(program, line.input);
+        if (form.numberedLines == 0) {
+            err << "numberer: " << line.input << " has no numbered lines: nothing to turn back\n";
+            return statusFileFailure;
+        }
+        labelForm.Create(*output, outputShown);
+        labelForm.Write(form.text);
+        labelForm.Commit();
+        for (const std::string& warning : form.warnings)
+            err << warning << '\n';
+        return form.warnings.empty() ? 0 : statusSourceErrors;
+    } catch (const FileError& failure) {
+        labelForm.Abandon();
+        err << "numberer: " << failure.words << '\n';
+        return statusFileFailure;
+    }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -240,10 +323,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             break;
         }
 
+        if (option == "--start" || option == "--step" || option == "--no-comments" ||
+            option == "--squeeze" || option == "--on" || option == "--map")
+            line.numberingOptions = true;
         if (option == "--help" || option == "-h") {
             line.help = true;
         } else if (option == "--version") {
             line.version = true;
+        } else if (option == "--labels") {
+            line.labels = true;
         } else if (option == "--no-comments") {
             line.noComments = true;
         } else if (option == "--squeeze") {
@@ -251,7 +339,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--start" || option == "--step") {
             const auto number = PositiveNumber(value);
             if (!number)
-                line.problem = option + " takes a whole number from 1 to 2147483647, not '" + value + "'";
+                line.problem =
+                    option + " takes a whole number from 1 to 2147483647, not '" + value + "'";
             else
                 (option == "--start" ? line.start : line.step) = *number;
         } else if (option == "--on") {
@@ -292,7 +381,8 @@ std::string DefaultOutputName(const std::string& input, const std::string& exten
     return input + extension;
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err) {
     const CommandLine line = ParseCommandLine(arguments);
     if (!line.problem.empty())
         return BadArguments(err, line.problem);
@@ -303,6 +393,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (line.version) {
         out << "numberer " NUMBERER_VERSION "\n";
         return 0;
+    }
+    if (line.labels) {
+        if (line.numberingOptions)
+            return BadArguments(err, "--labels takes no numbering options, only -o");
+        return Unnumber(line, err);
     }
     return Number(line, err);
 }

@@ -15,9 +15,25 @@ TEST(ParseCommandLine, OptionsAndTheirValues) {
     const Case cases[] = {
         {{"p.src"}, 100, 10, false, false, "0", "", "", "p.src"},
         {{"--start", "5", "--step=3", "p.src"}, 5, 3, false, false, "0", "", "", "p.src"},
-        {{"--no-comments", "--squeeze", "--on", "013", "p.src"}, 100, 10, true, true, "013", "", "", "p.src"},
+        {{"--no-comments", "--squeeze", "--on", "013", "p.src"},
+         100,
+         10,
+         true,
+         true,
+         "013",
+         "",
+         "",
+         "p.src"},
         {{"--on=", "p.src"}, 100, 10, false, false, "", "", "", "p.src"},
-        {{"-o", "x.bas", "--map", "m.txt", "p.src"}, 100, 10, false, false, "0", "m.txt", "x.bas", "p.src"},
+        {{"-o", "x.bas", "--map", "m.txt", "p.src"},
+         100,
+         10,
+         false,
+         false,
+         "0",
+         "m.txt",
+         "x.bas",
+         "p.src"},
         {{"-ox.bas", "--output=y.bas", "p.src"}, 100, 10, false, false, "0", "", "y.bas", "p.src"},
         {{"--", "-p.src"}, 100, 10, false, false, "0", "", "", "-p.src"},
         {{"-"}, 100, 10, false, false, "0", "", "", "-"},
@@ -45,7 +61,8 @@ TEST(ParseCommandLine, Problems) {
         const char* problem;
     };
     const Case cases[] = {
-        {{"--step", "2147483648", "p.src"}, "--step takes a whole number from 1 to 2147483647, not '2147483648'"},
+        {{"--step", "2147483648", "p.src"},
+         "--step takes a whole number from 1 to 2147483647, not '2147483648'"},
         {{"--start", "+5", "p.src"}, "--start takes a whole number from 1 to 2147483647, not '+5'"},
         {{"--start", "", "p.src"}, "--start takes a whole number from 1 to 2147483647, not ''"},
         {{"-o"}, "option -o needs a value"},
@@ -65,7 +82,7 @@ TEST(ParseCommandLine, Problems) {
 
 TEST(DefaultOutputName, ReplacesTheExtensionOfTheLastName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"prog.src", "prog.bas"},   {"prog", "prog.bas"},         {"a.b.c", "a.b.bas"},
+        {"prog.src", "prog.bas"},           {"prog", "prog.bas"},         {"a.b.c", "a.b.bas"},
         {"dir.v2/prog", "dir.v2/prog.bas"}, {".profile", ".profile.bas"}, {"d/.x.src", "d/.x.bas"},
         {"prog.BAS", "prog.bas"},
     };

@@ -24,7 +24,9 @@ constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 
 // A byte that ends a line or the file.
-bool EndsLine(unsigned char c) { return c <= endOfFileByte && (c == carriageReturn || c == lineFeed || c == endOfFileByte); }
+bool EndsLine(unsigned char c) {
+    return c <= endOfFileByte && (c == carriageReturn || c == lineFeed || c == endOfFileByte);
+}
 
 int ConditionNumber(pc::fs::Condition condition) {
     using pc::fs::Condition;
@@ -64,7 +66,8 @@ int FileErrorNumber(FileOperation operation, int err) {
     return 101;
 }
 
-void ThrowFileError(FileOperation operation, int err, std::string_view name, std::string_view shown) {
+void ThrowFileError(FileOperation operation, int err, std::string_view name,
+                    std::string_view shown) {
     static constexpr std::array<std::string_view, 6> verbs{"opening", "creating", "reading",
                                                            "writing", "closing", "replacing"};
     static constexpr std::array<std::string_view, 6> infinitives{"open", "create", "read",
@@ -117,7 +120,8 @@ void InputFile::Open(std::string_view name, std::string_view shown) {
     // Opened without waiting, as the existence test opens it, so that a named
     // pipe without a writer reads as empty instead of stopping the run; the
     // reads themselves block as usual.
-    const int fd = OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
+    const int fd =
+        OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         const int err = errno;
@@ -179,7 +183,8 @@ void InputFile::ReadLine(std::string& line) {
             return;
         }
         ++position_;  // the carriage return or line feed
-        if (*p == carriageReturn && (position_ < filled_ || Refill()) && buffer_[position_] == lineFeed)
+        if (*p == carriageReturn && (position_ < filled_ || Refill()) &&
+            buffer_[position_] == lineFeed)
             ++position_;
         return;
     }

@@ -44,7 +44,8 @@ bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     const bool isMap = !isOutput && Reaches(name, settings.mapName);
     if ((isOutput || isMap) && FileExists(name)) {
         if (isOutput)
-            StopBeforeWriting(job, shown, "output file", ShownName(settings.outputShown, settings.outputName));
+            StopBeforeWriting(job, shown, "output file",
+                              ShownName(settings.outputShown, settings.outputName));
         StopBeforeWriting(job, shown, "label map", ShownName(settings.mapShown, settings.mapName));
     }
     if (isOutput || isMap)

@@ -56,9 +56,9 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
         // The same report of pass 1 at this line, if any, is now repeated.
         const auto first = job.errors.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
-        auto at = std::lower_bound(first, last, sequence, [](const SourceError& error, std::int32_t s) {
-            return error.sequence < s;
-        });
+        auto at = std::lower_bound(
+            first, last, sequence,
+            [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
         for (; at != last && at->sequence == sequence; ++at)
             if (!at->repeated && at->message == message && at->name == name) {
                 at->repeated = true;
@@ -90,9 +90,9 @@ std::vector<std::string> ErrorList(const Job& job) {
     for (const SourceError& error : job.errors)
         if (!error.repeated)
             ordered.push_back(&error);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const SourceError* a, const SourceError* b) {
-        return a->sequence < b->sequence;
-    });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const SourceError* a, const SourceError* b) { return a->sequence < b->sequence; });
     std::vector<std::string> list;
     list.reserve(ordered.size());
     for (const SourceError* error : ordered) {

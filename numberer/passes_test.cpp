@@ -65,7 +65,9 @@ TEST(OutputFile, WrittenBesideAndPutInPlaceOnlyWhenCommitted) {
     WriteBytes(directory.FullName("OUT.BAS"), "old\r\n");
     TestJob test;
     OutputFile& output = test.job->output;
-    const auto names = [&] { return std::distance(std::filesystem::directory_iterator(directory.path()), {}); };
+    const auto names = [&] {
+        return std::distance(std::filesystem::directory_iterator(directory.path()), {});
+    };
     output.Create(directory.FullName("out.bas"));  // reaches OUT.BAS
     output.Write("half a line");
     EXPECT_EQ(names(), 2);  // the new file beside the old one

@@ -17,7 +17,7 @@
 namespace numberer_testing {
 
 struct CommandOptions {
-    std::string directory;   // where it runs
+    std::string directory;                 // where it runs
     rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 
@@ -27,7 +27,8 @@ struct CommandResult {
 };
 
 // Starts the program; its output and errors go to files in the directory.
-inline pid_t StartCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
+inline pid_t StartCommand(const std::vector<std::string>& arguments,
+                          const CommandOptions& options) {
     const std::string out = options.directory + "/.stdout", err = options.directory + "/.stderr";
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -46,7 +47,7 @@ inline pid_t StartCommand(const std::vector<std::string>& arguments, const Comma
         ::unsetenv("PCIO_SCREEN");
         if (options.fileSizeLimit != RLIM_INFINITY) {
             ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit {options.fileSizeLimit, options.fileSizeLimit};
+            const struct rlimit limit { options.fileSizeLimit, options.fileSizeLimit };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv{const_cast<char*>(NUMBERER_PROGRAM)};
@@ -71,7 +72,8 @@ inline CommandResult FinishCommand(pid_t pid, const CommandOptions& options) {
     return result;
 }
 
-inline CommandResult RunCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
+inline CommandResult RunCommand(const std::vector<std::string>& arguments,
+                                const CommandOptions& options) {
     return FinishCommand(StartCommand(arguments, options), options);
 }
 

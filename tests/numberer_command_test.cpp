@@ -73,7 +73,8 @@ TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
         {"{Enter}{Enter}NN{Enter}", {}},
         {"1000{Enter}5{Enter}YN{Enter}", {"--start", "1000", "--step", "5", "--no-comments"}},
         {"{Enter}{Enter}NY13{Enter}", {"--squeeze", "--on", "13"}},
-        {"7{Enter}1{Enter}YY30{Enter}", {"--start=7", "--step=1", "--no-comments", "--squeeze", "--on=03"}},
+        {"7{Enter}1{Enter}YY30{Enter}",
+         {"--start=7", "--step=1", "--no-comments", "--squeeze", "--on=03"}},
         {"65500{Enter}7{Enter}NN{Enter}", {"--start", "65500", "--step", "7"}},
     };
     for (const Case& c : cases) {
@@ -82,8 +83,11 @@ TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
         writeFile(directory / "main.src", mainSource);
         writeFile(directory / "lib.inc", librarySource);
         const auto dialogue = testing_support::runProgram(
-            NUMBERER_PROGRAM, {.keys = std::string("main.src{Enter}dialogue.bas{Enter}") + c.answers,
-                               .directory = directory.path, .env = {}, .snapshots = false});
+            NUMBERER_PROGRAM,
+            {.keys = std::string("main.src{Enter}dialogue.bas{Enter}") + c.answers,
+             .directory = directory.path,
+             .env = {},
+             .snapshots = false});
         ASSERT_EQ(dialogue.status, 0) << dialogue.err;
 
         std::vector<std::string> arguments = c.options;
@@ -130,23 +134,39 @@ TEST(NumbererCommand, ExitStatuses) {
         {{"good.src"}, 0, ""},
         {{"--start", "65529", "good.src"}, 1, "good.src:1: Number Exceeds65529"},
         {{"--start"}, 2, "numberer: option --start needs a value"},
-        {{"--start", "0", "good.src"}, 2, "numberer: --start takes a whole number from 1 to 2147483647, not '0'"},
-        {{"--step", "-5", "good.src"}, 2, "numberer: --step takes a whole number from 1 to 2147483647, not '-5'"},
-        {{"--step=12x", "good.src"}, 2, "numberer: --step takes a whole number from 1 to 2147483647, not '12x'"},
+        {{"--start", "0", "good.src"},
+         2,
+         "numberer: --start takes a whole number from 1 to 2147483647, not '0'"},
+        {{"--step", "-5", "good.src"},
+         2,
+         "numberer: --step takes a whole number from 1 to 2147483647, not '-5'"},
+        {{"--step=12x", "good.src"},
+         2,
+         "numberer: --step takes a whole number from 1 to 2147483647, not '12x'"},
         {{"--on", "1a", "good.src"}, 2, "numberer: --on takes conditional digits 0 to 9, not '1a'"},
         {{"--bogus", "good.src"}, 2, "numberer: unknown option --bogus"},
         {{"--squeeze=yes", "good.src"}, 2, "numberer: option --squeeze takes no value"},
         {{"--squeeze"}, 2, "numberer: no input file"},
-        {{"good.src", "other.src"}, 2, "numberer: one input file only, not 'good.src' and 'other.src'"},
+        {{"good.src", "other.src"},
+         2,
+         "numberer: one input file only, not 'good.src' and 'other.src'"},
         {{"-o", "GOOD.SRC", "good.src"}, 2, "numberer: the output GOOD.SRC is the input file"},
         {{"prog.bas"}, 2, "numberer: the output prog.bas is the input file"},
-        {{"--map", "good.src", "good.src"}, 2, "numberer: the label map good.src is the input or the output file"},
-        {{"-o", "out/x.bas", "good.src"}, 3, "numberer: cannot create out/x.bas: No such file or directory"},
+        {{"--map", "good.src", "good.src"},
+         2,
+         "numberer: the label map good.src is the input or the output file"},
+        {{"-o", "out/x.bas", "good.src"},
+         3,
+         "numberer: cannot create out/x.bas: No such file or directory"},
         {{"-o", "sub", "good.src"}, 3, "numberer: cannot create sub: Is a directory"},
-        {{"--map", "out/m.txt", "good.src"}, 3, "numberer: cannot create out/m.txt: No such file or directory"},
+        {{"--map", "out/m.txt", "good.src"},
+         3,
+         "numberer: cannot create out/m.txt: No such file or directory"},
         {{"nope.src"}, 3, "numberer: cannot open nope.src: No such file or directory"},
         {{"-o", "zero.bas", "/dev/zero"}, 3, "numberer: cannot read /dev/zero: not a regular file"},
-        {{"-o", "/dev/full", "good.src"}, 3, "numberer: cannot write /dev/full: No space left on device"},
+        {{"-o", "/dev/full", "good.src"},
+         3,
+         "numberer: cannot write /dev/full: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -182,10 +202,12 @@ TEST(NumbererCommand, HelpAndVersion) {
 
 TEST(NumbererCommand, LabelMap) {
     Directory directory;
-    writeFile(directory / "main.src", "' map\n[START] X=1\n%lib.inc\n[START] Y\n[ TWO  WORDS ]\nGOTO [START]\n");
+    writeFile(directory / "main.src",
+              "' map\n[START] X=1\n%lib.inc\n[START] Y\n[ TWO  WORDS ]\nGOTO [START]\n");
     writeFile(directory / "lib.inc", "\n[sub]\nRETURN\n");
     const auto result =
-        RunCommand({"--start", "10", "--step", "5", "--map", "labels.txt", "main.src"}, {.directory = directory.path});
+        RunCommand({"--start", "10", "--step", "5", "--map", "labels.txt", "main.src"},
+                   {.directory = directory.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "main.src:4: Duplicate Symbol: START\n");
     // In the order defined; a duplicate only where it was first defined.
@@ -202,9 +224,11 @@ TEST(NumbererCommand, IncludeOfTheOutputOrTheMapStopsTheRun) {
     };
     const Case cases[] = {
         {{"-o", "lib.inc", "main.src"},
-         "numberer: main.src:2: the include lib.inc is the output file lib.inc; nothing was written\n"},
+         "numberer: main.src:2: the include lib.inc is the output file lib.inc; nothing was "
+         "written\n"},
         {{"--map", "LIB.INC", "main.src"},
-         "numberer: main.src:2: the include lib.inc is the label map LIB.INC; nothing was written\n"},
+         "numberer: main.src:2: the include lib.inc is the label map LIB.INC; nothing was "
+         "written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -230,8 +254,8 @@ std::string LongProgram() {
 TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
     struct Case {
         const char* what;
-        bool tmpfs;          // a 16 KB file system, mounted for the test
-        rlim_t sizeLimit;    // else a file size limit
+        bool tmpfs;        // a 16 KB file system, mounted for the test
+        rlim_t sizeLimit;  // else a file size limit
         const char* reason;
     };
     const Case cases[] = {
@@ -255,9 +279,11 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         const std::string output = outputs + "/OUT.BAS";
         writeFile(output, "10 PRINT \"THE OLD PROGRAM\"\r\n");
         ::chmod(output.c_str(), 0640);
-        const std::set<std::string> before = c.tmpfs ? std::set<std::string>{"OUT.BAS"} : directory.Names();
+        const std::set<std::string> before =
+            c.tmpfs ? std::set<std::string>{"OUT.BAS"} : directory.Names();
 
-        const auto result = RunCommand({"-o", output, "long.src"}, {.directory = directory.path, .fileSizeLimit = c.sizeLimit});
+        const auto result = RunCommand({"-o", output, "long.src"},
+                                       {.directory = directory.path, .fileSizeLimit = c.sizeLimit});
         EXPECT_EQ(result.status, 3);
         EXPECT_EQ(result.err, "numberer: cannot write " + output + ": " + c.reason + "\n");
         EXPECT_EQ(readFile(output), "10 PRINT \"THE OLD PROGRAM\"\r\n");
