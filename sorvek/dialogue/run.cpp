@@ -43,7 +43,7 @@ bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIde
     }
     if (!job.attempt([&] { files.overwriteWithBlanks(name, used.value_or(FileIdentity{})); }))
         return false;
-    run.overwritten.push_back(*used);
+    if (used) run.overwritten.push_back(*used);
     job.attempt([&] { files.closeAllFiles(); });
     job.attempt([&] { files.deleteFile(name); });
     return true;
