@@ -1,5 +1,6 @@
 #include "platform/script_backend.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +154,52 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text) {
     return items;
 }
 
+std::string printKeyScript(const std::vector<ScriptItem>& items) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    auto twoDigits = [&](std::int64_t n) {
+        text += static_cast<char>('0' + n / 10);
+        text += static_cast<char>('0' + n % 10);
+    };
+    for (const ScriptItem& item : items) {
+        switch (item.kind) {
+        case ScriptItem::Kind::poll:
+            text += "{poll " + std::to_string(item.polls) + "}";
+            continue;
+        case ScriptItem::Kind::time: {
+            const std::int64_t t = item.hundredths;
+            text += "{time ";
+            twoDigits(t / 360000);
+            text += ':';
+            twoDigits(t / 6000 % 60);
+            text += ':';
+            twoDigits(t / 100 % 60);
+            text += '.';
+            twoDigits(t % 100);
+            text += '}';
+            continue;
+        }
+        case ScriptItem::Kind::key: break;
+        }
+        const KeyEvent key = item.key;
+        const auto named = std::find_if(namedKeys().begin(), namedKeys().end(),
+                                        [&](const auto& entry) { return entry.second == key; });
+        if (named != namedKeys().end()) {
+            text += "{" + named->first + "}";
+        } else if (key.ascii == 0 && key.scan != 0) {
+            text += "{s" + std::to_string(key.scan) + "}";
+        } else if (key.ascii >= 32 && key.ascii <= 126 && key.ascii != '{') {
+            text += static_cast<char>(key.ascii);
+        } else {
+            text += "{x";
+            text += hex[key.ascii >> 4];
+            text += hex[key.ascii & 15];
+            text += '}';
+        }
+    }
+    return text;
+}
+
 DateTime parseClockStart(const std::string& text) {
     auto bad = [&] { return StartupError("PCIO_CLOCK must look like 2000-01-01 12:00:00.00, not \"" + text + "\""); };
     if (text.size() != 22 || text[4] != '-' || text[7] != '-' || text[10] != ' ') throw bad();
@@ -225,12 +272,17 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
         ++next_;
         takeTimeItems();
     }
+    if (next_ >= items_.size()) {
+        // No key can come any more: a program that only polls would never end.
+        if (++emptyPollsAtEnd_ >= emptyPollsAtEnd) throw ProgramExit{3, "key script ended"};
+        return std::nullopt;
+    }
     if (!released_) return std::nullopt;
     if (pollsToSkip_ > 0) {
         --pollsToSkip_;
         return std::nullopt;
     }
-    if (next_ >= items_.size() || items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
+    if (items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
     released_ = false;
     return items_[next_++].key;
 }

@@ -18,11 +18,22 @@ struct ScriptItem {
     KeyEvent key;              // kind key
     long polls = 0;            // kind poll: polls that must find nothing first
     std::int64_t hundredths = 0;  // kind time: time of day in hundredths
+    friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
 // Parses the PCIO_KEYS format; throws StartupError naming the item and its
 // byte offset for a malformed one.
 std::vector<ScriptItem> parseKeyScript(const std::string& text);
+// Writes items in the PCIO_KEYS format, so that parseKeyScript gives them
+// back: printable keys as themselves, the others as named items, {xHH} or
+// {sNN}. The format has no key with both a byte and a scan code; such a key
+// is written as its byte.
+std::string printKeyScript(const std::vector<ScriptItem>& items);
+
+// Empty polls (and tests for a waiting key) that a script at its end
+// answers before it ends the program as a blocking read at its end does: a
+// program that only polls could wait for ever. About a second of polling.
+inline constexpr long emptyPollsAtEnd = 1L << 22;
 
 struct ScriptOptions {
     std::string snapshotFile;   // empty: no snapshots
@@ -64,6 +75,7 @@ private:
     std::vector<ScriptItem> items_;
     std::size_t next_ = 0;
     long pollsToSkip_ = 0;     // polls that must still find nothing
+    long emptyPollsAtEnd_ = 0; // polls that found nothing with no key left
     bool released_ = false;    // a poll item has let the next key reach polls
     ScriptOptions options_;
     std::int64_t epochDay_ = 0;      // Julian day of the clock's date

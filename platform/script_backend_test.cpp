@@ -59,6 +59,55 @@ TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
     }
 }
 
+TEST(KeyScript, PrintedItemsParseToTheSameItems) {
+    struct Case { const char* script; const char* printed; };
+    for (const Case& c : {
+             Case{"ab c~", "ab c~"},
+             Case{"{x7B}}", "{x7B}}"},
+             Case{"{x0d}{x1B}{x08}{x09}", "{Enter}{Esc}{Backspace}{Tab}"},
+             Case{"{x00}{s0}{xff}{x7f}{x0A}\x80", "{x00}{x00}{xFF}{x7F}{x0A}{x80}"},
+             Case{"{s71}{s83}{s68}{s116}{s99}{s255}", "{Home}{Del}{F10}{CtrlRight}{s99}{s255}"},
+             Case{"{poll 007}x{poll 999999999}", "{poll 7}x{poll 999999999}"},
+             Case{"{time 00:00:00.00}{time 23:59:59.99}", "{time 00:00:00.00}{time 23:59:59.99}"},
+             Case{"a\r\nb", "ab"},
+         }) {
+        const auto items = parseKeyScript(c.script);
+        const std::string printed = printKeyScript(items);
+        EXPECT_EQ(printed, c.printed) << c.script;
+        EXPECT_EQ(parseKeyScript(printed), items) << c.script;
+    }
+}
+
+TEST(KeyScript, PollsWithTheScriptAtItsEndEndTheProgramAsABlockingReadThere) {
+    // After the last key, behind a poll item with a count that outlasts the
+    // limit, and behind a time item.
+    for (const char* script : {"q", "q{poll 999999999}", "q{time 10:00:00.00}"}) {
+        for (const bool test : {false, true}) {
+            Machine m(ScriptBackend::fromText(script));
+            m.readKey();
+            long polls = 0;
+            try {
+                for (;;) {
+                    ASSERT_FALSE(test ? m.keyWaiting() : m.pollKey().has_value()) << script;
+                    ++polls;
+                }
+            } catch (const ProgramExit& e) {
+                EXPECT_EQ(e.status, 3);
+                EXPECT_EQ(e.message, "key script ended");
+            }
+            EXPECT_EQ(polls, emptyPollsAtEnd - 1) << script;
+        }
+    }
+}
+
+TEST(KeyScript, PollsDoNotEndAScriptThatStillHasAKey) {
+    // The key is for a blocking read: polls never find it, and never end
+    // the program, however many there are.
+    Machine m(ScriptBackend::fromText("a"));
+    for (long i = 0; i < emptyPollsAtEnd + 10; ++i) ASSERT_FALSE(m.pollKey());
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
+}
+
 TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {
     ScriptOptions o;
     o.clockStart = parseClockStart("2024-02-28 23:59:59.90");

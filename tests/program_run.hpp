@@ -10,10 +10,12 @@ struct RunOptions {
     std::string directory;                  // working directory; empty: a new temporary one
     std::map<std::string, std::string> env; // further variables (PCIO_CLOCK, ...)
     bool snapshots = true;                  // collect PCIO_SCREEN
+    int timeoutSeconds = 0;                 // kill the program after this long; 0: wait
 };
 
 struct RunResult {
     int status = -1;          // exit status, or 128 + signal
+    bool timedOut = false;    // killed after RunOptions::timeoutSeconds
     std::string out, err;     // standard output and error
     std::string screens;      // the PCIO_SCREEN file
     std::string directory;    // where it ran
