@@ -93,6 +93,27 @@ std::optional<ScriptItem> parseItem(const std::string& body) {
     return std::nullopt;
 }
 
+// An item's text for a message on the terminal: bytes that are not
+// printable as {xHH}, a long one cut.
+std::string shownBody(const std::string& body) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    constexpr std::size_t longest = 40;
+    std::string shown;
+    for (std::size_t i = 0; i < body.size() && i < longest; ++i) {
+        const auto b = static_cast<unsigned char>(body[i]);
+        if (b >= 32 && b <= 126) {
+            shown += static_cast<char>(b);
+        } else {
+            shown += "{x";
+            shown += hex[b >> 4];
+            shown += hex[b & 15];
+            shown += '}';
+        }
+    }
+    if (body.size() > longest) shown += "...";
+    return shown;
+}
+
 // Gregorian date of a Julian day number.
 void civilFromJulian(std::int64_t jd, int& year, int& month, int& day) {
     std::int64_t a = jd + 32044;
@@ -146,7 +167,7 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text) {
         const std::string body = text.substr(i + 1, close - i - 1);
         auto item = parseItem(body);
         if (!item)
-            throw StartupError("key script: unknown item {" + body + "} at offset " +
+            throw StartupError("key script: unknown item {" + shownBody(body) + "} at offset " +
                                std::to_string(i));
         items.push_back(*item);
         i = close;

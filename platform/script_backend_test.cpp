@@ -31,6 +31,23 @@ TEST(KeyScript, MalformedItemNamesItAndOffset) {
     }
 }
 
+TEST(KeyScript, AMalformedItemIsShownWithoutItsRawBytes) {
+    // A NUL in the item used to end the message before the offset, and
+    // control bytes went to the terminal as they were.
+    struct Case { std::string text; const char* message; };
+    for (const Case& c : {Case{std::string("{\0\0}", 4), "unknown item {{x00}{x00}} at offset 0"},
+                          Case{"ab{\x1b[2J\xff}", "unknown item {{x1B}[2J{xFF}} at offset 2"},
+                          Case{"{" + std::string(50, 'y') + "}",
+                               "unknown item {yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...} at offset 0"}}) {
+        try {
+            parseKeyScript(c.text);
+            ADD_FAILURE() << c.message;
+        } catch (const StartupError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("key script: ") + c.message);
+        }
+    }
+}
+
 TEST(KeyScript, PollsFindKeysOnlyAfterAPollItem) {
     Machine m(ScriptBackend::fromText("a{poll 2}b"));
     EXPECT_FALSE(m.pollKey());                // "a" is not released to polls
