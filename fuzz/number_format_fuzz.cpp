@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned choice = in.below(8);
     const int n = choice < 4 ? 7 : choice < 7 ? 15 : 1 + static_cast<int>(in.below(36));
 
-    char shown[64];
+    char shown[96];
     std::snprintf(shown, sizeof shown, "%.21Lg (%La), %d digits", x, x, n);
     const sorvek::Bytes text = sorvek::formatNumber(x, n);
     const std::string expected = layout(x, n);
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            sorvek::formatNumber(back, 21));
     } else if (n <= 18) {
         // Only a value rounded up past the largest working real.
-        FUZZ_CHECK(n < 7, "text -> number stays finite", shown);
+        FUZZ_CHECK(std::fabs(x) > 1.1897e4932L, "text -> number stays finite", shown);
     }
 
     if (x == std::trunc(x) && std::fabs(x) < 1e18L) {

@@ -33,10 +33,14 @@ void AppendCut(std::string& text, char c) {
         text.push_back(c);
 }
 
-void WriteNumber(Job& job, std::int32_t number) {
+// The number and the blank after it. A text that begins with a digit keeps
+// the blank even when blanks are eliminated: run together, its digits would
+// become part of the line number ("100" and "5 PRINT" would read as line 1005).
+void WriteNumber(Job& job, std::int32_t number, std::string_view text) {
     std::array<char, 16> digits;
     job.output.Write(Decimal(number, digits));
-    if (!job.settings.eliminateBlanks)
+    const bool digitFollows = !text.empty() && text.front() >= '0' && text.front() <= '9';
+    if (!job.settings.eliminateBlanks || digitFollows)
         job.output.Write(" ");
 }
 
@@ -160,13 +164,13 @@ void SubstituteReferences(Job& job, std::string& text) {
 }
 
 void WriteNumberedLine(Job& job, std::int32_t number, std::string_view text) {
-    WriteNumber(job, number);
+    WriteNumber(job, number, text);
     job.output.Write(text);
     job.output.Write(lineEnd);
 }
 
 void WriteLabelLine(Job& job, std::int32_t number, std::string_view label) {
-    WriteNumber(job, number);
+    WriteNumber(job, number, "'");
     job.output.Write("'");
     if (!job.settings.suppressComments)
         job.output.Write(label);
