@@ -4,7 +4,7 @@
 // too. Each run must end by itself (no hang), with no sanitizer report and
 // nothing on standard error but "key script ended", and no input file may
 // change unless the script named it as an output, added random characters to
-// it as a keyfile, or came to the question that overwrites it. The runs are
+// it as a keyfile, or answered the question that overwrites it. The runs are
 // the same every time; FAULT_RUNS=N asks for more (or fewer) of them.
 #include <gtest/gtest.h>
 
@@ -135,6 +135,14 @@ bool answers(const std::string& line, const std::string& prompt, const std::stri
     return lower(answer) == lower(file);
 }
 
+// Whether a letter question on the line was answered with one of `yes`.
+bool answered(const std::string& line, const std::string& yes) {
+    std::string shown = line;
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown.size() >= 3 && shown.compare(shown.size() - 3, 2, "? ") == 0 &&
+           yes.find(shown.back()) != std::string::npos;
+}
+
 using Files = std::map<std::string, std::string>;
 
 Files readFiles(const std::string& directory, const Files& names) {
@@ -162,10 +170,12 @@ bool sorvekMayChange(const std::string& file, const std::string& before, const s
     for (const std::string& line : screens) {
         if (answers(line, "Plaintext file? ", file) || answers(line, "Ciphertext file? ", file))
             return true;  // named as the output
-        if (line.rfind("(O)verwrite ", 0) == 0 && lower(line).find(lower(file)) != std::string::npos)
-            return true;  // the overwrite question came
-        if (line.find("(R)ename ") != std::string::npos && lower(line).find(" as " + lower(file)) != std::string::npos)
-            return true;
+        if (line.rfind("(O)verwrite ", 0) == 0 && answered(line, "oOyY") &&
+            lower(line).find(" " + lower(file) + "?") != std::string::npos)
+            return true;  // overwriting it was asked for
+        if (line.rfind("   (R)ename ", 0) == 0 && answered(line, "rRyY") &&
+            lower(line).find(" as " + lower(file) + "?") != std::string::npos)
+            return true;  // the output took its name
         if (answers(line, "Keyfile? ", file) && after.compare(0, before.size(), before) == 0)
             return true;  // random characters added to the keyfile
     }
