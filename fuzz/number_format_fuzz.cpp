@@ -43,11 +43,14 @@ Decimal rounded(Real x, int n) {
     const bool ambiguous = tail == "5" + std::string(extra - 1, '0') ||
                            tail == "4" + std::string(extra - 1, '9');
     if (ambiguous) {
-        // Only the exact expansion tells a tie from a near one: at most the
-        // integer digits and one digit per binary place below the point.
+        // Only the exact expansion tells a tie from a near one. |x| is a
+        // 64-bit integer times 2^k: an integer of at most k * log10(2) + 20
+        // digits, or (k < 0) that integer times 5^-k over 10^-k, whose
+        // significant digits are at most 20 + -k * log10(5).
         int binary = 0;
         std::frexp(x, &binary);
-        const int precision = 4940 + (binary < 64 ? 64 - binary : 0);
+        const int k = binary - 64;
+        const int precision = k >= 0 ? 22 + (k * 31 + 99) / 100 : 22 + (-k * 7 + 9) / 10;
         d = decimalOf(x, precision);
     }
     const bool up = d.digits[static_cast<std::size_t>(n)] >= '5';
@@ -162,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            sorvek::formatNumber(back, 21));
     } else if (n <= 18) {
         // Only a value rounded up past the largest working real.
-        FUZZ_CHECK(std::fabs(x) > 1.1897e4932L, "text -> number stays finite", shown);
+        FUZZ_CHECK(std::isinf(std::strtold(text.c_str(), nullptr)), "text -> number stays finite",
+                   std::string(shown) + "\n text \"" + text + "\"");
     }
 
     if (x == std::trunc(x) && std::fabs(x) < 1e18L) {
