@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/dialogue/job_test_support.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
+#include "sorvek/job/job_test_support.hpp"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The terminal renderer. Screens made from the input (any bytes and
-// attributes in the cells, pixels, cursor, mode, terminal size) are drawn
-// one after another, sometimes on a terminal that was cleared meanwhile. The
-// bytes sent are read by a strict model of an xterm-compatible terminal that
-// knows only the sequences the renderer means to send and the glyphs it may
-// print: no other escape sequence, no control byte, no character outside the
-// glyph set. After every drawing the model terminal must show the frame:
-// every cell's character and colours, and the cursor.
+// attributes in the cells, pixels, cursor, mode, terminal size and character
+// set) are drawn one after another, sometimes on a terminal that was cleared
+// meanwhile. The bytes sent are read by a strict model of an xterm-compatible
+// terminal that knows only the sequences the renderer means to send and the
+// glyphs it may print: no other escape sequence, no control byte, no
+// character outside the glyph set, and every drawing ends in the ASCII set.
+// After every drawing the model terminal must show the frame: every cell's
+// glyph (in a single-byte set, the one glyphIn chooses) and colours, and the
+// cursor.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "platform/cp437.hpp"
 #include "platform/display.hpp"
+#include "platform/terminal_charset.hpp"
 #include "platform/terminal_render.hpp"
 
 namespace {
@@ -36,7 +39,10 @@ bool glyph(char32_t cp) {
 // An xterm-compatible terminal with autowrap off, as the back end sets it.
 class ModelTerminal {
 public:
-    ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows) { scramble(0); }
+    ModelTerminal(int columns, int rows, pc::Charset charset)
+        : columns_(columns), rows_(rows), charset_(charset) {
+        scramble(0);
+    }
 
     // Cleared by someone else: what it shows, its colours and cursor are
     // unknown to the renderer.
@@ -57,6 +63,16 @@ public:
             const auto b = static_cast<unsigned char>(bytes[i]);
             if (b == 0x1b) {
                 if (auto bad = escape(bytes, i)) return bad;
+                continue;
+            }
+            if (b < 0x20 || b == 0x7f || (b >= 0x80 && b < 0xA0))
+                return "a control byte at " + std::to_string(i);
+            if (fg_ < 0 || bg_ < 0) return "a character drawn in the terminal's own colours";
+            if (charset_ != pc::Charset::utf8) {
+                if (b >= 0x80 && !pc::unicodeOfByte(charset_, b))
+                    return "a byte the character set does not have at " + std::to_string(i);
+                print(singleByte(static_cast<char>(b), lineDrawing_));
+                ++i;
                 continue;
             }
             char32_t cp = 0;
@@ -83,11 +99,18 @@ public:
                 cp = cp << 6 | (c & 0x3F);
             }
             if (!glyph(cp)) return "a character that is no glyph at " + std::to_string(i);
-            if (fg_ < 0 || bg_ < 0) return "a character drawn in the terminal's own colours";
             print(cp);
             i += need;
         }
+        if (lineDrawing_) return "a drawing that leaves the line-drawing set chosen";
         return std::nullopt;
+    }
+
+    // What a frame's character looks like on this terminal.
+    char32_t shown(char32_t cp) const {
+        if (charset_ == pc::Charset::utf8) return cp;
+        const pc::TermGlyph g = pc::glyphIn(charset_, cp);
+        return singleByte(g.byte, g.lineDrawing);
     }
 
     // The model shows the frame where the terminal has room for it.
@@ -97,7 +120,7 @@ public:
             for (int c = 0; c < columns; ++c) {
                 const TermCell& want = frame.at(r, c);
                 const Cell& got = cells_[static_cast<std::size_t>(r * columns_ + c)];
-                if (got.ch != want.ch || got.fg != want.fg || got.bg != want.bg ||
+                if (got.ch != shown(want.ch) || got.fg != want.fg || got.bg != want.bg ||
                     got.blink != want.blink)
                     return "cell " + std::to_string(r) + "," + std::to_string(c) + " shows " +
                            std::to_string(got.ch) + " in " + std::to_string(got.fg) + "/" +
@@ -121,6 +144,11 @@ public:
     void setControl(pc::CursorControl control) { control_ = control; }
 
 private:
+    // A byte of a single-byte set, marked when it is of the line-drawing set.
+    static char32_t singleByte(char byte, bool lineDrawing) {
+        return static_cast<unsigned char>(byte) | (lineDrawing ? 0x10000u : 0u);
+    }
+
     struct Cell {
         char32_t ch;
         int fg, bg;
@@ -141,6 +169,12 @@ private:
     std::optional<std::string> escape(const std::string& b, std::size_t& i) {
         const std::size_t start = i;
         auto bad = [&] { return "an unknown sequence " + fuzzing::escaped(b.substr(start, 12)); };
+        if (i + 2 < b.size() && b[i + 1] == '(' && charset_ != pc::Charset::utf8 &&
+            (b[i + 2] == '0' || b[i + 2] == 'B')) {
+            lineDrawing_ = b[i + 2] == '0';  // G0: the line-drawing set or ASCII
+            i += 3;
+            return std::nullopt;
+        }
         if (i + 1 >= b.size() || b[i + 1] != '[') return bad();
         i += 2;
         bool privateMark = false;
@@ -225,6 +259,8 @@ private:
     }
 
     int columns_, rows_;
+    pc::Charset charset_;
+    bool lineDrawing_ = false;
     std::vector<Cell> cells_;
     int fg_ = -2, bg_ = -2;  // -1: the terminal's own; -2: unknown
     bool blink_ = false;
@@ -292,11 +328,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rows = roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
     const auto style = in.flag() ? pc::GraphicsStyle::halfblock : pc::GraphicsStyle::braille;
     const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
+    static constexpr pc::Charset charsets[] = {pc::Charset::utf8, pc::Charset::utf8,
+                                               pc::Charset::latin1, pc::Charset::latin9,
+                                               pc::Charset::ascii, pc::Charset::other};
+    const pc::Charset charset = charsets[in.below(std::size(charsets))];
 
     pc::Display display;
     display.setMode(someMode(in));
-    pc::TerminalRenderer renderer(control);
-    ModelTerminal terminal(columns, rows);
+    pc::TerminalRenderer renderer(control, charset);
+    ModelTerminal terminal(columns, rows, charset);
     terminal.setControl(control);
 
     for (int round = 0; round < 6 && !in.empty(); ++round) {
@@ -308,7 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TermFrame frame = pc::composeFrame(display, style, rows);
         std::string out;
         renderer.draw(frame, out, columns, rows);
-        const std::string context = "mode " + std::to_string(display.mode()) + ", terminal " +
+        const std::string context = "mode " + std::to_string(display.mode()) + ", charset " +
+                                    std::to_string(static_cast<int>(charset)) + ", terminal " +
                                     std::to_string(columns) + "x" + std::to_string(rows) +
                                     ", drawing " + std::to_string(round + 1);
         if (auto bad = terminal.read(out))

@@ -1,6 +1,9 @@
 #include "numberer/classifier.hpp"
 
-#include "numberer/driver.hpp"
+#include "numberer/input_stack.hpp"
+#include "numberer/job.hpp"
+#include "numberer/output.hpp"
+#include "numberer/symbols.hpp"
 
 namespace numberer {
 

@@ -7,9 +7,7 @@
 namespace numberer {
 namespace {
 
-using testing::PassRun;
-using testing::Settings;
-using testing::TempDirectory;
+using namespace testing;
 
 struct LineCase {
     const char* source;
@@ -62,18 +60,18 @@ TEST(ClassifyLine, SecondEmptyLabelIsADuplicate) {
     TempDirectory directory;
     PassRun run(directory, {{"MAIN.BAS", "[]\r\nX\r\n[] Y\r\n"}});
     EXPECT_EQ(run.output, "100 '[]\r\n110 X\r\n120 Y\r\n");
-    EXPECT_EQ(run.Field(errorNumberField), "    3");
-    EXPECT_EQ(run.Field(errorNameField), "[]          ");
-    EXPECT_EQ(run.Field(errorMessageField), "Duplicate Symbol        ");
+    EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    3"));
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, "[]          "));
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Duplicate Symbol        "));
 }
 
 TEST(ClassifyLine, EmptyIncludeNameIsIgnored) {
     TempDirectory directory;
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%  \r\nB\r\n"}});
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
-    EXPECT_EQ(run.Field(errorNumberField), "    2");
-    EXPECT_EQ(run.Field(errorNameField), std::string(12, ' '));
-    EXPECT_EQ(run.Field(errorMessageField), "Include File Ignored    ");
+    EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    2"));
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, std::string(12, ' ')));
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Include File Ignored    "));
 }
 
 TEST(AdvanceLineNumber, NeverPasses65529) {
@@ -94,9 +92,9 @@ TEST(AdvanceLineNumber, NeverPasses65529) {
         settings.startingNumber = c.start;
         PassRun run(directory, {{"MAIN.BAS", "A\r\nB\r\nC\r\n"}}, settings);
         EXPECT_EQ(run.output, c.written);
-        EXPECT_EQ(run.Field(errorNumberField), c.errorNumber);
-        EXPECT_EQ(run.Field(errorNameField), std::string(12, ' '));
-        EXPECT_EQ(run.Field(errorMessageField), "Number Exceeds65529     ");
+        EXPECT_THAT(run.screen(), FieldIs(errorNumberField, c.errorNumber));
+        EXPECT_THAT(run.screen(), FieldIs(errorNameField, std::string(12, ' ')));
+        EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Number Exceeds65529     "));
     }
 }
 
@@ -107,7 +105,7 @@ TEST(AdvanceLineNumber, LimitLeavesNoErrorBelowIt) {
     PassRun run(directory, {{"MAIN.BAS", "A\r\nB\r\n"}}, settings);
     // The advance from 65519 to 65529 is allowed; the one after it is not.
     EXPECT_EQ(run.output, "65519 A\r\n65529 B\r\n");
-    EXPECT_EQ(run.Field(errorMessageField), "Number Exceeds65529     ");
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Number Exceeds65529     "));
     EXPECT_EQ(run.job->state.currentLine, 65529);
 }
 

@@ -5,44 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "numberer/console_test_support.hpp"
 #include "numberer/prompts.hpp"
-#include "platform/script_backend.hpp"
 
 namespace {
 
-using numberer::Console;
+using namespace numberer::testing;
 
-// A machine on the script back end with numberer's console on it.
-struct Rig {
-    explicit Rig(const std::string& keys, pc::ScriptOptions options = {})
-        : Rig(pc::ScriptBackend::fromText(keys, std::move(options))) {}
-
-    // Row 1..25 as text, all 80 columns.
-    std::string row(int r) const {
-        std::string text;
-        for (int c = 0; c < 80; ++c)
-            text.push_back(static_cast<char>(machine.display().cell(r - 1, c).ch));
-        return text;
-    }
+// The console rig and the moment of its clock.
+struct Rig : ConsoleRig {
+    using ConsoleRig::ConsoleRig;
     long double moment() { return numberer::MomentOf(machine.now(), machine.now()); }
-
-    pc::ScriptBackend* script;
-    pc::Machine machine;
-    Console console;
-
-private:
-    explicit Rig(std::unique_ptr<pc::ScriptBackend> backend)
-        : script(backend.get()), machine(std::move(backend)), console(machine) {}
 };
-
-std::string boxRow(char left, char fill, char right) {
-    return std::string(1, left) + std::string(77, fill) + std::string(1, right) + " ";
-}
-
-const std::string top = boxRow('\xC9', '\xCD', '\xBB');
-const std::string side = boxRow('\xBA', ' ', '\xBA');
-const std::string bottom = boxRow('\xC8', '\xCD', '\xBC');
-const std::string blankRow(80, ' ');
 
 TEST(TitleBox, AllLinesEmptyDrawsTheFrameAlone) {
     Rig rig("");
@@ -50,20 +24,11 @@ TEST(TitleBox, AllLinesEmptyDrawsTheFrameAlone) {
     rig.machine.display().put(10, 10, 'x', 0x1E);
     rig.console.ReverseVideo();
     rig.console.DrawTitleBox({});
-    EXPECT_EQ(rig.machine.display().mode(), 0);
-    EXPECT_EQ(rig.row(1), top);
-    EXPECT_EQ(rig.row(2), side);
-    EXPECT_EQ(rig.row(3), side);
-    EXPECT_EQ(rig.row(4), bottom);
-    for (int r = 5; r <= 25; ++r)
-        EXPECT_EQ(rig.row(r), blankRow) << r;
-    EXPECT_EQ(rig.console.WhereY(), 7);
-    EXPECT_EQ(rig.console.WhereX(), 1);
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            ASSERT_EQ(rig.machine.display().cell(r, c).attr, numberer::normalVideo);
-    EXPECT_EQ(rig.machine.display().cursorStart(), 0);
-    EXPECT_EQ(rig.machine.display().cursorEnd(), 7);
+    // Text mode 0, the block cursor (shape 0-7) at row 7, column 1.
+    EXPECT_THAT(rig.screen(), IsScreenFile("numberer/screens/title_box_frame.txt"));
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c)
+            ASSERT_EQ(rig.Attribute(r, c), numberer::normalVideo) << r << "," << c << rig.screen();
 }
 
 TEST(TitleBox, CentresLinesAndCutsLongOnes) {
@@ -71,18 +36,9 @@ TEST(TitleBox, CentresLinesAndCutsLongOnes) {
     const std::string longLine = std::string(80, 'L') + "tail";
     numberer::TitleLines lines{"Hello", longLine, "", "", "last"};
     rig.console.DrawTitleBox(lines);
-    // Five lines shown: seven side rows between the borders.
-    EXPECT_EQ(rig.row(1), top);
-    EXPECT_EQ(rig.row(3), side.substr(0, 37) + "Hello" + side.substr(42));
-    EXPECT_EQ(rig.row(4), std::string(80, 'L'));
-    EXPECT_EQ(rig.row(5), side);  // not wrapped into the next row
-    EXPECT_EQ(rig.row(6), side);
-    EXPECT_EQ(rig.row(7), side.substr(0, 38) + "last" + side.substr(42));
-    EXPECT_EQ(rig.row(8), side);
-    EXPECT_EQ(rig.row(9), bottom);
-    EXPECT_EQ(rig.row(10), blankRow);
-    EXPECT_EQ(rig.console.WhereY(), 12);
-    EXPECT_EQ(rig.console.WhereX(), 1);
+    // Five lines shown: seven side rows between the borders; the long line
+    // is cut, not wrapped into the next row; the cursor goes to row 12.
+    EXPECT_THAT(rig.screen(), IsScreenFile("numberer/screens/title_box_lines.txt"));
 }
 
 TEST(CentreLine, WritesOnlyOnScreenRows) {
@@ -90,10 +46,9 @@ TEST(CentreLine, WritesOnlyOnScreenRows) {
     rig.console.ResetScreen();
     rig.console.CentreLine("ab", 0);
     rig.console.CentreLine("ab", 26);
-    for (int r = 1; r <= 25; ++r)
-        EXPECT_EQ(rig.row(r), blankRow);
+    EXPECT_THAT(rig.screen(), IsScreenFile("numberer/screens/blank.txt"));
     rig.console.CentreLine("abc", 25);
-    EXPECT_EQ(rig.row(25).substr(38, 4), "abc ");
+    EXPECT_THAT(rig.screen(), CellsAre(25, 39, "abc "));
 }
 
 TEST(TimedPause, EscEndsItAtOnce) {
@@ -148,7 +103,7 @@ TEST(Assert, FailureShowsTheMessageWaitsForAKeyAndEndsWithZero) {
     Rig rig("x");
     rig.console.Assert(true, "never shown");
     EXPECT_EQ(rig.script->tones(), 0);
-    EXPECT_EQ(rig.row(1), blankRow);
+    EXPECT_THAT(rig.screen(), RowIs(1, ""));
     try {
         rig.console.Assert(false, "Insufficient Memory to Run Program");
         FAIL() << "no exit";
@@ -157,8 +112,8 @@ TEST(Assert, FailureShowsTheMessageWaitsForAKeyAndEndsWithZero) {
         EXPECT_EQ(exit.message, "");
     }
     const std::string text = " Fatal Assertion Error --- Insufficient Memory to Run Program";
-    EXPECT_EQ(rig.row(1), text + std::string(80 - text.size(), ' '));
-    EXPECT_EQ(rig.console.WhereY(), 2);
+    EXPECT_THAT(rig.screen(), RowIs(1, text));
+    EXPECT_EQ(rig.console.WhereY(), 2) << rig.screen();
     EXPECT_EQ(rig.script->tones(), 1);
     EXPECT_TRUE(rig.script->atEnd());
 }
@@ -178,20 +133,19 @@ TEST(Write, TeletypeRules) {
     rig.console.ResetScreen();
     rig.console.GotoXY(78, 3);
     rig.console.Write("abc\adef\bX");
-    EXPECT_EQ(rig.row(3).substr(77), "abc");
-    EXPECT_EQ(rig.row(4).substr(0, 4), "deX ");
+    EXPECT_THAT(rig.screen(), CellsAre(3, 78, "abc"));
+    EXPECT_THAT(rig.screen(), CellsAre(4, 1, "deX "));
     EXPECT_EQ(rig.script->tones(), 1);
     rig.console.WriteLine("!");
-    EXPECT_EQ(rig.console.WhereY(), 5);
-    EXPECT_EQ(rig.console.WhereX(), 1);
+    EXPECT_THAT(rig.screen(), CursorAt(5, 1));
     // A line end on the last row scrolls the screen up.
     rig.console.GotoXY(1, 25);
     rig.console.ReverseVideo();
     rig.console.WriteLine("z");
-    EXPECT_EQ(rig.row(24).substr(0, 2), "z ");
-    EXPECT_EQ(rig.row(3).substr(0, 4), "deX!");
-    EXPECT_EQ(rig.machine.display().cell(23, 0).attr, numberer::reverseVideo);
-    EXPECT_EQ(rig.console.WhereY(), 25);
+    EXPECT_THAT(rig.screen(), CellsAre(24, 1, "z "));
+    EXPECT_THAT(rig.screen(), CellsAre(3, 1, "deX!"));
+    EXPECT_EQ(rig.Attribute(24, 1), numberer::reverseVideo) << rig.screen();
+    EXPECT_EQ(rig.console.WhereY(), 25) << rig.screen();
 }
 
 class CursorShape : public ::testing::Test {

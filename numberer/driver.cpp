@@ -1,39 +1,14 @@
 #include "numberer/driver.hpp"
 
-#include <algorithm>
-#include <charconv>
-#include <new>
-
 #include "numberer/classifier.hpp"
 #include "numberer/filenames.hpp"
+#include "numberer/input_stack.hpp"
+#include "numberer/output.hpp"
 #include "numberer/prompts.hpp"
 
 namespace numberer {
 
 namespace {
-
-constexpr std::size_t memoryReserve = 40960;
-constexpr std::size_t fileSlots = 1 + inputLevels;
-
-constexpr char boxH = '\xCD', boxV = '\xBA', shade = '\xB0';
-
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
-
-std::array<std::string, 8> TemplateRows() {
-    const std::string bar12 = Repeat(boxH, 12), shade12 = Repeat(shade, 12);
-    const std::string shade5 = Repeat(shade, 5), blank12 = Repeat(' ', 12);
-    const std::string v(1, boxV);
-    return {
-        "\xC9" + bar12 + "\xCB" + Repeat(boxH, 11) + "\xCB" + bar12 + "\xBB",
-        v + shade12 + v + "Pass :" + shade5 + v + "Symbol:" + shade5 + v,
-        "\xCC" + bar12 + "\xB9" + "Line :" + shade5 + v + shade12 + v,
-        v + shade12 + "\xCC" + Repeat(boxH, 11) + "\xCA" + bar12 + "\xB9",
-        v + blank12 + v + "Error:" + shade5 + " " + shade12 + v,
-        v + blank12 + v + Repeat(' ', 24) + v,
-        v + blank12 + v + std::string(idleMessage) + v,
-        "\xC8" + bar12 + "\xCA" + Repeat(boxH, 24) + "\xBC",
-    };
-}
 
 const TitleLines titleLines{"Program to put Line Numbers", "on a", "BASIC Program Without Numbers",
                             "", "80x87 CoProcessor not Required", "", "Labels in, line numbers out",
@@ -67,64 +42,6 @@ void RunPass(Job& job, std::uint8_t pass) {
 }
 
 }  // namespace
-
-void ProgressScreen::DrawTemplate() {
-    console_.NormalVideo();
-    const std::array<std::string, 8> rows = TemplateRows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        console_.GotoXY(1, static_cast<int>(i) + 1);
-        console_.WriteClipped(rows[i]);
-    }
-    console_.Touch();
-}
-
-void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
-    std::array<char, 16> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    const std::size_t length = static_cast<std::size_t>(end - digits.data());
-    std::array<char, 32> cells;
-    const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
-    std::fill_n(cells.begin(), width - length, ' ');
-    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
-    console_.NormalVideo();
-    console_.GotoXY(field.column, field.row);
-    console_.WriteClipped({cells.data(), width});
-}
-
-void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
-    std::array<char, 80> cells;
-    const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size());
-    const std::size_t shown = std::min(text.size(), width);
-    std::copy_n(text.begin(), shown, cells.begin());
-    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown),
-              cells.begin() + static_cast<std::ptrdiff_t>(width), ' ');
-    console_.NormalVideo();
-    console_.GotoXY(field.column, field.row);
-    console_.WriteClipped({cells.data(), width});
-}
-
-Job::Job(Console& console, std::unique_ptr<unsigned char[]> buffers)
-    : screen(console), buffers_(std::move(buffers)) {
-    output.Attach(buffers_.get());
-    input.Attach(buffers_.get() + fileBufferSize);
-    for (std::string* work : {&line, &label, &text, &rewritten, &reference})
-        work->reserve(maxTextLength + 1);
-}
-
-std::unique_ptr<Job> CreateJob(Console& console) {
-    // Beyond the five buffers, a block of the reserve must still be free.
-    const std::unique_ptr<unsigned char[]> reserve(new (std::nothrow) unsigned char[memoryReserve + 1]);
-    std::unique_ptr<unsigned char[]> buffers(new (std::nothrow) unsigned char[fileSlots * fileBufferSize]);
-    if (!reserve || !buffers)
-        return nullptr;
-    return std::unique_ptr<Job>(new (std::nothrow) Job(console, std::move(buffers)));
-}
-
-void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
-    job.screen.ShowNumber(errorNumberField, number);
-    job.screen.ShowText(errorNameField, name);
-    job.screen.ShowText(errorMessageField, message);
-}
 
 void SelectConditionals(Console& console, std::array<bool, 10>& flags) {
     WritePrompt(console, "Enter Conditionals");

@@ -8,27 +8,12 @@
 namespace numberer {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDirectory;
-using testing::WriteBytes;
+using namespace testing;
 
 // The whole program in-process, answering its questions from a key script.
-struct ProgramRun {
-    explicit ProgramRun(const std::string& keys) : machine(pc::ScriptBackend::fromText(keys)) {
-        status = RunNumberer(machine);
-    }
-    pc::ScriptBackend& backend() { return dynamic_cast<pc::ScriptBackend&>(machine.backend()); }
-    std::string Row(int row) const {
-        std::string cells;
-        for (int column = 0; column < 80; ++column)
-            cells.push_back(static_cast<char>(machine.display().cell(row - 1, column).ch));
-        return cells.substr(0, cells.find_last_not_of(' ') + 1);
-    }
-    std::uint8_t Attribute(int row, int column) const {
-        return machine.display().cell(row - 1, column - 1).attr;
-    }
+struct ProgramRun : testing::ScriptMachine {
+    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine); }
 
-    pc::Machine machine;
     int status = -1;
 };
 
@@ -44,19 +29,11 @@ TEST(RunNumberer, EmptyInputGivesAnEmptyOutputAndTheFinalScreen) {
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(std::filesystem::exists(directory.FullName("OUT.BAS")));
     EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "");
-    EXPECT_EQ(run.Row(1), "\xC9" + std::string(12, '\xCD') + "\xCB" + std::string(11, '\xCD') + "\xCB" +
-                              std::string(12, '\xCD') + "\xBB");
-    EXPECT_EQ(run.Row(2), "\xBA" "OUT.BAS     \xBA" "Pass :    2\xBA" "Symbol:\xB0\xB0\xB0\xB0\xB0\xBA");
-    EXPECT_EQ(run.Row(3), "\xCC" + std::string(12, '\xCD') + "\xB9" "Line :\xB0\xB0\xB0\xB0\xB0\xBA" +
-                              std::string(12, '\xB0') + "\xBA");
-    EXPECT_EQ(run.Row(7), "\xBA" + std::string(12, ' ') + "\xBA" + std::string(idleMessage) + "\xBA");
-    EXPECT_EQ(run.Row(12).substr(0, 40), FormatPrompt("Enter Input  File"));
-    EXPECT_EQ(run.Row(12).substr(40), directory.FullName("MAIN.BAS"));
-    EXPECT_EQ(run.Row(14), FormatPrompt("Starting Line") + "100");
-    EXPECT_EQ(run.Row(16), FormatPrompt("Suppress Comments ?") + "N");
-    EXPECT_EQ(run.machine.display().cursorRow(), 23);
-    EXPECT_EQ(run.machine.display().cursorColumn(), 0);
-    EXPECT_TRUE(run.backend().atEnd());
+    // The progress screen of pass 2, the answers below it, the cursor on row
+    // 24 and the closing beep.
+    EXPECT_THAT(run.screen(), IsScreenFile("numberer/screens/empty_input_final.txt",
+                                           {{"{DIR}", directory.path()}}));
+    EXPECT_TRUE(run.script->atEnd());
 }
 
 TEST(RunNumberer, NonPositiveNumbersTakeTheDefaults) {
@@ -87,12 +64,12 @@ TEST(RunNumberer, ConditionalSelection) {
         ProgramRun run(Answers() + c.keys);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), c.written);
-        EXPECT_EQ(run.Row(18), FormatPrompt("Enter Conditionals") + " 0  1  2  3  4  5  6  7  8  9");
+        EXPECT_THAT(run.screen(), RowIs(18, FormatPrompt("Enter Conditionals") + " 0  1  2  3  4  5  6  7  8  9"));
         std::string reversed;
         for (int digit = 0; digit < 10; ++digit)
             if (run.Attribute(18, 42 + 3 * digit) == reverseVideo)
                 reversed.push_back(static_cast<char>('0' + digit));
-        EXPECT_EQ(reversed, c.reversed);
+        EXPECT_EQ(reversed, c.reversed) << run.screen();
     }
 }
 
@@ -102,7 +79,7 @@ TEST(RunNumberer, KeysTypedDuringThePassesHaveNoEffect) {
     ProgramRun run(Answers() + "{Enter}{poll 1}q{poll 1}{Esc}{poll 1}{F1}{poll 0}{Enter}");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "100 X\r\n110 Y\r\n120 GOTO 100\r\n130 Z\r\n");
-    EXPECT_TRUE(run.backend().atEnd());
+    EXPECT_TRUE(run.script->atEnd());
 }
 
 TEST(RunNumberer, OutputNamingTheInputIsAskedAgain) {
@@ -112,9 +89,9 @@ TEST(RunNumberer, OutputNamingTheInputIsAskedAgain) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadBytes(directory.FullName("MAIN.BAS")), "PRINT 1\r\n");
     EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "100 PRINT 1\r\n");
-    EXPECT_EQ(run.Row(13), FormatPrompt("Enter Output File") + directory.FullName("OUT.BAS"));
-    EXPECT_EQ(run.Row(14), FormatPrompt("Starting Line") + "100");
-    EXPECT_EQ(run.backend().tones(), 2);  // the refusal and the end
+    EXPECT_THAT(run.screen(), RowIs(13, FormatPrompt("Enter Output File") + directory.FullName("OUT.BAS")));
+    EXPECT_THAT(run.screen(), RowIs(14, FormatPrompt("Starting Line") + "100"));
+    EXPECT_EQ(run.script->tones(), 2);  // the refusal and the end
 }
 
 TEST(RunNumberer, FailedOutputCreateEndsWithTheErrorNumber) {
@@ -123,7 +100,7 @@ TEST(RunNumberer, FailedOutputCreateEndsWithTheErrorNumber) {
     std::filesystem::create_directory(directory.FullName("SUB"));
     ProgramRun run("MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.Row(24), "File error 5 creating SUB");
+    EXPECT_THAT(run.screen(), RowIs(24, "File error 5 creating SUB"));
     EXPECT_EQ(ReadBytes(directory.FullName("MAIN.BAS")), "PRINT 1\r\n");
 }
 
@@ -134,7 +111,7 @@ TEST(RunNumberer, FailedWriteEndsWithTheErrorNumber) {
     WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\r\n");
     ProgramRun run("MAIN.BAS{Enter}/dev/full{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(run.Row(24), "File error 101 writing full");
+    EXPECT_THAT(run.screen(), RowIs(24, "File error 101 writing full"));
 }
 
 }  // namespace

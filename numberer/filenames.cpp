@@ -90,4 +90,18 @@ std::string FileNamePart(std::string_view fullName) {
     return std::string(slash == std::string_view::npos ? fullName : fullName.substr(slash + 1));
 }
 
+std::string PathOf(std::string_view name) {
+    return pc::fs::resolveName(ExpandFileName(name).fullName);
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+    const std::string pathA = PathOf(a);
+    const std::string pathB = PathOf(b);
+    if (pathA == pathB)
+        return true;
+    struct stat infoA {}, infoB {};
+    return ::stat(pathA.c_str(), &infoA) == 0 && ::stat(pathB.c_str(), &infoB) == 0 &&
+           infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
 }  // namespace numberer

@@ -1,7 +1,7 @@
 // File names of numberer on Linux: full names are absolute paths, "." and
 // ".." resolved textually against the current directory, letters kept as
 // typed, at most 255 characters. Opening finds a file whatever the case of
-// its letters.
+// its letters, and two names may reach one file.
 #pragma once
 #include <string>
 #include <string_view>
@@ -26,5 +26,13 @@ bool FileExists(std::string_view name);
 
 // The last part of a full name: the file's name and extension.
 std::string FileNamePart(std::string_view fullName);
+
+// The path a name reaches: its full name, matched whatever the case of its
+// letters.
+std::string PathOf(std::string_view name);
+
+// True when the two names reach the same file: equal paths, or the same
+// device and inode when both exist.
+bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace numberer

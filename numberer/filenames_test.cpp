@@ -7,10 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include "numberer/numbering_test_support.hpp"
+
 namespace {
 
 using numberer::ExpandFileName;
 using numberer::FileExists;
+using numberer::SameFile;
+using namespace numberer::testing;
 
 TEST(ExpandFileName, MakesAbsoluteNamesTextually) {
     struct Case {
@@ -77,6 +81,17 @@ TEST(FileNamePart, IsTheLastPart) {
     EXPECT_EQ(numberer::FileNamePart("/home/ann/PROG.BAS"), "PROG.BAS");
     EXPECT_EQ(numberer::FileNamePart("/"), "");
     EXPECT_EQ(numberer::FileNamePart("plain"), "plain");
+}
+
+TEST(SameFile, NamesThatReachOneFile) {
+    TempDirectory directory;
+    WriteBytes(directory.FullName("A.BAS"), "");
+    std::filesystem::create_hard_link(directory.FullName("A.BAS"), directory.FullName("LINK.BAS"));
+    EXPECT_TRUE(SameFile("A.BAS", directory.FullName("A.BAS")));
+    EXPECT_TRUE(SameFile("a.bas", "A.BAS"));
+    EXPECT_TRUE(SameFile("link.bas", "A.BAS"));
+    EXPECT_FALSE(SameFile("B.BAS", "A.BAS"));
+    EXPECT_FALSE(SameFile("B.BAS", "b2.BAS"));
 }
 
 }  // namespace

@@ -14,14 +14,12 @@
 namespace numberer {
 namespace {
 
-using testing::PassRun;
-using testing::TempDirectory;
-using testing::TestJob;
+using namespace testing;
 
 void ExpectIgnoredInclude(const PassRun& run, const char* number, const std::string& name) {
-    EXPECT_EQ(run.Field(errorNumberField), number);
-    EXPECT_EQ(run.Field(errorNameField), (name + std::string(12, ' ')).substr(0, 12));
-    EXPECT_EQ(run.Field(errorMessageField), "Include File Ignored    ");
+    EXPECT_THAT(run.screen(), FieldIs(errorNumberField, number));
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, (name + std::string(12, ' ')).substr(0, 12)));
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Include File Ignored    "));
 }
 
 TEST(InputStack, IncludeUnderItsOwnNameIsRefused) {
@@ -51,7 +49,7 @@ TEST(InputStack, FourLevelsAndNoMore) {
     EXPECT_EQ(run.output, "100 '1\r\n110 '2\r\n120 '3\r\n130 '4\r\n140 '4B\r\n150 '3B\r\n160 '1B\r\n");
     ExpectIgnoredInclude(run, "    8", "L5.BAS");
     for (int level = 1; level <= inputLevels; ++level)
-        EXPECT_EQ(run.Field(InputLevelField(level)), std::string(12, ' '));
+        EXPECT_THAT(run.screen(), FieldIs(InputLevelField(level), std::string(12, ' ')));
 }
 
 TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
@@ -60,8 +58,8 @@ TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
                             {"lib.bas", "X\r\nY"},
                             {"Empty.Bas", ""}});
     EXPECT_EQ(run.output, "100 A\r\n110 X\r\n120 Y\r\n130 GOTO 65529\r\n65529 END\r\n");
-    EXPECT_EQ(run.Field(errorNumberField), "    6");
-    EXPECT_EQ(run.Field(errorNameField), "NOPE        ");
+    EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    6"));
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOPE        "));
 }
 
 TEST(InputStack, IncludeAsLastLinePopsSeveralLevels) {
@@ -96,18 +94,18 @@ TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
     job.settings.outputName = directory.FullName("OUT.BAS");
     ASSERT_TRUE(OpenInputFile(job, directory.FullName("MAIN.BAS")));
     ASSERT_TRUE(OpenInputFile(job, "EMPTY.BAS"));
-    EXPECT_EQ(test.Field(InputLevelField(1)), "MAIN.BAS    ");
-    EXPECT_EQ(test.Field(InputLevelField(2)), "EMPTY.BAS   ");
+    EXPECT_THAT(test.screen(), FieldIs(InputLevelField(1), "MAIN.BAS    "));
+    EXPECT_THAT(test.screen(), FieldIs(InputLevelField(2), "EMPTY.BAS   "));
     EXPECT_FALSE(OpenInputFile(job, "MISSING.BAS"));
     EXPECT_FALSE(OpenInputFile(job, "EMPTY.BAS"));
 
     EXPECT_FALSE(InputExhausted(job));
     EXPECT_EQ(job.input.depth(), 1);
-    EXPECT_EQ(test.Field(InputLevelField(2)), std::string(12, ' '));
+    EXPECT_THAT(test.screen(), FieldIs(InputLevelField(2), std::string(12, ' ')));
     job.input.top().ReadLine(job.line);
     EXPECT_EQ(job.line, "A");
     EXPECT_TRUE(InputExhausted(job));
-    EXPECT_EQ(test.Field(InputLevelField(1)), std::string(12, ' '));
+    EXPECT_THAT(test.screen(), FieldIs(InputLevelField(1), std::string(12, ' ')));
 }
 
 TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
@@ -134,17 +132,6 @@ TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
     watchdog.join();
     EXPECT_FALSE(rescued);
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
-}
-
-TEST(SameFile, NamesThatReachOneFile) {
-    TempDirectory directory;
-    testing::WriteBytes(directory.FullName("A.BAS"), "");
-    std::filesystem::create_hard_link(directory.FullName("A.BAS"), directory.FullName("LINK.BAS"));
-    EXPECT_TRUE(SameFile("A.BAS", directory.FullName("A.BAS")));
-    EXPECT_TRUE(SameFile("a.bas", "A.BAS"));
-    EXPECT_TRUE(SameFile("link.bas", "A.BAS"));
-    EXPECT_FALSE(SameFile("B.BAS", "A.BAS"));
-    EXPECT_FALSE(SameFile("B.BAS", "b2.BAS"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Test helpers: numbering passes run in-process over files in a temporary
-// directory, with the screen of a script back end.
+// directory, with the screen of a script back end and its progress fields.
 #pragma once
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "numberer/console_test_support.hpp"
 #include "numberer/driver.hpp"
 #include "numberer/filenames.hpp"
-#include "platform/script_backend.hpp"
 
 namespace numberer::testing {
 
@@ -51,28 +51,16 @@ inline std::string ReadBytes(const std::string& path) {
     return bytes.str();
 }
 
+// The cells of a field of the progress screen are the text (as wide as the
+// field).
+inline ::testing::Matcher<const Screen&> FieldIs(ScreenField field, std::string text) {
+    return CellsAre(field.row, field.column, field.width, std::move(text));
+}
+
 // A machine, its console and a job on the script back end.
-struct TestJob {
-    explicit TestJob(const std::string& keys = {})
-        : machine(pc::ScriptBackend::fromText(keys)), console(machine), job(CreateJob(console)) {}
+struct TestJob : ConsoleRig {
+    explicit TestJob(const std::string& keys = {}) : ConsoleRig(keys), job(CreateJob(console)) {}
 
-    // The cells of a field of the progress screen.
-    std::string Field(ScreenField field) const {
-        std::string cells;
-        for (int column = field.column; column < field.column + field.width; ++column)
-            cells.push_back(static_cast<char>(machine.display().cell(field.row - 1, column - 1).ch));
-        return cells;
-    }
-    // A whole screen row (1-based), trailing blanks cut.
-    std::string Row(int row) const {
-        std::string cells;
-        for (int column = 0; column < 80; ++column)
-            cells.push_back(static_cast<char>(machine.display().cell(row - 1, column).ch));
-        return cells.substr(0, cells.find_last_not_of(' ') + 1);
-    }
-
-    pc::Machine machine;
-    Console console;
     std::unique_ptr<Job> job;
 };
 

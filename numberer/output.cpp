@@ -1,16 +1,10 @@
 #include "numberer/output.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <charconv>
-#include <cstring>
 
-#include "platform/dosfs.hpp"
-#include "numberer/driver.hpp"
-#include "numberer/filenames.hpp"
+#include "numberer/job.hpp"
 
 namespace numberer {
 
@@ -45,74 +39,6 @@ void WriteNumber(Job& job, std::int32_t number, std::string_view text) {
 }
 
 }  // namespace
-
-void OutputFile::Create(std::string_view name) {
-    name_.assign(name);
-    const std::string path = pc::fs::resolveName(ExpandFileName(name).fullName);
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        ThrowFileError(FileOperation::create, errno, name);
-    fd_ = fd;
-    filled_ = 0;
-}
-
-void OutputFile::Flush() {
-    std::size_t done = 0;
-    while (done < filled_) {
-        const ssize_t wrote = ::write(fd_, buffer_ + done, filled_ - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            const int err = wrote < 0 ? errno : ENOSPC;
-            // What could not be written is dropped, so a later close does not
-            // try again.
-            filled_ = 0;
-            ThrowFileError(FileOperation::write, err, name_);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    filled_ = 0;
-}
-
-void OutputFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (filled_ == fileBufferSize)
-            Flush();
-        const std::size_t part = std::min(bytes.size(), fileBufferSize - filled_);
-        std::memcpy(buffer_ + filled_, bytes.data(), part);
-        filled_ += part;
-        bytes.remove_prefix(part);
-    }
-}
-
-void OutputFile::Close() {
-    if (fd_ < 0)
-        return;
-    try {
-        Flush();
-    } catch (...) {
-        Abandon();
-        throw;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-        ThrowFileError(FileOperation::close, errno, name_);
-}
-
-void OutputFile::Abandon() {
-    if (fd_ < 0)
-        return;
-    try {
-        Flush();
-    } catch (const FileError&) {
-    }
-    ::close(fd_);
-    fd_ = -1;
-}
 
 void SubstituteReferences(Job& job, std::string& text) {
     const bool eliminateBlanks = job.settings.eliminateBlanks;

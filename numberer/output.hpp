@@ -1,38 +1,11 @@
-// The output side of numberer: the numbered file written through a fixed
-// buffer, and the rewrite of label references into line numbers.
+// The output side of numberer: the rewrite of label references into line
+// numbers, and the numbered lines written to the job's output file.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "numberer/input_stack.hpp"
-
 namespace numberer {
-
-// A file created for writing through a buffer it does not own. Bytes go out
-// exactly as given.
-class OutputFile {
-public:
-    void Attach(unsigned char* buffer) { buffer_ = buffer; }
-    // Creates the named file, replacing any file of that name (found whatever
-    // the case of its letters). Throws FileError.
-    void Create(std::string_view name);
-    bool IsOpen() const { return fd_ >= 0; }
-    // Throws FileError when the buffer cannot be written out.
-    void Write(std::string_view bytes);
-    // Writes out the buffer and closes. Throws FileError.
-    void Close();
-    // Writes out what it can and closes without reporting anything.
-    void Abandon();
-
-private:
-    void Flush();
-
-    unsigned char* buffer_ = nullptr;
-    int fd_ = -1;
-    std::size_t filled_ = 0;
-    std::string name_;
-};
 
 struct Job;
 

@@ -9,34 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/script_backend.hpp"
+#include "numberer/console_test_support.hpp"
 
 namespace {
 
-using numberer::Console;
 using numberer::EditField;
 using numberer::FormatPrompt;
+using namespace numberer::testing;
 
-struct Rig {
-    explicit Rig(const std::string& keys) : Rig(pc::ScriptBackend::fromText(keys)) {
-        console.ResetScreen();
-    }
-
-    std::string row(int r) const {
-        std::string text;
-        for (int c = 0; c < 80; ++c)
-            text.push_back(static_cast<char>(machine.display().cell(r - 1, c).ch));
-        return text;
-    }
-    std::uint8_t attr(int r, int c) const { return machine.display().cell(r - 1, c - 1).attr; }
-
-    pc::ScriptBackend* script;
-    pc::Machine machine;
-    Console console;
-
-private:
-    explicit Rig(std::unique_ptr<pc::ScriptBackend> backend)
-        : script(backend.get()), machine(std::move(backend)), console(machine) {}
+// The console rig on a blank screen.
+struct Rig : ConsoleRig {
+    explicit Rig(const std::string& keys) : ConsoleRig(keys) { console.ResetScreen(); }
 };
 
 // Text typed as keys: braces would start an item.
@@ -46,8 +29,6 @@ std::string typed(const std::string& text) {
         keys += c == '{' ? std::string("{x7B}") : std::string(1, c);
     return keys;
 }
-
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 TEST(FormatPrompt, IsFortyColumns) {
     const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
@@ -135,11 +116,10 @@ TEST(AskNumber, FieldEditorKeys) {
             << c.keys;
         EXPECT_EQ(rig.script->tones(), c.beeps) << c.keys;
         EXPECT_TRUE(rig.script->atEnd()) << c.keys;
-        EXPECT_EQ(rig.row(12), padded(FormatPrompt("Starting Line") + std::to_string(c.value)))
+        EXPECT_THAT(rig.screen(), RowIs(12, FormatPrompt("Starting Line") + std::to_string(c.value)))
             << c.keys;
-        EXPECT_EQ(rig.attr(12, 60), numberer::normalVideo);
-        EXPECT_EQ(rig.console.WhereY(), 13);
-        EXPECT_EQ(rig.console.WhereX(), 1);
+        EXPECT_EQ(rig.Attribute(12, 60), numberer::normalVideo) << rig.screen();
+        EXPECT_THAT(rig.screen(), CursorAt(13, 1)) << c.keys;
     }
 }
 
@@ -173,9 +153,9 @@ TEST(EditField, TextKeys) {
         EXPECT_EQ(rig.script->tones(), c.beeps) << c.keys;
         // Left showing in normal video.
         const std::string shown = c.keys.ends_with("{Esc}") ? "hello world" : c.result;
-        EXPECT_EQ(rig.row(12), padded(std::string(40, ' ') + shown)) << c.keys;
+        EXPECT_THAT(rig.screen(), RowIs(12, std::string(40, ' ') + shown)) << c.keys;
         for (int column = 41; column <= 80; ++column)
-            ASSERT_EQ(rig.attr(12, column), numberer::normalVideo) << c.keys << column;
+            ASSERT_EQ(rig.Attribute(12, column), numberer::normalVideo) << c.keys << column << rig.screen();
     }
 }
 
@@ -183,7 +163,7 @@ TEST(EditField, EndOnBlankAndFullBuffers) {
     {
         Rig rig("{End}a{Enter}");
         EXPECT_EQ(EditField(rig.console, "", 41, 12, 38, {}, false), "a");
-        EXPECT_EQ(rig.row(12), std::string(80, ' '));  // not kept
+        EXPECT_THAT(rig.screen(), RowIs(12, ""));  // not kept
     }
     {
         Rig rig("{End}b{Enter}");
@@ -199,57 +179,36 @@ TEST(EditField, StopsAtPlace255) {
     Rig rig(text + "{Enter}");
     const std::string result = EditField(rig.console, "", 41, 12, 38, {}, true);
     EXPECT_EQ(result, text.substr(0, 254) + text.back());
-    EXPECT_EQ(rig.row(12), padded(std::string(40, ' ') + text.substr(0, 38)));
+    EXPECT_THAT(rig.screen(), RowIs(12, std::string(40, ' ') + text.substr(0, 38)));
 }
 
-// The field as drawn while editing: the keys run out before Enter, so the
-// screen keeps the last drawing.
-struct Drawn {
-    std::string cells;
-    int cursorColumn;
-};
-
-Drawn drawnField(const std::string& keys) {
+// The screen while editing: the keys run out before Enter, so the screen
+// keeps the last drawing.
+Screen drawnField(const std::string& keys) {
     Rig rig(keys);
     EXPECT_THROW(EditField(rig.console, "", 41, 12, 38, {}, true), pc::ProgramExit);
-    Drawn drawn{rig.row(12).substr(40, 38), rig.machine.display().cursorColumn() + 1};
     for (int column = 41; column <= 78; ++column)
-        EXPECT_EQ(rig.attr(12, column), numberer::reverseVideo) << keys << column;
-    EXPECT_EQ(rig.attr(12, 40), numberer::normalVideo);
-    EXPECT_EQ(rig.attr(12, 79), numberer::normalVideo);
-    return drawn;
+        EXPECT_EQ(rig.Attribute(12, column), numberer::reverseVideo) << keys << column << rig.screen();
+    EXPECT_EQ(rig.Attribute(12, 40), numberer::normalVideo) << rig.screen();
+    EXPECT_EQ(rig.Attribute(12, 79), numberer::normalVideo) << rig.screen();
+    return rig.screen();
+}
+
+// The 38 places of the field from column 41, and the cursor in them.
+::testing::Matcher<const Screen&> FieldShows(const std::string& cells, int cursorColumn) {
+    return ::testing::AllOf(CellsAre(12, 41, cells), CursorAt(12, cursorColumn));
 }
 
 TEST(EditField, WindowFollowsTheCursor) {
     const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
-    {
-        const Drawn d = drawnField(forty.substr(0, 37));
-        EXPECT_EQ(d.cells, forty.substr(0, 37) + " ");
-        EXPECT_EQ(d.cursorColumn, 78);
-    }
-    {
-        // Place 41 is the cursor's: the window shows places 4 to 41.
-        const Drawn d = drawnField(forty);
-        EXPECT_EQ(d.cells, forty.substr(3) + " ");
-        EXPECT_EQ(d.cursorColumn, 78);
-    }
-    {
-        const Drawn d = drawnField(forty + "{Home}");
-        EXPECT_EQ(d.cells, forty.substr(0, 38));
-        EXPECT_EQ(d.cursorColumn, 41);
-    }
-    {
-        // Back to the start then past the end again.
-        const Drawn d = drawnField(forty + "{Home}{End}");
-        EXPECT_EQ(d.cells, forty.substr(3) + " ");
-        EXPECT_EQ(d.cursorColumn, 78);
-    }
-    {
-        // Moving left inside the window does not move it.
-        const Drawn d = drawnField(forty + "{Left}{Left}{Left}");
-        EXPECT_EQ(d.cells, forty.substr(3) + " ");
-        EXPECT_EQ(d.cursorColumn, 75);
-    }
+    EXPECT_THAT(drawnField(forty.substr(0, 37)), FieldShows(forty.substr(0, 37) + " ", 78));
+    // Place 41 is the cursor's: the window shows places 4 to 41.
+    EXPECT_THAT(drawnField(forty), FieldShows(forty.substr(3) + " ", 78));
+    EXPECT_THAT(drawnField(forty + "{Home}"), FieldShows(forty.substr(0, 38), 41));
+    // Back to the start then past the end again.
+    EXPECT_THAT(drawnField(forty + "{Home}{End}"), FieldShows(forty.substr(3) + " ", 78));
+    // Moving left inside the window does not move it.
+    EXPECT_THAT(drawnField(forty + "{Left}{Left}{Left}"), FieldShows(forty.substr(3) + " ", 75));
 }
 
 TEST(AskYesNo, WaitsForYOrN) {
@@ -265,9 +224,8 @@ TEST(AskYesNo, WaitsForYOrN) {
         rig.console.GotoXY(1, 12);
         EXPECT_EQ(numberer::AskYesNo(rig.console, "Suppress Comments ?"), c.result) << c.keys;
         EXPECT_EQ(rig.script->tones(), 0);
-        EXPECT_EQ(rig.row(12), padded(FormatPrompt("Suppress Comments ?") + c.shown));
-        EXPECT_EQ(rig.console.WhereY(), 13);
-        EXPECT_EQ(rig.console.WhereX(), 1);
+        EXPECT_THAT(rig.screen(), RowIs(12, FormatPrompt("Suppress Comments ?") + c.shown));
+        EXPECT_THAT(rig.screen(), CursorAt(13, 1));
     }
 }
 
@@ -293,7 +251,7 @@ protected:
     struct Answer {
         std::string name;
         int beeps;
-        std::string line12;
+        Screen screen;
     };
     Answer ask(const std::string& keys, bool mustExist, std::string name = {}) {
         Rig rig(keys);
@@ -302,8 +260,8 @@ protected:
             numberer::AskFileName(rig.console, "Enter Input  File", mustExist, name);
         EXPECT_EQ(result, name);
         EXPECT_TRUE(rig.script->atEnd()) << keys;
-        EXPECT_EQ(rig.console.WhereY(), 13);
-        return {result, rig.script->tones(), rig.row(12)};
+        EXPECT_EQ(rig.console.WhereY(), 13) << rig.screen();
+        return {result, rig.script->tones(), rig.screen()};
     }
 
     std::string dir;
@@ -315,7 +273,7 @@ TEST_F(AskFileName, MissingInputIsRefusedAndAskedAgain) {
     EXPECT_EQ(a.name, dir + "/prog.bas");
     EXPECT_EQ(a.beeps, 1);
     // The line holds the final answer alone, nothing left of the first one.
-    EXPECT_EQ(a.line12, padded(FormatPrompt("Enter Input  File") + dir + "/prog.bas"));
+    EXPECT_THAT(a.screen, RowIs(12, FormatPrompt("Enter Input  File") + dir + "/prog.bas"));
 }
 
 TEST_F(AskFileName, MissingOutputIsAccepted) {

@@ -2,14 +2,12 @@
 
 #include "numberer/numbering_test_support.hpp"
 #include "numberer/output.hpp"
+#include "numberer/symbols.hpp"
 
 namespace numberer {
 namespace {
 
-using testing::PassRun;
-using testing::Settings;
-using testing::TempDirectory;
-using testing::TestJob;
+using namespace testing;
 
 struct RewriteCase {
     const char* text;
@@ -57,13 +55,13 @@ TEST(SubstituteReferences, UndefinedReferenceIsReported) {
     std::string text = "GOTO [ nowhere ]";
     SubstituteReferences(job, text);
     EXPECT_EQ(text, "GOTO 65529");
-    EXPECT_EQ(test.Field(errorNumberField), "   42");
-    EXPECT_EQ(test.Field(errorNameField), "NOWHERE     ");
-    EXPECT_EQ(test.Field(errorMessageField), "Undefined Symbol        ");
+    EXPECT_THAT(test.screen(), FieldIs(errorNumberField, "   42"));
+    EXPECT_THAT(test.screen(), FieldIs(errorNameField, "NOWHERE     "));
+    EXPECT_THAT(test.screen(), FieldIs(errorMessageField, "Undefined Symbol        "));
 
     text = "GOTO []";
     SubstituteReferences(job, text);
-    EXPECT_EQ(test.Field(errorNameField), std::string(12, ' '));
+    EXPECT_THAT(test.screen(), FieldIs(errorNameField, std::string(12, ' ')));
 }
 
 TEST(SubstituteReferences, ResultIsCutAt255) {
@@ -127,9 +125,9 @@ TEST(WriteLines, WorkedExample) {
         TempDirectory directory;
         PassRun run(directory, {{"MAIN.BAS", source}}, Settings(c.suppressComments, c.eliminateBlanks));
         EXPECT_EQ(run.output, c.written);
-        EXPECT_EQ(run.Field(errorNumberField), "    9");
-        EXPECT_EQ(run.Field(errorNameField), "NOWHERE     ");
-        EXPECT_EQ(run.Field(errorMessageField), "Undefined Symbol        ");
+        EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    9"));
+        EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));
+        EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Undefined Symbol        "));
     }
 }
 

@@ -1,20 +1,10 @@
 #include "numberer/symbols.hpp"
 
 #include <algorithm>
-#include <cstring>
 
-#include "numberer/driver.hpp"
+#include "numberer/job.hpp"
 
 namespace numberer {
-
-std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
-    for (int i = table.count - 1; i >= 0; --i) {
-        const Symbol& entry = table.entries[static_cast<std::size_t>(i)];
-        if (entry.length == name.size() && std::memcmp(entry.name.data(), name.data(), name.size()) == 0)
-            return entry.number;
-    }
-    return 0;
-}
 
 void DefineSymbol(Job& job, std::string_view name, std::int32_t number) {
     SymbolTable& table = job.symbols;

@@ -7,9 +7,7 @@
 namespace numberer {
 namespace {
 
-using testing::PassRun;
-using testing::TempDirectory;
-using testing::TestJob;
+using namespace testing;
 
 TEST(SymbolTable, FullTableReportsOverflowAndKeepsItsCount) {
     TestJob test;
@@ -17,17 +15,17 @@ TEST(SymbolTable, FullTableReportsOverflowAndKeepsItsCount) {
     for (int i = 1; i <= symbolCapacity; ++i)
         DefineLabel(job, "L" + std::to_string(i), i * 10);
     EXPECT_EQ(job.symbols.count, 110);
-    EXPECT_EQ(test.Field(symbolCountField), "  110");
-    EXPECT_EQ(test.Field(lastSymbolField), "L110        ");
-    EXPECT_EQ(test.Field(errorMessageField), std::string(24, ' '));
+    EXPECT_THAT(test.screen(), FieldIs(symbolCountField, "  110"));
+    EXPECT_THAT(test.screen(), FieldIs(lastSymbolField, "L110        "));
+    EXPECT_THAT(test.screen(), FieldIs(errorMessageField, std::string(24, ' ')));
 
     job.state.sourceLineCount = 111;
     DefineLabel(job, "L111", 1110);
     EXPECT_EQ(job.symbols.count, 110);
-    EXPECT_EQ(test.Field(symbolCountField), "  110");
-    EXPECT_EQ(test.Field(errorNumberField), "  111");
-    EXPECT_EQ(test.Field(errorNameField), "L111        ");
-    EXPECT_EQ(test.Field(errorMessageField), "Symbol Table Overflow   ");
+    EXPECT_THAT(test.screen(), FieldIs(symbolCountField, "  110"));
+    EXPECT_THAT(test.screen(), FieldIs(errorNumberField, "  111"));
+    EXPECT_THAT(test.screen(), FieldIs(errorNameField, "L111        "));
+    EXPECT_THAT(test.screen(), FieldIs(errorMessageField, "Symbol Table Overflow   "));
     EXPECT_EQ(LookupSymbol(job.symbols, "L111"), 0);
     EXPECT_EQ(LookupSymbol(job.symbols, "L110"), 1100);
     EXPECT_EQ(LookupSymbol(job.symbols, "L1"), 10);
@@ -53,7 +51,7 @@ TEST(SymbolTable, LongNameStoredInFullShownCut) {
     DefineLabel(*test.job, name, 100);
     EXPECT_EQ(LookupSymbol(test.job->symbols, name), 100);
     EXPECT_EQ(LookupSymbol(test.job->symbols, name.substr(0, 12)), 0);
-    EXPECT_EQ(test.Field(lastSymbolField), "ABCDEFGHIJKL");
+    EXPECT_THAT(test.screen(), FieldIs(lastSymbolField, "ABCDEFGHIJKL"));
 }
 
 TEST(SymbolTable, DuplicateKeepsTheFirstDefinition) {
@@ -61,9 +59,9 @@ TEST(SymbolTable, DuplicateKeepsTheFirstDefinition) {
     PassRun run(directory, {{"MAIN.BAS", "[A] X\r\n[a] Y\r\nGOTO [A]\r\n"}});
     EXPECT_EQ(run.output, "100 X\r\n110 Y\r\n120 GOTO 100\r\n");
     EXPECT_EQ(run.job->symbols.count, 1);
-    EXPECT_EQ(run.Field(errorNumberField), "    2");
-    EXPECT_EQ(run.Field(errorNameField), "A           ");
-    EXPECT_EQ(run.Field(errorMessageField), "Duplicate Symbol        ");
+    EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    2"));
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, "A           "));
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Duplicate Symbol        "));
 }
 
 TEST(SymbolTable, OverflowedLabelIsUndefinedButNumbered) {

@@ -22,6 +22,12 @@ public:
     // A key if one is waiting, without blocking. Called once per poll of the
     // program, so it must be cheap: no system call each time.
     virtual std::optional<KeyEvent> pollKey(const Display& display) = 0;
+    // Waits until a poll would find a key (true) or the milliseconds are
+    // over (false), without using the processor meanwhile; the key stays
+    // for the poll. Output is drawn as by maybePresent. The script back end
+    // answers as a poll does and ends the program (ProgramExit 3) when no
+    // key can come any more; its clock does not move.
+    virtual bool waitForKey(const Display& display, int milliseconds) = 0;
 
     // The screen is about to be cleared or its mode changed.
     virtual void beforeClear(const Display& display) = 0;

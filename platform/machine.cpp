@@ -80,6 +80,11 @@ bool Machine::keyWaiting() {
     return false;
 }
 
+bool Machine::waitForKey(int milliseconds) {
+    if (!queued_.empty()) return true;
+    return backend_->waitForKey(display_, milliseconds);
+}
+
 void Machine::clearScreen(std::uint8_t attr) {
     backend_->beforeClear(display_);
     display_.clear(attr);

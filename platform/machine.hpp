@@ -33,6 +33,9 @@ public:
     KeyEvent readKey();                 // blocks
     std::optional<KeyEvent> pollKey();  // never blocks
     bool keyWaiting();                  // a poll that leaves the key queued
+    // Waits up to that many milliseconds for a key a poll would get; true
+    // when one is waiting (it stays queued), false when the time is up.
+    bool waitForKey(int milliseconds);
 
     // Screen changes that a back end must hear of before they happen.
     void clearScreen(std::uint8_t attr);  // blanks, cursor home

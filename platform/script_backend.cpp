@@ -285,7 +285,8 @@ KeyEvent ScriptBackend::readKey(const Display&) {
     }
 }
 
-std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
+// A poll item before the next key lets that key reach polls.
+void ScriptBackend::takePollItem() {
     takeTimeItems();
     if (next_ < items_.size() && items_[next_].kind == ScriptItem::Kind::poll) {
         pollsToSkip_ = items_[next_].polls;
@@ -293,7 +294,11 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
         ++next_;
         takeTimeItems();
     }
-    if (next_ >= items_.size()) {
+}
+
+std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
+    takePollItem();
+    if (atEnd()) {
         // No key can come any more: a program that only polls would never end.
         if (++emptyPollsAtEnd_ >= emptyPollsAtEnd) throw ProgramExit{3, "key script ended"};
         return std::nullopt;
@@ -306,6 +311,19 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
     if (items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
     released_ = false;
     return items_[next_++].key;
+}
+
+// A poll that leaves the key, and counts as one. Waiting for a key that no
+// poll can ever get would never end.
+bool ScriptBackend::waitForKey(const Display&, int) {
+    takePollItem();
+    if (atEnd()) throw ProgramExit{3, "key script ended"};
+    if (!released_) return false;
+    if (pollsToSkip_ > 0) {
+        --pollsToSkip_;
+        return false;
+    }
+    return items_[next_].kind == ScriptItem::Kind::key;
 }
 
 void ScriptBackend::beforeClear(const Display& display) { snapshot(display); }

@@ -53,6 +53,7 @@ public:
     void waitingForKey(const Display& display) override;
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
+    bool waitForKey(const Display& display, int milliseconds) override;
     void beforeClear(const Display& display) override;
     void maybePresent(const Display&) override {}
     void present(const Display&) override {}
@@ -70,6 +71,7 @@ public:
 
 private:
     void takeTimeItems();
+    void takePollItem();
     void snapshot(const Display& display);
 
     std::vector<ScriptItem> items_;

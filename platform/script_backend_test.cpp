@@ -64,12 +64,12 @@ TEST(KeyScript, BlockingReadIgnoresPollCount) {
     EXPECT_EQ(m.readKey(), asciiKey('x'));
 }
 
-TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
-    Machine m(ScriptBackend::fromText("q"));
-    m.readKey();
+// The call ends the program as the end of a key script does.
+template <typename Call>
+void expectScriptEnd(Call call) {
     try {
-        m.readKey();
-        FAIL();
+        call();
+        ADD_FAILURE() << "the program went on";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 3);
         EXPECT_EQ(e.message, "key script ended");
@@ -123,6 +123,35 @@ TEST(KeyScript, PollsDoNotEndAScriptThatStillHasAKey) {
     Machine m(ScriptBackend::fromText("a"));
     for (long i = 0; i < emptyPollsAtEnd + 10; ++i) ASSERT_FALSE(m.pollKey());
     EXPECT_EQ(m.readKey(), asciiKey('a'));
+}
+
+TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
+    Machine m(ScriptBackend::fromText("q"));
+    m.readKey();
+    expectScriptEnd([&] { m.readKey(); });
+}
+
+TEST(KeyScript, WaitingForAKeyCountsAsAPollAndLeavesTheKey) {
+    Machine m(ScriptBackend::fromText("a{poll 2}b"));
+    const DateTime start = m.now();
+    EXPECT_FALSE(m.waitForKey(5));            // "a" is for blocking reads
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
+    EXPECT_FALSE(m.waitForKey(5));            // two polls find nothing ...
+    EXPECT_FALSE(m.pollKey());
+    EXPECT_TRUE(m.waitForKey(5));             // ... then "b" waits, and stays
+    EXPECT_TRUE(m.waitForKey(5));
+    EXPECT_EQ(m.pollKey(), asciiKey('b'));
+    EXPECT_EQ(m.now().second, start.second);  // the clock did not move
+    EXPECT_EQ(m.now().hundredths, start.hundredths);
+    // With no key left none can come: the program ends as at a blocking read.
+    expectScriptEnd([&] { m.waitForKey(5); });
+}
+
+TEST(KeyScript, AKeyQueuedByATestIsWaitingAtOnce) {
+    Machine m(ScriptBackend::fromText("{poll 0}x"));
+    EXPECT_TRUE(m.keyWaiting());
+    EXPECT_TRUE(m.waitForKey(1000));
+    EXPECT_EQ(m.readKey(), asciiKey('x'));
 }
 
 TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {

@@ -5,6 +5,7 @@
 // globals below.
 #include "platform/terminal_backend.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,9 +20,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/program_exit.hpp"
+#include "platform/terminal_charset.hpp"
 #include "platform/terminal_keys.hpp"
 #include "platform/terminal_render.hpp"
 
@@ -41,6 +44,8 @@ constexpr milliseconds escapeWait{30};
 constexpr milliseconds pollInterval{4};
 // Drawing at most about 60 times a second.
 constexpr milliseconds frameInterval{16};
+// How long a terminal asked to grow to 80 x 25 may take to do it.
+constexpr milliseconds growWait{300};
 
 // ---- State shared with the signal handlers -------------------------------
 
@@ -50,9 +55,9 @@ volatile std::sig_atomic_t rawActive = 0;
 volatile std::sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
 // Written as is by the signal path, so it is built before raw mode starts.
-char restoreBytes[128];
+char restoreBytes[256];
 std::size_t restoreLength = 0;
-char enterBytes[32];
+char enterBytes[256];
 std::size_t enterLength = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
@@ -206,10 +211,15 @@ public:
     void tone() override { writeRaw("\a", 1); }
     DateTime now() override;
     void waitTicks(const Display& display, int ticks) override;
+    bool waitForKey(const Display& display, int milliseconds) override;
     void finish(const Display& display) override;
 
 private:
+    void growIfSmall();
     void readInput();
+    // Waits for terminal input or a wake-up, at most until the deadline;
+    // takes what came in and lets a lone ESC count once its wait is over.
+    void awaitInput(const Display& display, std::optional<Clock::time_point> deadline);
     void drainWakePipe();
     void checkResize(const Display& display);
     void measure();
@@ -218,6 +228,7 @@ private:
     void uninstall();
 
     GraphicsStyle style_;
+    Charset charset_;
     TerminalRenderer renderer_;
     KeyDecoder decoder_;
     int columns_ = minColumns, rows_ = minRows;
@@ -233,18 +244,74 @@ private:
 
 std::atomic<bool> backendActive{false};
 
-CursorControl cursorControlFromTerm() {
+bool linuxConsole() {
     const char* term = std::getenv("TERM");
-    return (term && std::strncmp(term, "linux", 5) == 0) ? CursorControl::linuxConsole
-                                                           : CursorControl::decscusr;
+    return term && std::strncmp(term, "linux", 5) == 0;
+}
+
+CursorControl cursorControlFromTerm() {
+    return linuxConsole() ? CursorControl::linuxConsole : CursorControl::decscusr;
+}
+
+// The program's name for the window title: the last part of the name it was
+// started by, in printable ASCII.
+std::string programName() {
+    std::string name;
+#ifdef __GLIBC__
+    if (program_invocation_short_name) name = program_invocation_short_name;
+#endif
+    if (name.empty()) {
+        std::ifstream comm("/proc/self/comm");
+        std::getline(comm, name);
+    }
+    std::string printable;
+    for (char c : name)
+        if (c >= 0x20 && c < 0x7f && printable.size() < 64) printable += c;
+    return printable.empty() ? "pc" : printable;
+}
+
+// Sent on taking the terminal (at the start and after a stop): the window
+// title kept and set to the program's name, bracketed paste on, autowrap
+// off, the screen cleared. The Linux console has no title; it would show
+// the title sequence's text.
+std::string enterSequence() {
+    std::string s;
+    if (!linuxConsole()) s += "\x1b[22;0t\x1b]2;" + programName() + "\x07";
+    return s + "\x1b[?2004h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+}
+
+// Sent on leaving it, after the last drawing: bracketed paste off, the
+// ASCII character set, autowrap on, the user's cursor and the window title
+// back.
+std::string leaveSequence(const TerminalRenderer& renderer, Charset charset) {
+    std::string s = "\x1b[?2004l";
+    if (charset != Charset::utf8) s += "\x1b(B";
+    s += "\x1b[?7h" + renderer.cursorResetSequence() + "\x1b[?25h";
+    if (!linuxConsole()) s += "\x1b[23;0t";
+    return s;
+}
+
+// The terminal must be able to place the cursor: TERM says which one it is.
+void checkTerm() {
+    const char* term = std::getenv("TERM");
+    const char* advice =
+        ": run it in a terminal such as xterm, or set PCIO_KEYS to run from a key script";
+    if (!term || !*term) throw StartupError(std::string("TERM is not set") + advice);
+    if (std::strcmp(term, "dumb") == 0)
+        throw StartupError(std::string("a dumb terminal (TERM=dumb) cannot show the screen") +
+                           advice);
 }
 
 TerminalBackend::TerminalBackend(GraphicsStyle style)
-    : style_(style), renderer_(cursorControlFromTerm()) {
+    : style_(style),
+      charset_(localeCharset()),
+      renderer_(cursorControlFromTerm(), charset_),
+      decoder_(charset_) {
     if (!::isatty(inFd) || !::isatty(outFd))
         throw StartupError(
             "standard input and output must be a terminal (or set PCIO_KEYS to run from a "
             "key script)");
+    checkTerm();
     if (backendActive.exchange(true)) throw StartupError("the terminal is already in use");
     if (::tcgetattr(inFd, &savedTermios) != 0) {
         backendActive = false;
@@ -266,8 +333,8 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
     rawTermios.c_cc[VTIME] = 0;
 
     copyBytes(restoreBytes, sizeof restoreBytes, restoreLength,
-              "\x1b[0m\x1b[25;1H\r\n\x1b[?7h" + renderer_.cursorResetSequence() + "\x1b[?25h");
-    copyBytes(enterBytes, sizeof enterBytes, enterLength, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+              "\x1b[0m\x1b[25;1H\r\n" + leaveSequence(renderer_, charset_));
+    copyBytes(enterBytes, sizeof enterBytes, enterLength, enterSequence());
 
     if (::pipe(wakePipe) == 0) {
         for (int fd : wakePipe) {
@@ -311,7 +378,29 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
     }
     rawActive = 1;
     writeRaw(enterBytes, enterLength);
+    growIfSmall();
+}
+
+// Terminals of 80 x 24 are common. xterm-like ones grow when asked; the
+// message is for those that do not, or cannot.
+void TerminalBackend::growIfSmall() {
     measure();
+    if (!tooSmall_) return;
+    write("\x1b[8;" + std::to_string(std::max(rows_, minRows)) + ";" +
+          std::to_string(std::max(columns_, minColumns)) + "t");
+    const auto deadline = Clock::now() + growWait;
+    while (tooSmall_ && wakePipe[0] >= 0) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        struct pollfd p = {wakePipe[0], POLLIN, 0};
+        const int timeout =
+            static_cast<int>(std::chrono::ceil<milliseconds>(deadline - now).count());
+        if (::poll(&p, 1, timeout) > 0 && resized) {
+            resized = 0;
+            drainWakePipe();
+            measure();
+        }
+    }
     if (tooSmall_) showTooSmall();
 }
 
@@ -356,7 +445,8 @@ void TerminalBackend::showTooSmall() {
     std::string message = "Please enlarge the terminal to at least " +
                           std::to_string(minColumns) + " x " + std::to_string(minRows) +
                           " (now " + std::to_string(columns_) + " x " +
-                          std::to_string(rows_) + ")";
+                          std::to_string(rows_) +
+                          "): make its window larger or its font smaller";
     // Autowrap is off, so break the message into lines by words.
     std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     std::string line;
@@ -438,41 +528,41 @@ void TerminalBackend::readInput() {
     }
 }
 
+// A poll sees typed keys only; the keys of a paste wait for a blocking read.
 std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
     takeEndRequest();
     maybePresent(display);
-    if (auto k = decoder_.next()) return k;
+    if (auto k = decoder_.nextTyped()) return k;
     const auto now = Clock::now();
     if (now - lastRead_ < pollInterval) return std::nullopt;
     lastRead_ = now;
     readInput();
     if (decoder_.incomplete() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush();
-    return decoder_.next();
+    return decoder_.nextTyped();
 }
 
-KeyEvent TerminalBackend::readKey(const Display& display) {
-    present(display);
-    for (;;) {
-        takeEndRequest();
-        if (auto k = decoder_.next()) return *k;
-        checkResize(display);
-        int timeout = -1;
-        if (decoder_.incomplete()) {
-            const auto waited = Clock::now() - lastByte_;
-            if (waited >= escapeWait) {
-                decoder_.flush();
-                continue;
-            }
-            timeout = static_cast<int>(
-                std::chrono::ceil<milliseconds>(escapeWait - waited).count());
-        }
-        struct pollfd fds[2] = {{inFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-        const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeout);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw ProgramExit{1, std::string("cannot read the keyboard: ") + std::strerror(errno)};
-        }
-        if (n == 0) continue;  // the escape wait ran out
+void TerminalBackend::awaitInput(const Display& display,
+                                 std::optional<Clock::time_point> deadline) {
+    auto limit = deadline;
+    auto atLatest = [&](Clock::time_point t) {
+        if (!limit || t < *limit) limit = t;
+    };
+    if (decoder_.incomplete()) atLatest(lastByte_ + escapeWait);
+    // Output not drawn yet is drawn at the frame rate while we wait.
+    if (!tooSmall_ && (dirty_ || display.revision() != drawnRevision_))
+        atLatest(lastDraw_ + frameInterval);
+    int timeout = -1;
+    if (limit) {
+        const auto left = *limit - Clock::now();
+        timeout = left <= Clock::duration::zero()
+                      ? 0
+                      : static_cast<int>(std::chrono::ceil<milliseconds>(left).count());
+    }
+    struct pollfd fds[2] = {{inFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeout);
+    if (n < 0 && errno != EINTR)
+        throw ProgramExit{1, std::string("cannot read the keyboard: ") + std::strerror(errno)};
+    if (n > 0) {
         if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const auto before = lastByte_;
@@ -480,6 +570,32 @@ KeyEvent TerminalBackend::readKey(const Display& display) {
             if (lastByte_ == before && (fds[0].revents & (POLLHUP | POLLERR)))
                 throw ProgramExit{1, "the terminal was closed"};
         }
+    }
+    if (decoder_.incomplete() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush();
+    maybePresent(display);
+}
+
+KeyEvent TerminalBackend::readKey(const Display& display) {
+    present(display);
+    for (;;) {
+        takeEndRequest();
+        if (auto k = decoder_.next()) return *k;
+        awaitInput(display, std::nullopt);
+    }
+}
+
+bool TerminalBackend::waitForKey(const Display& display, int milliseconds) {
+    maybePresent(display);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    for (;;) {
+        takeEndRequest();
+        if (decoder_.typedKeyReady()) return true;
+        if (Clock::now() >= deadline) {
+            // What came in meanwhile counts, as for a poll.
+            readInput();
+            return decoder_.typedKeyReady();
+        }
+        awaitInput(display, deadline);
     }
 }
 
@@ -567,7 +683,7 @@ void TerminalBackend::finish(const Display& display) {
         } else {
             out += "\x1b[" + std::to_string(row + 1) + ";1H";
         }
-        out += "\x1b[?7h" + renderer_.cursorResetSequence() + "\x1b[?25h";
+        out += leaveSequence(renderer_, charset_);
         write(out);
         rawActive = 0;
         ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);

@@ -199,7 +199,8 @@ void composePixels(const Display& display, GraphicsStyle style, TermFrame& frame
     const int cursorColumn = overlayText(display, frame);
     frame.cursorRow = std::clamp(display.cursorRow(), 0, frame.rows - 1);
     frame.cursorColumn = std::clamp(cursorColumn, 0, frame.columns - 1);
-    frame.cursorVisible = display.cursorVisible();
+    // The PC shows no cursor on its pixel screens.
+    frame.cursorVisible = false;
     frame.cursorShape = cursorShapeFor(display.cursorStart(), display.cursorEnd());
 }
 

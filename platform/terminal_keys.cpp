@@ -1,5 +1,7 @@
 #include "platform/terminal_keys.hpp"
 
+#include <algorithm>
+
 #include "platform/cp437.hpp"
 
 namespace pc {
@@ -11,8 +13,12 @@ constexpr std::uint8_t ShiftTab = 15;
 constexpr std::uint8_t CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119, CtrlPgUp = 132;
 constexpr std::uint8_t F11 = 133, F12 = 134;
 constexpr std::uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147;
+constexpr std::uint8_t AltBackspace = 14, AltEnter = 28, AltTab = 165;
 
-enum class Outcome { key, skip, more };
+// ESC [ 200 ~ starts a paste, ESC [ 201 ~ ends it.
+constexpr int pasteStartNumber = 200;
+
+enum class Outcome { key, skip, more, pasteStart, pasteEnd };
 
 struct Parsed {
     Outcome outcome = Outcome::more;
@@ -53,6 +59,16 @@ KeyEvent functionKey(int n, Modifiers m) {
     if (m.ctrl) return extendedKey(static_cast<std::uint8_t>(94 + offset));
     if (m.shift) return extendedKey(static_cast<std::uint8_t>(84 + offset));
     return extendedKey(static_cast<std::uint8_t>(scan::F1 + offset));
+}
+
+// A function key with Alt added (an ESC before its sequence); the other keys
+// stay as they are, as with Alt in the xterm modifier parameter.
+KeyEvent withAlt(KeyEvent k) {
+    if (k.ascii == 0 && k.scan >= scan::F1 && k.scan <= scan::F10)
+        return extendedKey(static_cast<std::uint8_t>(k.scan - scan::F1 + 104));
+    if (k.ascii == 0 && (k.scan == F11 || k.scan == F12))
+        return extendedKey(static_cast<std::uint8_t>(k.scan + 6));
+    return k;
 }
 
 // The cursor and editing keys, named by their plain scan code.
@@ -108,7 +124,8 @@ std::optional<KeyEvent> tildeKey(int n, Modifiers m) {
     return std::nullopt;
 }
 
-// ESC O x (application cursor and keypad keys; rxvt's Ctrl-arrows).
+// ESC O x (application cursor and keypad keys; rxvt's Ctrl-arrows). A
+// sequence cut short by the escape wait is dropped.
 Parsed parseSs3(std::string_view b, bool final) {
     std::size_t i = 2;
     int modifier = 1;
@@ -117,7 +134,7 @@ Parsed parseSs3(std::string_view b, bool final) {
         modifier = b[i] - '0';
         ++i;
     }
-    if (i >= b.size()) return final ? key(asciiKey(27), 1) : more();
+    if (i >= b.size()) return final ? skip(b.size()) : more();
     const char c = b[i];
     const std::size_t length = i + 1;
     const Modifiers m = fromParameter(modifier);
@@ -133,13 +150,13 @@ Parsed parseSs3(std::string_view b, bool final) {
     }
 }
 
-// ESC [ ... (CSI).
+// ESC [ ... (CSI). A sequence cut short by the escape wait is dropped.
 Parsed parseCsi(std::string_view b, bool final) {
     constexpr std::size_t longest = 32;
-    if (b.size() < 3) return final ? key(asciiKey(27), 1) : more();
+    if (b.size() < 3) return final ? skip(b.size()) : more();
     // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
     if (b[2] == '[') {
-        if (b.size() < 4) return final ? key(asciiKey(27), 1) : more();
+        if (b.size() < 4) return final ? skip(b.size()) : more();
         if (b[3] >= 'A' && b[3] <= 'E') return key(functionKey(b[3] - 'A' + 1, {}), 4);
         return skip(4);
     }
@@ -166,13 +183,14 @@ Parsed parseCsi(std::string_view b, bool final) {
         }
     }
     if (i >= longest) return skip(i);
-    if (i >= b.size()) return final ? key(asciiKey(27), 1) : more();
+    if (i >= b.size()) return final ? skip(b.size()) : more();
     const char c = b[i];
     const std::size_t length = i + 1;
     if (foreign && c >= 0x40 && c <= 0x7e) return skip(length);
     const int first = given[0] ? params[0] : 1;
     const int second = given[1] ? params[1] : 1;
 
+    if (c == '~' && count == 0 && first == pasteStartNumber) return {Outcome::pasteStart, {}, length};
     if (c == '~' || c == '^' || c == '$' || c == '@') {
         Modifiers m = fromParameter(second);
         if (c == '^' || c == '@') m.ctrl = true;  // rxvt marks Ctrl and Shift by
@@ -197,8 +215,15 @@ Parsed parseCsi(std::string_view b, bool final) {
     }
 }
 
-// A character of two to four bytes in UTF-8.
-Parsed parseUtf8(std::string_view b, bool final) {
+// A character of two to four bytes in UTF-8: its code point, or `broken`
+// when the bytes are no UTF-8 (the lead byte alone counts then).
+struct Utf8 {
+    enum class Status { valid, broken, more } status = Status::more;
+    char32_t cp = 0;
+    std::size_t length = 0;
+};
+
+Utf8 scanUtf8(std::string_view b, bool final) {
     const auto lead = static_cast<unsigned char>(b[0]);
     std::size_t need = 0;
     char32_t cp = 0;
@@ -212,28 +237,91 @@ Parsed parseUtf8(std::string_view b, bool final) {
         need = 4;
         cp = lead & 0x07;
     } else {
-        return skip(1);
+        return {Utf8::Status::broken, 0, 1};
     }
     for (std::size_t i = 1; i < need; ++i) {
-        if (i >= b.size()) return final ? skip(i) : more();
+        if (i >= b.size()) return final ? Utf8{Utf8::Status::broken, 0, 1} : Utf8{};
         const auto c = static_cast<unsigned char>(b[i]);
-        if ((c & 0xC0) != 0x80) return skip(i);
+        if ((c & 0xC0) != 0x80) return {Utf8::Status::broken, 0, 1};
         cp = (cp << 6) | (c & 0x3F);
     }
-    if (auto byte = cp437FromUnicode(cp)) return key(asciiKey(*byte), need);
-    return skip(need);
+    // Overlong forms and surrogates are no characters.
+    if ((need == 3 && cp < 0x800) || (need == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return {Utf8::Status::broken, 0, 1};
+    return {Utf8::Status::valid, cp, need};
 }
 
-Parsed parse(std::string_view b, bool final) {
-    const auto c = static_cast<unsigned char>(b[0]);
-    if (c == 0x1b) {
-        if (b.size() < 2) return final ? key(asciiKey(27), 1) : more();
-        if (b[1] == '[') return parseCsi(b, final);
-        if (b[1] == 'O') return parseSs3(b, final);
-        // ESC before anything else (another ESC, or Alt with a key): the Esc
-        // key, and the rest as typed.
-        return key(asciiKey(27), 1);
+Parsed characterKey(char32_t cp, std::size_t length) {
+    if (auto byte = cp437FromUnicode(cp)) return key(asciiKey(*byte), length);
+    return skip(length);
+}
+
+// A byte above 127 that is no character: the 8-bit form of Alt (meta) with
+// the key of its lower seven bits, as xterm and rxvt send it.
+Parsed metaKey(unsigned char byte) {
+    if (auto k = altKey(byte & 0x7F)) return key(*k, 1);
+    return skip(1);
+}
+
+// A byte above 127 outside a paste, read in the terminal's character set.
+Parsed parseHigh(std::string_view b, bool final, Charset charset) {
+    const auto byte = static_cast<unsigned char>(b[0]);
+    switch (charset) {
+        case Charset::utf8:
+        case Charset::ascii: {
+            const Utf8 u = scanUtf8(b, final);
+            if (u.status == Utf8::Status::more) return more();
+            if (u.status == Utf8::Status::broken) return metaKey(byte);
+            // A UTF-8 terminal under an ASCII locale: no character of the set.
+            return charset == Charset::utf8 ? characterKey(u.cp, u.length) : skip(u.length);
+        }
+        case Charset::latin1:
+        case Charset::latin9:
+            if (auto cp = unicodeOfByte(charset, byte)) return characterKey(*cp, 1);
+            return skip(1);
+        case Charset::other: break;
     }
+    return skip(1);
+}
+
+// ESC and what follows it, outside a paste.
+Parsed parseEscape(std::string_view b, bool final, Charset charset) {
+    if (b.size() < 2) return final ? key(asciiKey(27), 1) : more();
+    const auto second = static_cast<unsigned char>(b[1]);
+    // ESC [ and ESC O with nothing after them in time: Alt-[ and Alt-O.
+    if ((second == '[' || second == 'O') && b.size() == 2 && final)
+        return key(*altKey(second), 2);
+    if (second == '[') return parseCsi(b, final);
+    if (second == 'O') return parseSs3(b, final);
+    if (second == 0x1b) {
+        // ESC before a sequence (rxvt's Alt with a cursor or function key):
+        // that key with Alt. Before anything else, the Esc key.
+        if (b.size() < 3) return final ? key(asciiKey(27), 1) : more();
+        if (b[2] != '[' && b[2] != 'O') return key(asciiKey(27), 1);
+        const std::string_view inner = b.substr(1);
+        if (inner.size() == 2 && final) return key(asciiKey(27), 1);
+        const Parsed p = inner[1] == '[' ? parseCsi(inner, final) : parseSs3(inner, final);
+        if (p.outcome == Outcome::key) return key(withAlt(p.key), p.length + 1);
+        if (p.outcome == Outcome::more) return more();
+        return skip(p.length + 1);
+    }
+    if (second < 0x80) {
+        if (auto k = altKey(second)) return key(*k, 2);
+        return skip(2);
+    }
+    // Alt with a character beyond ASCII: the PC has no such key.
+    if (charset == Charset::utf8 || charset == Charset::ascii) {
+        const Utf8 u = scanUtf8(b.substr(1), final);
+        if (u.status == Utf8::Status::more) return more();
+        return skip(1 + u.length);
+    }
+    return skip(2);
+}
+
+Parsed parse(std::string_view b, bool final, Charset charset) {
+    const auto c = static_cast<unsigned char>(b[0]);
+    if (c == 0x1b) return parseEscape(b, final, charset);
     switch (c) {
         case 0: return key(extendedKey(3), 1);  // Ctrl-@
         case '\r': case '\n': return key(asciiKey(13), 1);
@@ -241,28 +329,119 @@ Parsed parse(std::string_view b, bool final) {
         default: break;
     }
     if (c < 0x80) return key(asciiKey(c), 1);
-    return parseUtf8(b, final);
+    return parseHigh(b, final, charset);
+}
+
+// Within a paste everything is text: printable characters, line ends and
+// tabs. ESC, other control bytes and Alt forms are not keys of the text;
+// only the end marker ESC [ 201 ~ means something.
+Parsed parsePasted(std::string_view b, bool final, Charset charset, bool afterCr) {
+    constexpr std::string_view endMarker = "\x1b[201~";
+    const auto c = static_cast<unsigned char>(b[0]);
+    if (c == 0x1b) {
+        const std::size_t n = std::min(b.size(), endMarker.size());
+        if (b.substr(0, n) != endMarker.substr(0, n)) return skip(1);
+        if (n < endMarker.size()) return final ? skip(1) : more();
+        return {Outcome::pasteEnd, {}, endMarker.size()};
+    }
+    if (c == '\r') return key(asciiKey(13), 1);
+    if (c == '\n') return afterCr ? skip(1) : key(asciiKey(13), 1);
+    if (c == '\t') return key(asciiKey(9), 1);
+    if (c < 0x20 || c == 0x7f) return skip(1);
+    if (c < 0x80) return key(asciiKey(c), 1);
+    switch (charset) {
+        case Charset::utf8: {
+            const Utf8 u = scanUtf8(b, final);
+            if (u.status == Utf8::Status::more) return more();
+            if (u.status == Utf8::Status::broken) return skip(1);
+            return characterKey(u.cp, u.length);
+        }
+        case Charset::latin1:
+        case Charset::latin9:
+            if (auto cp = unicodeOfByte(charset, c)) return characterKey(*cp, 1);
+            return skip(1);
+        case Charset::ascii:
+        case Charset::other: break;
+    }
+    return skip(1);
 }
 
 }  // namespace
+
+std::optional<KeyEvent> altKey(unsigned char c) {
+    // The keys of each row of the PC keyboard, unshifted and shifted, and
+    // the scan code of the first.
+    struct Row {
+        const char* plain;
+        const char* shifted;
+        std::uint8_t first;
+    };
+    static constexpr Row rows[] = {
+        {"qwertyuiop[]", "QWERTYUIOP{}", 16}, {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+        {"zxcvbnm,./", "ZXCVBNM<>?", 44},     {"1234567890-=", "!@#$%^&*()_+", 120},
+        {"\\", "|", 43},
+    };
+    for (const Row& row : rows)
+        for (int i = 0; row.plain[i]; ++i)
+            if (c == static_cast<unsigned char>(row.plain[i]) ||
+                c == static_cast<unsigned char>(row.shifted[i]))
+                return extendedKey(static_cast<std::uint8_t>(row.first + i));
+    switch (c) {
+        case ' ': return asciiKey(' ');  // Alt-Space types a blank
+        case '\r': return extendedKey(AltEnter);
+        case 0x7f: case 0x08: return extendedKey(AltBackspace);
+        case '\t': return extendedKey(AltTab);
+        default: return std::nullopt;
+    }
+}
 
 void KeyDecoder::feed(std::string_view bytes) {
     buffer_.append(bytes);
     flushing_ = false;
 }
 
-std::optional<KeyEvent> KeyDecoder::next() {
+std::optional<KeyDecoder::Decoded> KeyDecoder::decode() {
     while (!buffer_.empty()) {
-        const Parsed p = parse(buffer_, flushing_);
+        const Parsed p = inPaste_ ? parsePasted(buffer_, flushing_, charset_, pastedCr_)
+                                  : parse(buffer_, flushing_, charset_);
         if (p.outcome == Outcome::more) return std::nullopt;
+        if (inPaste_) pastedCr_ = p.outcome == Outcome::key && buffer_[0] == '\r';
         buffer_.erase(0, p.length);
-        if (p.outcome == Outcome::key) {
+        if (p.outcome == Outcome::pasteStart) {
+            inPaste_ = true;
+            pastedCr_ = false;
+        } else if (p.outcome == Outcome::pasteEnd) {
+            inPaste_ = false;
+        } else if (p.outcome == Outcome::key) {
             if (buffer_.empty()) flushing_ = false;
-            return p.key;
+            return Decoded{p.key, inPaste_};
         }
     }
     flushing_ = false;
     return std::nullopt;
+}
+
+std::optional<KeyDecoder::Decoded>& KeyDecoder::ahead() {
+    if (!ahead_) ahead_ = decode();
+    return ahead_;
+}
+
+std::optional<KeyEvent> KeyDecoder::next() {
+    auto& a = ahead();
+    if (!a) return std::nullopt;
+    const KeyEvent k = a->key;
+    a.reset();
+    return k;
+}
+
+bool KeyDecoder::typedKeyReady() {
+    const auto& a = ahead();
+    return a && !a->pasted;
+}
+
+std::optional<KeyEvent> KeyDecoder::nextTyped() {
+    if (!typedKeyReady()) return std::nullopt;
+    return next();
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t cp) {

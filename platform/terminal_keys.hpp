@@ -9,32 +9,59 @@
 #include <string_view>
 
 #include "platform/keys.hpp"
+#include "platform/terminal_charset.hpp"
 
 namespace pc {
 
 class KeyDecoder {
 public:
+    // Characters above ASCII are read in the terminal's character set.
+    explicit KeyDecoder(Charset charset = Charset::utf8) : charset_(charset) {}
+
     // Appends bytes as they came from the terminal.
     void feed(std::string_view bytes);
-    // The next complete key, or nothing when the buffer is empty or holds only
-    // the start of a sequence. Sequences of keys the PC did not have are
-    // dropped silently.
+    // The next complete key, typed or pasted, or nothing when the buffer is
+    // empty or holds only the start of a sequence. Sequences of keys the PC
+    // did not have are dropped silently.
     std::optional<KeyEvent> next();
+    // The same for a poll: typed keys only. While the next key came in a
+    // paste there is none: a paste is for blocking reads, and what was typed
+    // after it waits behind it.
+    std::optional<KeyEvent> nextTyped();
+    // Whether nextTyped() would give a key (which stays queued).
+    bool typedKeyReady();
     // The buffer holds the start of a sequence (ESC, ESC [, part of a UTF-8
-    // character) that more bytes may complete.
-    bool incomplete() const { return !buffer_.empty(); }
+    // character, an 8-bit Alt key) that more bytes may complete, and only
+    // time can tell. Not within a paste (its end marker will come), nor
+    // once flushed.
+    bool incomplete() const { return !inPaste_ && !flushing_ && !buffer_.empty(); }
     // No more bytes came in time: what is buffered is taken as typed, so a
     // lone ESC becomes the Esc key. Keys it completes come from next().
     void flush() { flushing_ = true; }
 
 private:
+    struct Decoded {
+        KeyEvent key;
+        bool pasted = false;
+    };
+    std::optional<Decoded> decode();
+    std::optional<Decoded>& ahead();
+
+    Charset charset_;
     std::string buffer_;
+    std::optional<Decoded> ahead_;  // decoded, not yet taken
     bool flushing_ = false;
+    bool inPaste_ = false;          // between ESC [ 200 ~ and ESC [ 201 ~
+    bool pastedCr_ = false;         // the last pasted byte was CR: a LF after it is the same line end
 };
 
 // The code page 437 byte of a Unicode character typed at the keyboard, or
 // nothing when code page 437 has no such character (bytes 128 to 255 only;
 // the control range is typed as control bytes).
 std::optional<std::uint8_t> cp437FromUnicode(char32_t cp);
+
+// The PC's key for Alt held with the key that types this ASCII byte (Shift
+// makes no difference, as on the PC), or nothing where the PC has none.
+std::optional<KeyEvent> altKey(unsigned char c);
 
 }  // namespace pc

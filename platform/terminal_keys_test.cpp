@@ -31,6 +31,17 @@ struct Case {
     const char* what;
 };
 
+// Each case's bytes give exactly its one key.
+template <std::size_t N>
+void expectEachGivesItsKey(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        const auto keys = decode(c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.what;
+        EXPECT_EQ(keys[0], c.key) << c.what << ": got (" << int(keys[0].ascii) << ", "
+                                  << int(keys[0].scan) << ")";
+    }
+}
+
 TEST(KeyDecoder, SequenceVariantsOfTheTerminalsGiveThePcKey) {
     const Case cases[] = {
         // Cursor keys, normal (CSI) and application (SS3) mode.
@@ -101,12 +112,7 @@ TEST(KeyDecoder, SequenceVariantsOfTheTerminalsGiveThePcKey) {
         {"\xc3\xa9", asciiKey(130), "UTF-8 e acute"},
         {"\xe2\x95\x94", asciiKey(201), "UTF-8 box corner"},
     };
-    for (const auto& c : cases) {
-        const auto keys = decode(c.bytes);
-        ASSERT_EQ(keys.size(), 1u) << c.what;
-        EXPECT_EQ(keys[0], c.key) << c.what << ": got (" << int(keys[0].ascii) << ", "
-                                  << int(keys[0].scan) << ")";
-    }
+    expectEachGivesItsKey(cases);
 }
 
 TEST(KeyDecoder, UnknownSequencesAndCharactersAreDropped) {
@@ -125,11 +131,14 @@ TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyWhenNothingFollows) {
     EXPECT_EQ(d.next(), asciiKey(27));
     EXPECT_FALSE(d.incomplete());
 
-    // ESC then a key that is no sequence: both keys at once.
-    EXPECT_EQ(decode("\x1bx"), (std::vector<KeyEvent>{asciiKey(27), asciiKey('x')}));
+    // ESC at once followed by a key that is no sequence is Alt with it.
+    EXPECT_EQ(decode("\x1bx"), std::vector<KeyEvent>{extendedKey(45)});
     EXPECT_EQ(decode("\x1b\x1b"), (std::vector<KeyEvent>{asciiKey(27), asciiKey(27)}));
-    // ESC [ with nothing after it in time: Esc and '['.
-    EXPECT_EQ(decode("\x1b["), (std::vector<KeyEvent>{asciiKey(27), asciiKey('[')}));
+    // ESC [ and ESC O with nothing after them in time: Alt-[ and Alt-O.
+    EXPECT_EQ(decode("\x1b["), std::vector<KeyEvent>{extendedKey(26)});
+    EXPECT_EQ(decode("\x1bO"), std::vector<KeyEvent>{extendedKey(24)});
+    // A sequence cut short by the wait is dropped, not typed as characters.
+    EXPECT_EQ(decode("\x1b[1;5"), std::vector<KeyEvent>{});
     // Several keys in one read.
     EXPECT_EQ(decode("\x1b[Dab\x1b[20~\r"),
               (std::vector<KeyEvent>{extendedKey(scan::Left), asciiKey('a'), asciiKey('b'),
@@ -153,6 +162,154 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
             EXPECT_FALSE(d.incomplete());
         }
     }
+}
+
+// Everything decoded from these bytes in a character set, flushed at the end.
+std::vector<KeyEvent> decodeIn(Charset charset, const std::string& bytes) {
+    KeyDecoder d(charset);
+    d.feed(bytes);
+    auto keys = decodeAll(d);
+    d.flush();
+    for (const auto& k : decodeAll(d)) keys.push_back(k);
+    return keys;
+}
+
+TEST(KeyDecoder, AltKeysAreThePcAltKeys) {
+    const Case cases[] = {
+        {"\x1bx", extendedKey(45), "Alt-X"},
+        {"\x1bX", extendedKey(45), "Alt-Shift-X is Alt-X"},
+        {"\x1bq", extendedKey(16), "Alt-Q, first of its row"},
+        {"\x1bp", extendedKey(25), "Alt-P"},
+        {"\x1b" "a", extendedKey(30), "Alt-A"},
+        {"\x1bl", extendedKey(38), "Alt-L"},
+        {"\x1bz", extendedKey(44), "Alt-Z"},
+        {"\x1bm", extendedKey(50), "Alt-M"},
+        {"\x1b" "1", extendedKey(120), "Alt-1"},
+        {"\x1b" "0", extendedKey(129), "Alt-0"},
+        {"\x1b-", extendedKey(130), "Alt-minus"},
+        {"\x1b=", extendedKey(131), "Alt-equals"},
+        {"\x1b!", extendedKey(120), "Alt-Shift-1"},
+        {"\x1b[", extendedKey(26), "Alt-[ alone"},
+        {"\x1b;", extendedKey(39), "Alt-semicolon"},
+        {"\x1b/", extendedKey(53), "Alt-slash"},
+        {"\x1b\r", extendedKey(28), "Alt-Enter"},
+        {"\x1b\x7f", extendedKey(14), "Alt-Backspace"},
+        {"\x1b\t", extendedKey(165), "Alt-Tab"},
+        {"\x1b ", asciiKey(' '), "Alt-Space types a blank"},
+        // rxvt: ESC before the sequence of the key.
+        {"\x1b\x1b[A", extendedKey(scan::Up), "rxvt Alt-Up"},
+        {"\x1b\x1bOP", extendedKey(104), "rxvt Alt-F1"},
+        {"\x1b\x1b[21~", extendedKey(113), "rxvt Alt-F10"},
+        {"\x1b[1;3P", extendedKey(104), "xterm Alt-F1"},
+        // The 8-bit (meta) form: the key's byte with bit 7 set, no UTF-8.
+        {"\xf8", extendedKey(45), "meta x"},
+        {"\xe1", extendedKey(30), "meta a, a UTF-8 lead with nothing after it"},
+        {"\xb1", extendedKey(120), "meta 1, a stray continuation byte"},
+        {"\x8d", extendedKey(28), "meta Enter"},
+    };
+    expectEachGivesItsKey(cases);
+    // Alt with a key the PC has no Alt key for is dropped, never Esc.
+    EXPECT_EQ(decode("\x1b\x01y"), std::vector<KeyEvent>{asciiKey('y')});
+    EXPECT_EQ(decode("\x1b\xc3\xa9y"), std::vector<KeyEvent>{asciiKey('y')});
+    // A meta byte then a plain key.
+    EXPECT_EQ(decode("\xe1" "b"), (std::vector<KeyEvent>{extendedKey(30), asciiKey('b')}));
+    // ESC ESC then a key: the Esc key, then Alt with that key.
+    EXPECT_EQ(decode("\x1b\x1bx"), (std::vector<KeyEvent>{asciiKey(27), extendedKey(45)}));
+    // The meta byte waits for the escape wait like ESC: it may be a lead byte.
+    KeyDecoder d;
+    d.feed("\xe2");
+    EXPECT_FALSE(d.next());
+    EXPECT_TRUE(d.incomplete());
+    d.feed("\x95\x94");
+    EXPECT_EQ(d.next(), asciiKey(201));
+}
+
+TEST(KeyDecoder, BytesAboveAsciiAreReadInTheLocalesCharacterSet) {
+    struct SetCase {
+        Charset charset;
+        const char* bytes;
+        std::vector<KeyEvent> keys;
+        const char* what;
+    };
+    const SetCase cases[] = {
+        {Charset::latin1, "\xe9", {asciiKey(130)}, "Latin-1 e acute"},
+        {Charset::latin1, "\xc4\xfc", {asciiKey(142), asciiKey(129)}, "Latin-1 A and u umlaut"},
+        {Charset::latin1, "\xbc", {asciiKey(172)}, "Latin-1 one quarter"},
+        {Charset::latin1, "\xa0", {asciiKey(255)}, "Latin-1 no-break space"},
+        {Charset::latin1, "\xf8\x80\x9bx", {asciiKey('x')}, "no o slash in code page 437; C1"},
+        {Charset::latin1, "\x1b\xe9x", {asciiKey('x')}, "Alt with e acute: no such key"},
+        {Charset::latin9, "\xbc\xa4\xe9", {asciiKey(130)}, "Latin-9 OE and euro sign"},
+        {Charset::ascii, "\xf8", {extendedKey(45)}, "ASCII: meta x"},
+        {Charset::ascii, "\xc3\xa9x", {asciiKey('x')}, "ASCII locale, UTF-8 terminal: ignored"},
+        {Charset::ascii, "\x1bx", {extendedKey(45)}, "ASCII: ESC x"},
+        {Charset::other, "\xe9\xf8x", {asciiKey('x')}, "another set: not typed"},
+        {Charset::utf8, "\xc3\xa9", {asciiKey(130)}, "UTF-8 e acute"},
+        {Charset::utf8, "\xe2\x82\xacx", {asciiKey('x')}, "euro sign: dropped whole, no Alt keys"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeIn(c.charset, c.bytes), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, APasteIsTextAndOnlyForBlockingReads) {
+    KeyDecoder d;
+    d.feed("\x1b[200~ab\x1b[Dc\r\nd\n\te\x01\xc3\xa9\x1b[201~x");
+    // A poll finds nothing while the paste is unread, not even the key
+    // typed after it.
+    EXPECT_FALSE(d.typedKeyReady());
+    EXPECT_FALSE(d.nextTyped());
+    std::vector<KeyEvent> pasted;
+    while (!d.typedKeyReady()) {
+        const auto k = d.next();
+        ASSERT_TRUE(k);
+        pasted.push_back(*k);
+    }
+    // ESC and other control bytes of the text are dropped, CR LF is one line
+    // end, a lone LF one too.
+    const std::vector<KeyEvent> expected = {
+        asciiKey('a'), asciiKey('b'), asciiKey('['), asciiKey('D'), asciiKey('c'), asciiKey(13),
+        asciiKey('d'), asciiKey(13),  asciiKey(9),   asciiKey('e'), asciiKey(130)};
+    EXPECT_EQ(pasted, expected);
+    EXPECT_EQ(d.nextTyped(), asciiKey('x'));
+    EXPECT_FALSE(d.next());
+    EXPECT_FALSE(d.incomplete());
+
+    // An ESC typed behind an unread paste is timed only once the paste is
+    // read; once its wait is over it needs no more.
+    d.feed("\x1b[200~p\x1b[201~\x1b");
+    EXPECT_FALSE(d.nextTyped());
+    EXPECT_FALSE(d.incomplete());
+    EXPECT_EQ(d.next(), asciiKey('p'));
+    EXPECT_FALSE(d.nextTyped());
+    EXPECT_TRUE(d.incomplete());
+    d.flush();
+    EXPECT_FALSE(d.incomplete());
+    EXPECT_EQ(d.nextTyped(), asciiKey(27));
+}
+
+TEST(KeyDecoder, APasteEndSplitAcrossReadsNeedsNoEscapeWait) {
+    const std::string paste = "\x1b[200~ok\x1b[201~";
+    for (std::size_t cut = 1; cut < paste.size(); ++cut) {
+        KeyDecoder d;
+        d.feed(paste.substr(0, cut));
+        std::vector<KeyEvent> keys;
+        while (auto k = d.next()) keys.push_back(*k);
+        // Inside the paste the end marker will come: no timing needed.
+        if (cut > 6) {
+            EXPECT_FALSE(d.incomplete()) << cut;
+        }
+        d.feed(paste.substr(cut) + "z");
+        while (!d.typedKeyReady()) {
+            const auto k = d.next();
+            ASSERT_TRUE(k) << cut;
+            keys.push_back(*k);
+        }
+        EXPECT_EQ(keys, (std::vector<KeyEvent>{asciiKey('o'), asciiKey('k')})) << cut;
+        EXPECT_EQ(d.nextTyped(), asciiKey('z')) << cut;
+    }
+    // In an ASCII locale a paste keeps its ASCII and drops the rest.
+    EXPECT_EQ(decodeIn(Charset::ascii, "\x1b[200~\xc3\xa9\xf8" "a\x1b[201~"),
+              std::vector<KeyEvent>{asciiKey('a')});
+    EXPECT_EQ(decodeIn(Charset::latin1, "\x1b[200~\xe9\x1b[201~"),
+              std::vector<KeyEvent>{asciiKey(130)});
 }
 
 TEST(KeyDecoder, ReverseCodePageLookup) {

@@ -120,6 +120,19 @@ void TerminalRenderer::setPen(const TermCell& cell, std::string& out) {
     pen_ = pen;
 }
 
+void TerminalRenderer::appendGlyph(std::string& out, char32_t ch) {
+    if (charset_ == Charset::utf8) {
+        appendUtf8(out, ch);
+        return;
+    }
+    const TermGlyph g = glyphIn(charset_, ch);
+    if (g.lineDrawing != lineDrawing_) {
+        out += g.lineDrawing ? "\x1b(0" : "\x1b(B";
+        lineDrawing_ = g.lineDrawing;
+    }
+    out += g.byte;
+}
+
 void TerminalRenderer::draw(const TermFrame& frame, std::string& out, int clipColumns,
                             int clipRows) {
     const bool full = !last_ || last_->columns != frame.columns || last_->rows != frame.rows;
@@ -146,13 +159,13 @@ void TerminalRenderer::draw(const TermFrame& frame, std::string& out, int clipCo
             if (row_ == r && column_ >= 0 && column_ < c && c - column_ <= shortGap) {
                 for (int k = column_; k < c; ++k) {
                     setPen(frame.at(r, k), out);
-                    appendUtf8(out, frame.at(r, k).ch);
+                    appendGlyph(out, frame.at(r, k).ch);
                 }
                 column_ = c;
             }
             moveTo(r, c, out);
             setPen(cell, out);
-            appendUtf8(out, cell.ch);
+            appendGlyph(out, cell.ch);
             ++c;
             // Past the last column the terminal's cursor position is its own
             // business (pending wrap); move explicitly next time.
@@ -161,6 +174,10 @@ void TerminalRenderer::draw(const TermFrame& frame, std::string& out, int clipCo
         }
     }
 
+    if (lineDrawing_) {
+        out += "\x1b(B";
+        lineDrawing_ = false;
+    }
     if (frame.cursorVisible) {
         if (frame.cursorRow < rows && frame.cursorColumn < columns)
             moveTo(frame.cursorRow, frame.cursorColumn, out);

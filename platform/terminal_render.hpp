@@ -10,6 +10,7 @@
 
 #include "platform/display.hpp"
 #include "platform/graphics_style.hpp"
+#include "platform/terminal_charset.hpp"
 #include "platform/terminal_frame.hpp"
 
 namespace pc {
@@ -28,8 +29,12 @@ enum class CursorControl { decscusr, linuxConsole };
 
 class TerminalRenderer {
 public:
-    explicit TerminalRenderer(CursorControl control = CursorControl::decscusr)
-        : control_(control) {}
+    // Glyphs are written in the terminal's character set: UTF-8, or a
+    // single-byte set with the line-drawing set and stand-ins (see
+    // glyphIn), which a draw always leaves in the ASCII set.
+    explicit TerminalRenderer(CursorControl control = CursorControl::decscusr,
+                              Charset charset = Charset::utf8)
+        : control_(control), charset_(charset) {}
 
     // Appends the bytes that bring the terminal from the frame drawn last to
     // this one: changed cells only, colour changes only where the colour
@@ -50,8 +55,11 @@ public:
 private:
     void moveTo(int row, int column, std::string& out);
     void setPen(const TermCell& cell, std::string& out);
+    void appendGlyph(std::string& out, char32_t ch);
 
     CursorControl control_;
+    Charset charset_;
+    bool lineDrawing_ = false;          // the line-drawing set is chosen
     std::optional<TermFrame> last_;
     std::optional<TermCell> pen_;       // colours in force on the terminal
     int row_ = -1, column_ = -1;        // where the terminal's cursor is; -1 unknown

@@ -90,6 +90,41 @@ TEST(TerminalRenderer, CursorShapeVisibilityAndPosition) {
     EXPECT_EQ(console.cursorResetSequence(), "\x1b[?0c");
 }
 
+TEST(TerminalRenderer, SingleByteSetsUseTheLineDrawingSetAndStandIns) {
+    Display d;
+    TerminalRenderer ascii(CursorControl::decscusr, Charset::ascii);
+    drawOnce(ascii, d);
+    // A box corner and line, a blank, e acute: one switch into the
+    // line-drawing set and one out, and the draw ends in ASCII.
+    d.put(2, 0, 201, 7);
+    d.put(2, 1, 205, 7);
+    d.put(2, 2, 205, 7);
+    d.put(2, 3, ' ', 7);
+    d.put(2, 4, 130, 7);
+    EXPECT_EQ(drawOnce(ascii, d), "\x1b[?25l\x1b[3;1H\x1b(0lqq\x1b(B e\x1b[H\x1b[?25h");
+    d.put(3, 0, 179, 7);
+    EXPECT_EQ(drawOnce(ascii, d), "\x1b[?25l\x1b[4;1H\x1b(0x\x1b(B\x1b[H\x1b[?25h");
+
+    Display l;
+    TerminalRenderer latin1(CursorControl::decscusr, Charset::latin1);
+    drawOnce(latin1, l);
+    l.put(0, 0, 130, 7);
+    l.put(0, 1, 171, 7);  // one half
+    l.put(0, 2, 1, 7);    // smiling face
+    EXPECT_EQ(drawOnce(latin1, l), "\x1b[?25l\xE9\xBDo\x1b[H\x1b[?25h");
+}
+
+TEST(TerminalRenderer, PixelScreensShowNoCursorTheTextScreenDoes) {
+    Display d;
+    d.setMode(1);
+    TerminalRenderer r;
+    EXPECT_EQ(drawOnce(r, d).find("\x1b[?25h"), std::string::npos);
+    EXPECT_FALSE(composeFrame(d, GraphicsStyle::braille).cursorVisible);
+    EXPECT_FALSE(composeFrame(d, GraphicsStyle::halfblock).cursorVisible);
+    d.setMode(0);
+    EXPECT_TRUE(drawOnce(r, d).ends_with("\x1b[?25h"));
+}
+
 TEST(TerminalRenderer, ClippedAndInvalidatedDraws) {
     Display d;
     d.put(0, 75, 'z', 7);

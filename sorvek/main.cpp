@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/dialogue/frame.hpp"
 #include "platform/machine.hpp"
 #include "sorvek/services/services.hpp"
 #include "sorvek/services/settings.hpp"
@@ -63,7 +64,8 @@ int main() {
                 sorvek::reportUntrapped(services, e.number(), 1);
             }
         }
-        sorvek::Job job(services);
+        sorvek::DialogueErrorHandler errorLines;
+        sorvek::Job job(services, errorLines);
         sorvek::runSorvek(job, keytext);
     } catch (const pc::ProgramExit& exit) {
         machine->finish();

@@ -52,7 +52,7 @@ TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
             NUMBERER_PROGRAM, {.keys = std::string("MAIN.BAS{Enter}PROG.BAS{Enter}{Enter}{Enter}") +
                                        yesNo + "{Enter}",
                                .directory = directory, .env = {}});
-        ASSERT_EQ(numbered.status, 0) << numbered.err;
+        ASSERT_EQ(numbered.status, 0) << numbered.err << testing_support::lastScreen(numbered.screens);
         ASSERT_EQ(readFile(directory + "/PROG.BAS").find("65529"), std::string::npos);
 
         const std::string command = "cd '" + directory + "' && timeout 60 " + interpreter +

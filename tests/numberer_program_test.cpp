@@ -8,9 +8,11 @@
 
 namespace {
 
+using testing_support::IsScreenFile;
 using testing_support::lastScreen;
 using testing_support::readFile;
 using testing_support::runProgram;
+using testing_support::Shows;
 using testing_support::writeFile;
 
 const char* const workedSource =
@@ -22,15 +24,18 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
     struct Case {
         const char* yesNo;
         const char* written;
+        const char* screen;  // the last one: pass 2, 10 lines, 2 symbols, NOWHERE undefined
     };
     const Case cases[] = {
         {"nn",
          "100 ' demo\r\n110 CLS\r\n120 DATA 1, 2, 3\r\n130 '1PRINT 1\r\n140 PRINT 0\r\n"
          "150 FOR I=1 TO 3: READ X : NEXT\r\n160 IF X>2 THEN GOTO 110\r\n170 'FINISH\r\n"
-         "180 GOSUB 65529\r\n190 PRINT [kept]\r\n65529 END\r\n"},
+         "180 GOSUB 65529\r\n190 PRINT [kept]\r\n65529 END\r\n",
+         "tests/screens/numberer_worked_example_nn.txt"},
         {"yy",
          "100CLS\r\n110DATA 1, 2, 3\r\n120PRINT0\r\n130FORI=1TO3:READX:NEXT\r\n"
-         "140IFX>2THENGOTO100\r\n150'\r\n160GOSUB65529\r\n170PRINT [kept]\r\n65529 END\r\n"},
+         "140IFX>2THENGOTO100\r\n150'\r\n160GOSUB65529\r\n170PRINT [kept]\r\n65529 END\r\n",
+         "tests/screens/numberer_worked_example_yy.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yesNo);
@@ -44,13 +49,8 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(readFile(directory + "/demo.out"), c.written);
         EXPECT_EQ(readFile(directory + "/demo.bas"), workedSource);
-        const std::string screen = lastScreen(result.screens);
-        EXPECT_NE(screen.find("Error:    9 NOWHERE"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("Undefined Symbol"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("Pass :    2"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("Line :   10"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("Symbol:    2"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("cursor 24,1"), std::string::npos) << screen.substr(0, 80);
+        const std::string shownDirectory = std::filesystem::canonical(directory).string();
+        EXPECT_THAT(lastScreen(result.screens), IsScreenFile(c.screen, {{"{DIR}", shownDirectory}}));
         std::filesystem::remove_all(directory);
     }
 }
@@ -62,7 +62,7 @@ TEST(NumbererProgram, FailedOutputEndsWithItsErrorNumber) {
     const auto result = runProgram(
         NUMBERER_PROGRAM, {.keys = "MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}", .directory = directory, .env = {}});
     EXPECT_EQ(result.status, 5);
-    EXPECT_NE(lastScreen(result.screens).find("File error 5 creating SUB"), std::string::npos);
+    EXPECT_THAT(lastScreen(result.screens), Shows("File error 5 creating SUB"));
     EXPECT_EQ(readFile(directory + "/MAIN.BAS"), "PRINT 1\r\n");
     std::filesystem::remove_all(directory);
 }

@@ -1,5 +1,5 @@
 // A pixel screen on the terminal, for the tmux runs: screen 1 with a frame,
-// a single point and a line of text; any key ends it.
+// a single point and a line of text, the cursor left on; any key ends it.
 #include <iostream>
 
 #include "platform/machine.hpp"
@@ -20,7 +20,6 @@ int main() {
         d.setPixel(101, 51, 1);  // a lone point: terminal row 7, column 26
         const char* text = "Pixel check";
         for (int i = 0; text[i]; ++i) d.put(0, i, static_cast<std::uint8_t>(text[i]), 3);
-        d.setCursorVisible(false);
         machine->readKey();
         machine->finish();
     } catch (const pc::StartupError& e) {

@@ -85,9 +85,19 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     return result;
 }
 
-std::string lastScreen(const std::string& screens) {
-    auto pos = screens.rfind("--- screen");
-    return pos == std::string::npos ? std::string() : screens.substr(pos);
+std::vector<Screen> snapshots(const std::string& screens) {
+    std::vector<Screen> all;
+    for (std::size_t at = screens.find("--- screen"); at != std::string::npos;) {
+        const std::size_t next = screens.find("--- screen", at + 1);
+        all.emplace_back(screens.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    return all;
+}
+
+Screen lastScreen(const std::string& screens) {
+    const std::vector<Screen> all = snapshots(screens);
+    return all.empty() ? Screen() : all.back();
 }
 
 }  // namespace testing_support

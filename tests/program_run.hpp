@@ -1,7 +1,11 @@
-// Runs a built program as a child process with the script back end.
+// Runs a built program as a child process with the script back end, and
+// reads back the screens it left (see screen_matchers.hpp for the checks).
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
+
+#include "tests/screen_matchers.hpp"
 
 namespace testing_support {
 
@@ -28,7 +32,10 @@ std::string makeTempDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
-// The last snapshot of a PCIO_SCREEN text, header line included.
-std::string lastScreen(const std::string& screens);
+// The snapshots of a PCIO_SCREEN text, in order (the first is number 1, as
+// its pixel image is).
+std::vector<Screen> snapshots(const std::string& screens);
+// The last of them; an empty screen when there is none.
+Screen lastScreen(const std::string& screens);
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // Whole programs whose key script ends while they only poll the keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/program_run.hpp"
@@ -24,15 +25,10 @@ TEST(ScriptEnd, TheRandomCharacterSpinEndsLikeABlockingReadAtTheEnd) {
     EXPECT_NE(run.screens.find("   Tap keys randomly; (ESC) ends\n"), std::string::npos);
     // The last snapshot shows the characters the spin streamed across the
     // screen up to the end.
-    const std::string screen = lastScreen(run.screens);
-    int fullRows = 0;
-    for (std::size_t at = screen.find('\n'); at != std::string::npos;) {
-        const std::size_t end = screen.find('\n', at + 1);
-        if (end == std::string::npos) break;
-        fullRows += end - at - 1 == 80;
-        at = end;
-    }
-    EXPECT_GE(fullRows, 20) << screen;
+    const testing_support::Screen screen = lastScreen(run.screens);
+    const auto fullRows = std::count_if(screen.rows().begin(), screen.rows().end(),
+                                        [](const std::string& row) { return row.size() == 80; });
+    EXPECT_GE(fullRows, 20) << screen.text();
     EXPECT_EQ(testing_support::readFile(options.directory + "/plain.txt"), "attack at dawn");
     EXPECT_EQ(testing_support::readFile(options.directory + "/key.bin"), "");
 }

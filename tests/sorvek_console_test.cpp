@@ -7,7 +7,9 @@
 
 namespace {
 
+using testing_support::IsScreenFile;
 using testing_support::lastScreen;
+using testing_support::Shows;
 
 testing_support::RunResult runWithKeys(const std::string& keys) {
     testing_support::RunOptions options;
@@ -20,23 +22,16 @@ TEST(SorvekConsole, AnUntrappedErrorIsReportedOnTheLastScreenAndEndsTheProgram) 
     const auto run = runWithKeys("hello{Enter}a{Left}{Esc}");
     EXPECT_EQ(run.status, 53);
     EXPECT_EQ(run.err, "");
-    const std::string screen = lastScreen(run.screens);
-    EXPECT_NE(screen.find(" SORVEK M2.0 - console check\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\u2554\u2550\u2550\u2550"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\u263A \u263B \u2665"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Type a line: hello\nYou typed: hello\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Key 97 0\nKey 0 75\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Raising error 53\nError 53 at pgm-ctr: 1\n"), std::string::npos)
-        << screen;
-    EXPECT_NE(screen.find("beeps 1"), std::string::npos) << screen;
+    // The glyphs, the colours line, the line edit, the keys, the error and
+    // its beep.
+    EXPECT_THAT(lastScreen(run.screens), IsScreenFile("tests/screens/sorvek_console_check_error.txt"));
 }
 
 TEST(SorvekConsole, AKeyScriptThatEndsEarlyEndsTheProgramWithStatus3) {
     const auto run = runWithKeys("hel");
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("key script ended"), std::string::npos) << run.err;
-    EXPECT_NE(lastScreen(run.screens).find("Type a line: hel\n"), std::string::npos)
-        << run.screens;
+    EXPECT_THAT(lastScreen(run.screens), Shows("\nType a line: hel\n"));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 namespace {
 
+using testing_support::Screen;
+using testing_support::Shows;
+
 struct Image {
     int width = 0, height = 0;
     std::string rgb;
@@ -36,17 +39,6 @@ Image readImage(const std::string& bytes) {
     return image;
 }
 
-// The snapshots of a PCIO_SCREEN text, counted from 1 as their images are.
-std::vector<std::string> snapshots(const std::string& screens) {
-    std::vector<std::string> all;
-    for (std::size_t at = screens.find("--- screen"); at != std::string::npos;) {
-        const std::size_t next = screens.find("--- screen", at + 1);
-        all.push_back(screens.substr(at, next == std::string::npos ? next : next - at));
-        at = next;
-    }
-    return all;
-}
-
 TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     const std::string dir = testing_support::makeTempDir();
     const std::string plaintext = "!#%'+-/13579;=?";  // bank 1 only: one symbol each
@@ -65,12 +57,12 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     ASSERT_EQ(ciphertext.size(), plaintext.size());
 
     // The screen the run leaves while it waits for the key.
-    const std::vector<std::string> shots = snapshots(run.screens);
+    const std::vector<Screen> shots = testing_support::snapshots(run.screens);
     std::size_t n = 0;
-    while (n < shots.size() && shots[n].find("Data pairs:") == std::string::npos) ++n;
+    while (n < shots.size() && !Shows("Data pairs:").Matches(shots[n])) ++n;
     ASSERT_LT(n, shots.size()) << run.screens;
-    const std::string& shot = shots[n];
-    EXPECT_EQ(shot.rfind("--- screen 1 ", 0), 0u) << shot;
+    const Screen& shot = shots[n];
+    EXPECT_EQ(shot.header().rfind("--- screen 1 ", 0), 0u) << shot;
 
     // Pearson's r of (plaintext residue, ciphertext symbol), shown once the file ended.
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -82,12 +74,13 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     const double r = (count * sxy - sx * sy) /
                      std::sqrt((count * sxx - sx * sx) * (count * syy - sy * sy));
     const std::string label = "\nCorrelation coeff. = ";
-    const std::size_t at = shot.find(label);
+    const std::string text = shot.text();
+    const std::size_t at = text.find(label);
     ASSERT_NE(at, std::string::npos) << shot;
-    const std::string shown = shot.substr(at + label.size(), shot.find('\n', at + 1) - at - label.size());
+    const std::string shown = text.substr(at + label.size(), text.find('\n', at + 1) - at - label.size());
     EXPECT_NEAR(std::stod(shown), r, 1e-6) << shot;
-    EXPECT_NE(shot.find("\nData pairs:  15\n"), std::string::npos) << shot;
-    EXPECT_NE(shot.find("\nPlaintext characters:  15\n"), std::string::npos) << shot;
+    EXPECT_THAT(shot, Shows("\nData pairs:  15\n"));
+    EXPECT_THAT(shot, Shows("\nPlaintext characters:  15\n"));
 
     const Image image =
         readImage(testing_support::readFile(run.directory + "/.screens." + std::to_string(n + 1) + ".ppm"));

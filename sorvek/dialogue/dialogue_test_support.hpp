@@ -1,17 +1,21 @@
-// For the tests of the dialogue: a job on the script back end in a
-// directory of its own, lines run from one to another, whole programs run,
+// For the tests of the dialogue: a job with the dialogue's error handler, in
+// a directory of its own, lines run from one to another, whole programs run,
 // and the answers of a whole job as a key script.
 #pragma once
 #include <unistd.h>
 
-#include <memory>
+#include <cstdlib>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "sorvek/dialogue/dialogue.hpp"
-#include "sorvek/dialogue/job_test_support.hpp"
 #include "platform/script_backend.hpp"
+#include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/job/job_test_support.hpp"
 
 namespace sorvek::testing {
 
@@ -39,20 +43,23 @@ struct InTempDir {
     char* previous;
 };
 
-struct DialogueJob {
-    explicit DialogueJob(const std::string& keys, pc::ScriptOptions options = {})
-        : backend(pc::ScriptBackend::fromText(keys, std::move(options)).release()),
-          machine(std::unique_ptr<pc::Backend>(backend)),
-          services(machine),
-          job(services) {
+// A test job whose errors go to the dialogue's handler (lines 100 and 101),
+// with the trap armed and the alphabet set as line 40 leaves them.
+struct DialogueJob : TestJob {
+    explicit DialogueJob(const std::string& keys = "", pc::ScriptOptions options = {})
+        : TestJob(keys, std::move(options), &errorLines) {
         job.armErrorTrap();
-        job.state.alphabetSize = i16(95);
+        job.state.alphabetSize = alphabetSymbols;
     }
 
     // The whole program over the dialogue; gives the exit status.
     int runProgram(const Bytes& resident = testKeytext()) {
+        return runProgram(cipherDialogue(resident));
+    }
+    // The job loop over `dialogue`; gives the exit status.
+    int runProgram(const LineTable& dialogue) {
         try {
-            sorvek::runProgram(job, cipherDialogue(resident));
+            sorvek::runProgram(job, dialogue);
         } catch (const pc::ProgramExit& exit) {
             return exit.status;
         }
@@ -77,26 +84,8 @@ struct DialogueJob {
     }
 
     const std::string& log() const { return backend->snapshotLog(); }
-    bool logShows(const std::string& text) const { return log().find(text) != std::string::npos; }
-    // Row 1..25 of the text grid, trailing blanks cut.
-    std::string row(int r) const {
-        std::string text;
-        const pc::Display& d = machine.display();
-        for (int c = 0; c < d.columns(); ++c) text += static_cast<char>(d.cell(r - 1, c).ch);
-        return text.erase(text.find_last_not_of(' ') + 1);
-    }
-    // Rows of the screen as it is now that read `line`.
-    int countShown(const std::string& line) const {
-        int n = 0;
-        for (int r = 1; r <= machine.display().rows(); ++r) n += row(r) == line;
-        return n;
-    }
-    bool shows(const std::string& line) const { return countShown(line) > 0; }
 
-    pc::ScriptBackend* backend;  // owned by the machine
-    pc::Machine machine;
-    Services services;
-    Job job;
+    static inline DialogueErrorHandler errorLines;
 };
 
 // The answers of one job in the order of its questions; nullopt for a

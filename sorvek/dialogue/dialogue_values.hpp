@@ -2,7 +2,7 @@
 // and are no part of the shared job state. Cleared when a job's first
 // question begins.
 #pragma once
-#include "sorvek/dialogue/job_state.hpp"
+#include "sorvek/job/job_state.hpp"
 
 namespace sorvek {
 

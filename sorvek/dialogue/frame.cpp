@@ -4,60 +4,29 @@
 #include <string>
 
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/job/printing.hpp"
 
 namespace sorvek {
 
-TrapOutcome Job::trap(int number, int operation) {
-    if (!armed_ || handling_ || number >= err::firstFatal)
-        throw UntrappedError{number, programCounter(operation)};
-    state.errorCode = i16(number);
-    state.errorLine = state.currentLine.value();
-    handling_ = true;
-    ++errorsHandled_;
-    // Whatever fails while the handler runs is beyond the trap.
-    int inner;
-    try {
-        return handle();
-    } catch (const RuntimeError& e) {
-        inner = e.number();
-    } catch (const std::bad_alloc&) {
-        inner = err::outOfMemory;
-    }
-    throw UntrappedError{inner, programCounter(0)};
-}
-
-void Job::leaveHandler() {
-    state.errorCode = i16(0);
-    handling_ = false;
-}
-
-TrapOutcome Job::handle() {
-    Console& console = services.console;
-    const int code = state.errorCode.value();
-    const std::int32_t where = state.errorLine;
-    const int operation = operation_;
-    auto goOn = [&](TrapOutcome outcome) {
-        leaveHandler();
-        // The failing line carries on where it was.
-        state.currentLine = i16(static_cast<int>(where));
-        operation_ = operation;
-        return outcome;
-    };
+TrapOutcome DialogueErrorHandler::handle(Job& job) {
+    Console& console = job.services.console;
+    JobState& s = job.state;
+    const int code = s.errorCode.value();
+    const std::int32_t where = s.errorLine;
     auto message = [&](const char* text) {
         console.printText(text);
         console.printLineEnd();
     };
 
-    line(100);
+    job.line(100);
     console.beep();
     switch (code) {
     case err::overflow:
         message("Overflow");
-        return goOn(TrapOutcome::retryOperation);
+        return TrapOutcome::retry();
     case err::outOfMemory:
         message("Out of memory");
-        leaveHandler();
-        resumeAtLine(67);
+        return TrapOutcome::resumeAt(67);
     case err::needCiphertext:
         message("Need ciphertext file");
         break;
@@ -73,29 +42,26 @@ TrapOutcome Job::handle() {
         break;
     }
 
-    line(101);
+    job.line(101);
     switch (where) {
     case 30:
     case 47:
-        leaveHandler();
-        resumeAtLine(46);
+        return TrapOutcome::resumeAt(46);
     case 41:
     case 45:
     case 49:
-        leaveHandler();
-        resumeAtLine(static_cast<int>(where));
+        return TrapOutcome::resumeAt(static_cast<int>(where));
     case 65:
-        state.screenMode = i16(1);
-        state.plotWidth = i16(320);
-        leaveHandler();
-        resumeAtLine(65);
+        s.screenMode = i16(1);
+        s.plotWidth = i16(320);
+        return TrapOutcome::resumeAt(65);
     default:
         console.printText("Error");
         console.printNumber(code);
         console.printText("in line");
         console.printNumber(where);
         console.printLineEnd();
-        return goOn(TrapOutcome::continueAfterOperation);
+        return TrapOutcome::continueAfter();
     }
 }
 
@@ -104,33 +70,26 @@ int startJob(Job& job) {
     job.disarmErrorTrap();
     job.line(0);
     Services& sv = job.services;
-    Console& console = sv.console;
-    job.attempt([&] { console.clearScreen(); });
+    clearScreen(job);
     job.attempt([&] { sv.screens.selectScreen(i16(0)); });
     job.attempt([&] {
         clearAll(sv);
         job.state = JobState{};
     });
-    auto print = [&](const char* text) {
-        job.attempt([&] {
-            console.printText(text);
-            console.printLineEnd();
-        });
-    };
-    print("");
-    print(" SORVEK M2.0   keyed text cipher for the console of the personal computer");
-    print("");
-    print(" Keep passwords and keyfiles secret: whoever holds them can read your text");
-    print("");
-    print("");
-    print("At (letter) prompts press only ENTER for default; ESC to rerun or exit");
-    print("");
+    printLine(job, {""});
+    printLine(job, {" SORVEK M2.0   keyed text cipher for the console of the personal computer"});
+    printLine(job, {""});
+    printLine(job, {" Keep passwords and keyfiles secret: whoever holds them can read your text"});
+    printLine(job, {""});
+    printLine(job, {""});
+    printLine(job, {"At (letter) prompts press only ENTER for default; ESC to rerun or exit"});
+    printLine(job, {""});
     return 40;
 }
 
 int askRerun(Job& job) {
     job.line(72);
-    job.attempt([&] { job.services.console.printLineEnd(); });
+    endLine(job);
     if (askLetter(job, "(R)erun", "RrYy").value() != 0) return 0;
     endProgram(job.services);
 }

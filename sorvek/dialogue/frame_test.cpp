@@ -2,22 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 
-#include "sorvek/dialogue/job_test_support.hpp"
-#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/dialogue/dialogue_test_support.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/engine/key_stream.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Not;
+using testing::DialogueJob;
+using testing::HasRow;
+using testing::HasRunOfRows;
+using testing::MatchesScreenFile;
+using testing::RowsFrom;
 using testing::TempDir;
-using testing::TestJob;
 
 // Runs the job loop to the end of the program; gives the exit status.
-int runToEnd(TestJob& t, const LineTable& dialogue) {
+int runToEnd(DialogueJob& t, const LineTable& dialogue) {
     try {
         runProgram(t.job, dialogue);
     } catch (const pc::ProgramExit& exit) {
@@ -32,28 +37,15 @@ int armAndGo(Job& job, int next) {
 }
 
 TEST(JobFrame, BannerThenRerunQuestionEscAsksAgainEnterEnds) {
-    TestJob t("{Esc}{Enter}");
+    DialogueJob t("{Esc}{Enter}");
     EXPECT_EQ(runToEnd(t, {}), 0);
-    const std::vector<std::string> rows = t.rows();
-    ASSERT_GE(rows.size(), 12u);
-    EXPECT_EQ(rows[0], "");
-    EXPECT_EQ(rows[1].rfind(" SORVEK M2.0", 0), 0u);
-    EXPECT_GT(rows[1].size(), 12u);  // the credit follows on the same line
-    EXPECT_EQ(rows[2], "");
-    EXPECT_NE(rows[3], "");
-    EXPECT_EQ(rows[4], "");
-    EXPECT_EQ(rows[5], "");
-    EXPECT_EQ(rows[6], "At (letter) prompts press only ENTER for default; ESC to rerun or exit");
-    EXPECT_EQ(rows[7], "");
-    EXPECT_EQ(rows[8], "");
-    EXPECT_EQ(rows[9], "(R)erun? \x1b");  // ESC shown as its glyph
-    EXPECT_EQ(rows[10], "");
-    EXPECT_EQ(rows[11], "(R)erun?");
+    // ESC is shown as its glyph; ENTER as a line end.
+    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/dialogue/screens/banner-then-rerun.txt"));
     EXPECT_TRUE(t.backend->atEnd());
 }
 
 TEST(JobFrame, EveryJobStartsFromClearedFields) {
-    TestJob t("r{Enter}");
+    DialogueJob t("r{Enter}");
     int jobs = 0;
     std::vector<JobState> seen;
     std::vector<bool> armedAtStart;
@@ -86,7 +78,7 @@ TEST(JobFrame, EveryJobStartsFromClearedFields) {
 }
 
 TEST(ErrorTrap, OverflowRetriesTheSameOperation) {
-    TestJob t("40000{Enter}5{Enter}{Enter}");
+    DialogueJob t("40000{Enter}5{Enter}{Enter}");
     std::int32_t lineOfError = 0;
     LineTable dialogue{{40, [](Job& job) { return armAndGo(job, 50); }},
                        {50, [&](Job& job) {
@@ -99,12 +91,8 @@ TEST(ErrorTrap, OverflowRetriesTheSameOperation) {
                             return 72;
                         }}};
     EXPECT_EQ(runToEnd(t, dialogue), 0);
-    const std::vector<std::string> rows = t.rows();
-    const auto first = std::find(rows.begin(), rows.end(), "Security level 1? 40000");
-    ASSERT_NE(first, rows.end());
-    ASSERT_LT(first + 2, rows.end());
-    EXPECT_EQ(first[1], "Overflow");
-    EXPECT_EQ(first[2], "Security level 1? 5");
+    EXPECT_THAT(t.screen(),
+                HasRunOfRows({"Security level 1? 40000", "Overflow", "Security level 1? 5"}));
     EXPECT_EQ(t.backend->tones(), 1);
     EXPECT_EQ(t.job.state.securityLevel.value(), 5);
     EXPECT_EQ(t.job.state.errorCode.value(), 0);
@@ -158,6 +146,13 @@ TEST(ErrorTrap, MessagesAndWhereTheJobGoesOn) {
              skipKeyfile(job);
          },
          {"", "Wait", "", "Error 62 in line 91"}, {48}, true},
+        {"empty keyfile in the key step", 63,
+         [emptyFile](Job& job) {
+             job.state.keyfileName = emptyFile;
+             reopenKeyfile(job);
+             keyStep(job);
+         },
+         {"Error 62 in line 23"}, {63}, true},
         {"after a letter prompt", 69,
          [](Job& job) {
              askLetter(job, "(O)verwrite", "OoYy");
@@ -166,7 +161,7 @@ TEST(ErrorTrap, MessagesAndWhereTheJobGoesOn) {
          {"(O)verwrite? o", "Name error 53", "Error 53 in line 80"}, {69}, true},
     };
     for (const TrapCase& c : cases) {
-        TestJob t(c.failLine == 69 ? "o{Enter}" : "{Enter}");
+        DialogueJob t(c.failLine == 69 ? "o{Enter}" : "{Enter}");
         std::vector<int> visits;
         bool wentOn = false;
         std::size_t rowsBefore = 0;
@@ -185,10 +180,7 @@ TEST(ErrorTrap, MessagesAndWhereTheJobGoesOn) {
         if (c.failLine != 41) dialogue[40] = [&](Job& job) { return armAndGo(job, c.failLine); };
         ASSERT_EQ(runToEnd(t, dialogue), 0) << c.name;
 
-        std::vector<std::string> rows = t.rows();
-        rows.erase(rows.begin(), rows.begin() + static_cast<long>(rowsBefore));
-        rows.resize(c.printed.size());
-        EXPECT_EQ(rows, c.printed) << c.name;
+        EXPECT_THAT(t.screen(), RowsFrom(static_cast<int>(rowsBefore) + 1, c.printed)) << c.name;
         EXPECT_EQ(visits, c.visits) << c.name;
         EXPECT_EQ(wentOn, c.wentOn) << c.name;
         EXPECT_EQ(t.backend->tones(), 1) << c.name;
@@ -214,7 +206,7 @@ TEST(ErrorTrap, UntrappedErrorsEndTheProgram) {
     };
     for (const Case c : {Case{"before the trap is armed", false, 53},
                          Case{"fatal number", true, err::memoryBookkeeping}}) {
-        TestJob t;
+        DialogueJob t;
         LineTable dialogue{{40, [&](Job& job) {
                                 job.line(40);
                                 if (c.arm) job.armErrorTrap();
@@ -224,9 +216,9 @@ TEST(ErrorTrap, UntrappedErrorsEndTheProgram) {
                             }}};
         EXPECT_EQ(runToEnd(t, dialogue), c.number == 53 ? 53 : 242) << c.name;
         EXPECT_EQ(t.backend->tones(), 0) << c.name;
-        EXPECT_FALSE(t.shows("Name error 53")) << c.name;
+        EXPECT_THAT(t.screen(), Not(HasRow("Name error 53"))) << c.name;
         const std::string report = "Error " + std::to_string(c.number) + " at pgm-ctr: 4002";
-        EXPECT_TRUE(t.shows(report)) << c.name;
+        EXPECT_THAT(t.screen(), HasRow(report)) << c.name;
     }
 }
 
@@ -234,7 +226,8 @@ TEST(ErrorTrap, ErrorInsideTheHandlerIsUntrapped) {
     auto speaker = std::make_unique<FailingSpeaker>();
     pc::Machine machine(std::move(speaker));
     Services services(machine);
-    Job job(services);
+    DialogueErrorHandler errorLines;
+    Job job(services, errorLines);
     bool wentOn = false;
     LineTable dialogue{{40, [](Job& j) { return armAndGo(j, 50); }},
                        {50, [&](Job& j) {
@@ -254,7 +247,7 @@ TEST(ErrorTrap, ErrorInsideTheHandlerIsUntrapped) {
 }
 
 TEST(ErrorTrap, EscAtALetterPromptGoesToTheRerunQuestion) {
-    TestJob t("{Esc}{Enter}");
+    DialogueJob t("{Esc}{Enter}");
     std::vector<int> visits;
     LineTable dialogue{{40, [](Job& job) { return armAndGo(job, 50); }},
                        {50, [&](Job& job) {
@@ -266,7 +259,7 @@ TEST(ErrorTrap, EscAtALetterPromptGoesToTheRerunQuestion) {
                         }}};
     EXPECT_EQ(runToEnd(t, dialogue), 0);
     EXPECT_EQ(visits, std::vector<int>{50});
-    EXPECT_TRUE(t.shows("(R)erun?"));
+    EXPECT_THAT(t.screen(), HasRow("(R)erun?"));
 }
 
 TEST(LetterPrompt, ChoiceIsThePositionOfTheKey) {
@@ -277,7 +270,7 @@ TEST(LetterPrompt, ChoiceIsThePositionOfTheKey) {
     };
     for (const Case c : {Case{"e", 4, 2}, Case{"E", 3, 2}, Case{"D", 1, 2}, Case{"x", 0, 2},
                          Case{"{Enter}", 0, 3}, Case{"{F1}", 0, 2}}) {
-        TestJob t(c.keys);
+        DialogueJob t(c.keys);
         t.job.state.promptLetters = "DdEe";
         EXPECT_EQ(askLetter(t.job).value(), c.choice) << c.keys;
         EXPECT_EQ(t.job.state.currentLine.value(), 80);

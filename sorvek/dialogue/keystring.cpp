@@ -3,18 +3,10 @@
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
 
 namespace sorvek {
-
-namespace {
-
-// The code of the character at `position` (from 1).
-Int16 codeAt(const Bytes& text, Int16 position) {
-    return charCode(midPart(text, position, i16(1)));
-}
-
-}  // namespace
 
 int buildKeystring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
@@ -41,7 +33,7 @@ int buildKeystring(Job& job, DialogueValues& values) {
         job.attempt([&] { s.keySum = s.keySum + codeAt(pw, s.keySum % pl + i16(1)); });
         job.attempt([&] { s.keySum = s.keySum + codeAt(kt, s.keySum % kl + i16(1)); });
         job.attempt([&] {
-            const Bytes c = charFromCode(s.keySum % i16(95) + i16(32));
+            const Bytes c = charFromCode(s.keySum % alphabetSymbols + i16(32));
             values.keyString = joinText(values.keyString, c);
             job.services.console.printText(c);
         });
@@ -89,7 +81,8 @@ int buildFontstring(Job& job, DialogueValues& values) {
     for (int p = 1; p <= count; ++p) {
         values.permutationIndex = i16(p);
         job.line(60);
-        printPart(job, {"Pmt", formatNumber(values.permutationIndex), "of", numberToText(count), ":  "});
+        printWithoutLineEnd(
+            job, {"Pmt", formatNumber(values.permutationIndex), "of", numberToText(count), ":  "});
         Int16 prevFontCode = i16(0), lastDirection = i16(0), runCount = i16(0);
         for (int j = 1; j <= s.alphabetSize.value(); ++j) {
             job.line(61);
@@ -106,7 +99,7 @@ int buildFontstring(Job& job, DialogueValues& values) {
         }
         job.line(62);
         endLine(job);
-        printPart(job, {formatNumber(runCount), "runs"});
+        printWithoutLineEnd(job, {formatNumber(runCount), "runs"});
         job.attempt([&] { values.runsTotal = storeSingle(Real(values.runsTotal) + Real(runCount)); });
         if (p > 1) {
             job.attempt([&] { values.runsMean = storeSingle(Real(values.runsTotal) / p); });

@@ -3,7 +3,7 @@
 // by whole passes of key steps, with the runs statistic of every pass.
 #pragma once
 #include "sorvek/dialogue/dialogue_values.hpp"
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

@@ -6,12 +6,18 @@
 #include <cmath>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Not;
+using ::testing::StartsWith;
 using testing::DialogueJob;
+using testing::HasRow;
+using testing::HasShown;
 using testing::printableCharacters;
+using testing::RowIs;
 
 // From the passwords to the run, with the keytext given.
 DialogueJob& throughKeystring(DialogueJob& t, const Bytes& keytext) {
@@ -32,10 +38,10 @@ TEST(Keystring, OneCharacterByHand) {
     EXPECT_EQ(s.keySum.value(), 440);
     EXPECT_EQ(s.keystringToKeytext.value(), 1);
     EXPECT_EQ(s.fontString, "");
-    EXPECT_TRUE(t.shows("Keystring:"));
-    EXPECT_TRUE(t.shows("."));
-    EXPECT_TRUE(t.shows("   (F)or fontstring only?"));
-    EXPECT_TRUE(t.shows("(N)o fontstring? n"));
+    EXPECT_THAT(t.screen(), HasRow("Keystring:"));
+    EXPECT_THAT(t.screen(), HasRow("."));
+    EXPECT_THAT(t.screen(), HasRow("   (F)or fontstring only?"));
+    EXPECT_THAT(t.screen(), HasRow("(N)o fontstring? n"));
 }
 
 TEST(Keystring, LengthIsTheLongerOfKeytextAndPasswords) {
@@ -62,23 +68,23 @@ TEST(Keystring, ForTheFontstringOnly) {
     DialogueJob t("pw{Enter}{Enter}F-1{Enter}");
     throughKeystring(t, "ABC");
     EXPECT_EQ(t.job.state.keystringToKeytext.value(), 0);
-    EXPECT_FALSE(t.logShows("(N)o fontstring"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("(N)o fontstring")));
     EXPECT_EQ(t.job.state.fontString, printableCharacters());
 }
 
 TEST(Keystring, NoneWithoutKeytextAndPasswords) {
     DialogueJob t("{Enter}n");
     throughKeystring(t, "");
-    EXPECT_FALSE(t.logShows("Keystring:"));
-    EXPECT_FALSE(t.logShows("(F)or fontstring only"));
-    EXPECT_TRUE(t.shows("(N)o fontstring? n"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Keystring:")));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("(F)or fontstring only")));
+    EXPECT_THAT(t.screen(), HasRow("(N)o fontstring? n"));
     EXPECT_EQ(t.job.state.keytextLength.value(), 0);
 
     // A keyfile for the fontstring only: the fontstring is always built.
     DialogueJob font("{Enter}-1{Enter}");
     font.job.state.fontOnlyAnswer = i16(1);
     throughKeystring(font, "");
-    EXPECT_FALSE(font.logShows("(N)o fontstring"));
+    EXPECT_THAT(font.screenLog(), Not(HasShown("(N)o fontstring")));
     EXPECT_EQ(font.job.state.fontString, printableCharacters());
 }
 
@@ -128,8 +134,10 @@ TEST(Fontstring, PermutationsAndTheirRuns) {
     const std::vector<Permutation> shown = permutationsShown(t);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].order, t.job.state.fontString);
-    EXPECT_TRUE(t.shows(std::string("Pmt 3 of 3:  ") + shown[2].order.substr(0, 67)) ||
-                shown[2].order[66] == ' ');
+    // The row is cut after its last character that is not blank.
+    if (shown[2].order[66] != ' ') {
+        EXPECT_THAT(t.screen(), HasRow("Pmt 3 of 3:  " + shown[2].order.substr(0, 67)));
+    }
     double total = 0, ssd = 0;
     for (std::size_t p = 0; p < shown.size(); ++p) {
         SCOPED_TRACE(p);
@@ -188,7 +196,8 @@ TEST(Fontstring, CountAtTheLargestNumber) {
     std::string sorted = t.job.state.fontString;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, printableCharacters());
-    EXPECT_TRUE(t.row(t.services.console.cursorRow() - 3).starts_with("Pmt 32767 of 32767:  "));
+    EXPECT_THAT(t.screen(),
+                RowIs(t.services.console.cursorRow() - 3, StartsWith("Pmt 32767 of 32767:  ")));
     // The key step counter runs through 1 to 16384.
     EXPECT_EQ(t.job.state.keytextIndex.value(), int((32767L * 95 - 1) % 16384 + 1));
 }

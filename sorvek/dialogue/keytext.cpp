@@ -3,13 +3,13 @@
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 
 namespace {
 
-constexpr Int16 keyfileNumber = i16(2);
 constexpr int maxKeytext = 255;
 constexpr int escape = 27;
 
@@ -43,7 +43,8 @@ int showKeytextMenu(Job& job) {
 int cutKeytext(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     job.line(44);
-    printPart(job, {"   Cut from", formatNumber(static_cast<Real>(s.keytext.size())), "characters to"});
+    printWithoutLineEnd(
+        job, {"   Cut from", formatNumber(static_cast<Real>(s.keytext.size())), "characters to"});
     askNumber(job, std::nullopt, values.cutLength);
     if (values.cutLength.value() > 0)
         job.attempt([&] { s.keytext = leftPart(s.keytext, values.cutLength); });
@@ -56,18 +57,20 @@ int readKeytextFile(Job& job) {
     job.line(45);
     askFileName(job, "Resident keytext file? ", s.keyfileName);
     if (s.keyfileName.empty()) return 42;
-    job.attempt([&] { files.openFile(keyfileNumber, s.keyfileName, FileMode::forInput); });
+    job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
     // Every byte counts, line ends included, up to the longest keytext.
     for (;;) {
         bool more = false;
         job.attempt([&] {
-            more = files.atEndOfFile(keyfileNumber).value() == 0 &&
+            more = files.atEndOfFile(fileNumber::keyfile).value() == 0 &&
                    static_cast<int>(s.keytext.size()) < maxKeytext;
         });
         if (!more) break;
-        job.attempt([&] { s.keytext = joinText(s.keytext, files.readBytes(keyfileNumber, i16(1))); });
+        job.attempt([&] {
+            s.keytext = joinText(s.keytext, files.readBytes(fileNumber::keyfile, i16(1)));
+        });
     }
-    job.attempt([&] { files.closeFile(keyfileNumber); });
+    job.attempt([&] { files.closeFile(fileNumber::keyfile); });
     return 43;
 }
 
@@ -84,8 +87,9 @@ int askKeyfile(Job& job, DialogueValues& values) {
     if (s.encryptMode.value() != 0) {
         askNumber(job, Bytes("   Add 0 random characters to keyfile"), values.addCount);
         if (values.addCount.value() != 0)
-            job.attempt(
-                [&] { job.services.files.openFile(keyfileNumber, s.keyfileName, FileMode::forAppend); });
+            job.attempt([&] {
+                job.services.files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forAppend);
+            });
     }
     return 47;
 }
@@ -108,7 +112,7 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
         key.clear();
         while (key.empty()) {
             job.attempt([&] {
-                const int draw = static_cast<int>(sv.random.next() * 95);
+                const int draw = static_cast<int>(sv.random.next() * alphabetSymbols.value());
                 spin = (i16(draw) + spin) % s.alphabetSize;
             });
             job.attempt([&] { console.printText(charFromCode(i16(32) + spin)); });
@@ -119,13 +123,13 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
             // The sum is taken whole: a large cut length must not overflow
             // here, where asking again cannot help.
             const long sum = long(spin.value()) + entry.value() + charCode(key).value();
-            entry = i16(static_cast<int>(sum % 95));
+            entry = i16(static_cast<int>(sum % alphabetSymbols.value()));
         });
         Bytes randomChar;
         job.attempt([&] { randomChar = charFromCode(i16(32) + entry); });
-        job.attempt([&] { sv.files.writeText(keyfileNumber, randomChar); });
+        job.attempt([&] { sv.files.writeText(fileNumber::keyfile, randomChar); });
         job.attempt([&] { console.setTextColors(i16(0), i16(7)); });
-        printPart(job, {" ", randomChar, formatNumber(values.addedCount)});
+        printWithoutLineEnd(job, {" ", randomChar, formatNumber(values.addedCount)});
         job.attempt([&] { console.setTextColors(i16(7), i16(0)); });
     }
     return 48;

@@ -3,7 +3,7 @@
 // random characters from key taps appended when encrypting).
 #pragma once
 #include "sorvek/dialogue/dialogue_values.hpp"
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Conditional;
+using ::testing::Not;
 using testing::DialogueJob;
+using testing::HasShown;
 using testing::InTempDir;
 using testing::testKeytext;
 
@@ -48,7 +52,7 @@ TEST(KeytextMenu, Choices) {
         EXPECT_EQ(t.runLines(42, {46}), 46);
         EXPECT_EQ(t.job.state.keytext, c.keytext);
         EXPECT_TRUE(t.backend->atEnd());
-        EXPECT_FALSE(t.logShows("Error"));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
         EXPECT_FALSE(t.services.files.isOpen(i16(2)));
     }
 }
@@ -56,17 +60,17 @@ TEST(KeytextMenu, Choices) {
 TEST(KeytextMenu, ScreenAndCutQuestion) {
     DialogueJob t("c3{Enter}{Enter}", {});
     t.runLines(42, {46}, "ABCDEFG");
-    EXPECT_TRUE(t.logShows("Resident keytext:  ABCDEFG\n   Use as is or:\n   (C)ut length\n"
+    EXPECT_THAT(t.screenLog(), HasShown("Resident keytext:  ABCDEFG\n   Use as is or:\n   (C)ut length\n"
                            "   (A)dd to from file\n   (S)ubstitute from file\n"
                            "   (N)o resident keytext? c\n   Cut from 7 characters to? 3\n"));
-    EXPECT_TRUE(t.logShows("Resident keytext:  ABC\n"));
+    EXPECT_THAT(t.screenLog(), HasShown("Resident keytext:  ABC\n"));
 }
 
 TEST(KeytextMenu, MissingFileIsANameError) {
     InTempDir here;
     DialogueJob t("amissing.txt{Enter}{Enter}{Enter}");
     EXPECT_EQ(t.runLines(42, {46}), 46);
-    EXPECT_TRUE(t.logShows("Resident keytext file? missing.txt\nName error 53\n"));
+    EXPECT_THAT(t.screenLog(), HasShown("Resident keytext file? missing.txt\nName error 53\n"));
     EXPECT_EQ(t.backend->tones(), 1);
 }
 
@@ -75,7 +79,7 @@ TEST(Keyfile, EnterMeansNone) {
     DialogueJob t("{Enter}");
     t.job.state.encryptMode = i16(1);
     EXPECT_EQ(t.runLines(46, {49}), 49);
-    EXPECT_FALSE(t.logShows("Skip"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Skip")));
     EXPECT_EQ(t.job.state.keyfileCycle.value(), 0);
 }
 
@@ -104,7 +108,8 @@ TEST(Keyfile, OpenedAndSkipped) {
         EXPECT_EQ(s.fontOnlyAnswer.value(), c.fontOnly);
         EXPECT_EQ(s.keyfileCycle.value(), c.cycle);
         EXPECT_EQ(s.keyfilePos, c.pos);
-        EXPECT_EQ(t.logShows("Add 0 random characters"), c.encryptMode == 1);
+        const HasShown addQuestion("Add 0 random characters");
+        EXPECT_THAT(t.screenLog(), Conditional(c.encryptMode == 1, addQuestion, Not(addQuestion)));
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_TRUE(t.services.files.isOpen(i16(2)));
     }
@@ -118,7 +123,7 @@ TEST(Keyfile, MissingFileAsksAgain) {
     const auto error = t.log().find("Name error 53\n");
     ASSERT_NE(error, std::string::npos);
     EXPECT_NE(t.log().find("Keyfile? ", error), std::string::npos);
-    EXPECT_FALSE(t.logShows("in line"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("in line")));
     EXPECT_EQ(t.job.state.errorLine, 30);
     EXPECT_EQ(t.job.state.keyfileCycle.value(), 0);
     EXPECT_FALSE(t.services.files.isOpen(i16(2)));

@@ -15,7 +15,7 @@ Int16 askLetter(Job& job) {
         console.printLineEnd();
     });
     job.attempt([&] { s.choice = findText(i16(1), s.promptLetters, s.promptKey); });
-    if (s.promptKey == "\x1b") abandonJob();
+    if (s.promptKey == "\x1b") throw AbandonJob{};
     return s.choice;
 }
 

@@ -2,6 +2,7 @@
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
 
 namespace sorvek {
@@ -66,12 +67,12 @@ int askPasswords(Job& job, DialogueValues& values) {
                 s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383);
             });
         }
-        printPart(job, {formatNumber(values.passwordLength), "chrs; chk:", formatNumber(passwordCheck),
-                        formatNumber(s.keySum)});
+        printWithoutLineEnd(job, {formatNumber(values.passwordLength), "chrs; chk:",
+                                  formatNumber(passwordCheck), formatNumber(s.keySum)});
         job.attempt([&] {
             Console& console = job.services.console;
-            console.printText(charFromCode(i16(32) + passwordCheck % i16(95)));
-            console.printText(charFromCode(i16(32) + s.keySum % i16(95)));
+            console.printText(charFromCode(i16(32) + passwordCheck % alphabetSymbols));
+            console.printText(charFromCode(i16(32) + s.keySum % alphabetSymbols));
         });
         if (askLetter(job, " (R)edo", "RrYy").value() != 0) return 53;
     }

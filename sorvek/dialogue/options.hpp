@@ -2,7 +2,7 @@
 // screen, and the passwords with their check line.
 #pragma once
 #include "sorvek/dialogue/dialogue_values.hpp"
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Conditional;
+using ::testing::Not;
 using testing::DialogueJob;
+using testing::HasRow;
+using testing::HasShown;
 
 TEST(Options, AnswersToTheKeyStreamQuestions) {
     struct Case {
@@ -46,15 +51,16 @@ TEST(Display, MenuAndCorrelation) {
         EXPECT_EQ(t.runLines(51, {53}), 53);
         EXPECT_EQ(t.job.state.displayMode.value(), c.display);
         EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
-        EXPECT_EQ(t.logShows("(C)ontinuous"), c.display == 3);
-        EXPECT_EQ(t.logShows("Screen 1 for pixel plot"), c.display > 2);
+        const HasShown continuous("(C)ontinuous"), screen("Screen 1 for pixel plot");
+        EXPECT_THAT(t.screenLog(), Conditional(c.display == 3, continuous, Not(continuous)));
+        EXPECT_THAT(t.screenLog(), Conditional(c.display > 2, screen, Not(screen)));
         EXPECT_TRUE(t.backend->atEnd());
     }
     // Typed plaintext: neither question.
     DialogueJob typed("");
     EXPECT_EQ(typed.runLines(51, {53}), 53);
     EXPECT_EQ(typed.job.state.displayMode.value(), 0);
-    EXPECT_FALSE(typed.logShows("Display"));
+    EXPECT_THAT(typed.screenLog(), Not(HasShown("Display")));
 }
 
 TEST(Display, ScreenAndWidth) {
@@ -82,9 +88,9 @@ TEST(Passwords, CheckLine) {
     t.job.state.keytext = "resident";
     EXPECT_EQ(t.runLines(53, {55}), 55);
     // 97 + 98 + 99 = 294; 2*97 + 3*98 + 4*99 = 884; 32 + 9 is ')', 32 + 29 is '='.
-    EXPECT_TRUE(t.shows("Passwords? ***"));
-    EXPECT_TRUE(t.shows(" 3 chrs; chk: 294  884 )= (R)edo?"));
-    EXPECT_FALSE(t.logShows("abc"));
+    EXPECT_THAT(t.screen(), HasRow("Passwords? ***"));
+    EXPECT_THAT(t.screen(), HasRow(" 3 chrs; chk: 294  884 )= (R)edo?"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("abc")));
     EXPECT_EQ(t.job.state.keySum.value(), 884);
     EXPECT_EQ(t.job.state.keytext, "resident");
 }
@@ -113,7 +119,7 @@ TEST(Passwords, EmptyAndAsKeytext) {
     DialogueJob none("{Enter}");
     none.job.state.keySum = i16(77);
     EXPECT_EQ(none.runLines(53, {55}), 55);
-    EXPECT_FALSE(none.logShows("chrs; chk:"));
+    EXPECT_THAT(none.screenLog(), Not(HasShown("chrs; chk:")));
     EXPECT_EQ(none.job.state.keySum.value(), 0);
     EXPECT_EQ(none.job.state.keytext, "");
 

@@ -3,30 +3,9 @@
 #include <utility>
 
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/job/printing.hpp"
 
 namespace sorvek {
-
-namespace {
-
-constexpr Int16 inputFile = i16(1), outputFile = i16(3);
-
-}  // namespace
-
-void printItems(Job& job, std::initializer_list<Bytes> items, bool lineEnd) {
-    Console& console = job.services.console;
-    job.attempt([&] {
-        for (const Bytes& item : items) console.printText(item);
-        if (lineEnd) console.printLineEnd();
-    });
-}
-
-void endLine(Job& job) {
-    job.attempt([&] { job.services.console.printLineEnd(); });
-}
-
-void clearScreen(Job& job) {
-    job.attempt([&] { job.services.console.clearScreen(); });
-}
 
 void askNumber(Job& job, const std::optional<Bytes>& prompt, Int16& field) {
     job.attempt([&] { field = storeInt16(job.services.console.inputNumber(prompt)); });
@@ -61,7 +40,7 @@ int askMode(Job& job) {
     JobState& s = job.state;
     job.line(40);
     job.armErrorTrap();
-    s.alphabetSize = i16(95);
+    s.alphabetSize = alphabetSymbols;
     s.inLabel = "Plaintext file";
     s.outLabel = "Ciphertext file";
     endLine(job);
@@ -85,10 +64,12 @@ int askInputFile(Job& job) {
     JobState& s = job.state;
     job.line(41);
     listFiles(job);
-    printPart(job, {s.inLabel, " to", s.verb, "? "});
+    printWithoutLineEnd(job, {s.inLabel, " to", s.verb, "? "});
     askText(job, std::nullopt, s.inFileName);
     if (!s.inFileName.empty()) {
-        job.attempt([&] { job.services.files.openFile(inputFile, s.inFileName, FileMode::forInput); });
+        job.attempt([&] {
+            job.services.files.openFile(fileNumber::input, s.inFileName, FileMode::forInput);
+        });
     } else if (s.encryptMode.value() == 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }
@@ -99,11 +80,12 @@ int askOutputFile(Job& job) {
     JobState& s = job.state;
     job.line(49);
     listFiles(job);
-    printPart(job, {s.outLabel, "? "});
+    printWithoutLineEnd(job, {s.outLabel, "? "});
     askText(job, std::nullopt, s.outFileName);
     if (!s.outFileName.empty()) {
-        job.attempt(
-            [&] { job.services.files.openFile(outputFile, s.outFileName, FileMode::forOutput); });
+        job.attempt([&] {
+            job.services.files.openFile(fileNumber::output, s.outFileName, FileMode::forOutput);
+        });
     } else if (s.encryptMode.value() != 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }

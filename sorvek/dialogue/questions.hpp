@@ -1,26 +1,12 @@
 // The mode and file questions that frame a job, and the conventions of the
-// dialogue's prints and its number, text and file-name questions. Every
-// operation that can fail runs through the job's error trap.
+// dialogue's number, text and file-name questions. Every operation that can
+// fail runs through the job's error trap.
 #pragma once
-#include <initializer_list>
 #include <optional>
 
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
-
-// One print statement: the texts in order (each with its own wrap check),
-// then a line end when `lineEnd`.
-void printItems(Job& job, std::initializer_list<Bytes> items, bool lineEnd);
-inline void printLine(Job& job, std::initializer_list<Bytes> items) {
-    printItems(job, items, true);
-}
-inline void printPart(Job& job, std::initializer_list<Bytes> items) {
-    printItems(job, items, false);
-}
-// An empty line (or the end of the current one).
-void endLine(Job& job);
-void clearScreen(Job& job);
 
 // Number question: the prompt, "? ", a line, then the value stored in
 // `field`. A value that does not fit raises 6, which asks again.

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Not;
 using testing::DialogueJob;
+using testing::HasRowTimes;
+using testing::HasShown;
 using testing::InTempDir;
 
 TEST(ModeQuestion, AnswersAndLabels) {
@@ -46,10 +50,10 @@ TEST(FileQuestions, NamesThatCannotServeAskAgain) {
     // Decrypting: an empty name, then a missing file, then the right one.
     DialogueJob t("d{Enter}nothing.txt{Enter}cipher.txt{Enter}");
     EXPECT_EQ(t.runLines(40, {42}), 42);
-    EXPECT_TRUE(t.logShows("Ciphertext file to decrypt? "));
-    EXPECT_TRUE(t.logShows("Need ciphertext file"));
-    EXPECT_TRUE(t.logShows("Name error 53"));
-    EXPECT_FALSE(t.logShows("Error"));
+    EXPECT_THAT(t.screenLog(), HasShown("Ciphertext file to decrypt? "));
+    EXPECT_THAT(t.screenLog(), HasShown("Need ciphertext file"));
+    EXPECT_THAT(t.screenLog(), HasShown("Name error 53"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
     EXPECT_EQ(t.backend->tones(), 2);
     EXPECT_EQ(t.job.state.inFileName, "cipher.txt");
     EXPECT_TRUE(t.services.files.isOpen(i16(1)));
@@ -59,14 +63,14 @@ TEST(FileQuestions, NamesThatCannotServeAskAgain) {
     out.runLines(40, {42});
     EXPECT_EQ(out.job.state.inFileName, "");
     EXPECT_EQ(out.runLines(49, {50}), 50);
-    EXPECT_EQ(out.countShown("Need ciphertext file"), 1);
+    EXPECT_THAT(out.screen(), HasRowTimes("Need ciphertext file", 1));
     EXPECT_TRUE(out.services.files.isOpen(i16(3)));
     DialogueJob shown("d{Enter}");
     shown.job.state.encryptMode = i16(0);
     shown.job.state.outLabel = "Plaintext file";
     EXPECT_EQ(shown.runLines(49, {50}), 50);
-    EXPECT_TRUE(shown.logShows("Plaintext file? "));
-    EXPECT_FALSE(shown.logShows("Need ciphertext file"));
+    EXPECT_THAT(shown.screenLog(), HasShown("Plaintext file? "));
+    EXPECT_THAT(shown.screenLog(), Not(HasShown("Need ciphertext file")));
 }
 
 TEST(FileQuestions, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
@@ -75,7 +79,7 @@ TEST(FileQuestions, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
     DialogueJob t("eplain.txt{Enter}PLAIN.TXT{Enter}cipher.txt{Enter}");
     t.runLines(40, {42});
     EXPECT_EQ(t.runLines(49, {50}), 50);
-    EXPECT_TRUE(t.logShows("Ciphertext file? PLAIN.TXT\nName error 55"));
+    EXPECT_THAT(t.screenLog(), HasShown("Ciphertext file? PLAIN.TXT\nName error 55"));
     EXPECT_EQ(t.job.state.outFileName, "cipher.txt");
     EXPECT_EQ(here.dir.read("plain.txt"), "keep me");
 }
@@ -90,8 +94,8 @@ TEST(FileQuestions, AnEmptyDirectoryStillAsks) {
 TEST(NumberQuestions, AnswerThatDoesNotFitAsksAgain) {
     DialogueJob t("{Enter}{Enter}40000{Enter}-40000{Enter}7{Enter}");
     EXPECT_EQ(t.runLines(50, {51}), 51);
-    EXPECT_EQ(t.countShown("Overflow"), 2);
-    EXPECT_EQ(t.countShown("Security level 1? 40000"), 1);
+    EXPECT_THAT(t.screen(), HasRowTimes("Overflow", 2));
+    EXPECT_THAT(t.screen(), HasRowTimes("Security level 1? 40000", 1));
     EXPECT_EQ(t.backend->tones(), 2);
     EXPECT_EQ(t.job.state.securityLevel.value(), 7);
 }

@@ -2,19 +2,18 @@
 
 #include <cstdint>
 
-#include "sorvek/engine/displays.hpp"
-#include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
-#include "sorvek/services/screen.hpp"
-#include "sorvek/services/strings.hpp"
+#include "sorvek/engine/displays.hpp"
+#include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
+#include "sorvek/job/printing.hpp"
+#include "sorvek/services/strings.hpp"
+#include "sorvek/services/time_of_day.hpp"
 
 namespace sorvek {
 
 namespace {
-
-constexpr Int16 inputFile = i16(1), keyfileNumber = i16(2);
 
 // Overwrites a file with `count` blanks, closes everything and deletes it.
 // The first blank that cannot be written ends the overwriting: the rest
@@ -61,7 +60,7 @@ int startRun(Job& job) {
         clearScreen(job);
     } else {
         endLine(job);
-        printPart(job, {"Plaintext"});
+        printWithoutLineEnd(job, {"Plaintext"});
         if (s.inFileName.empty()) {
             job.attempt([&] { job.services.console.beep(); });
             printLine(job, {"?  (ESC) ends"});
@@ -130,10 +129,10 @@ int printReport(Job& job) {
         printLine(job, {"Keyfile ", s.keyfileName, " used to chr", formatNumber(s.keyfilePos),
                         "on cycle", formatNumber(s.keyfileCycle)});
         if (s.keyfileCycle.value() > 1) {
-            printPart(job, {"Keyfile size:", formatNumber(s.keyfileSize), "chrs"});
+            printWithoutLineEnd(job, {"Keyfile size:", formatNumber(s.keyfileSize), "chrs"});
         } else {
             s.keyfileSize = s.keyfilePos;
-            printPart(job, {"Keyfile not reused"});
+            printWithoutLineEnd(job, {"Keyfile not reused"});
         }
         endLine(job);
     }
@@ -145,15 +144,16 @@ int offerCleanup(Job& job) {
     job.line(69);
     if (s.inFileName.empty()) return 71;
     endLine(job);
-    printPart(job, {"(O)verwrite ", s.inLabel, " ", s.inFileName});
+    printWithoutLineEnd(job, {"(O)verwrite ", s.inLabel, " ", s.inFileName});
     s.promptLetters = "OoYy";
     if (askLetter(job).value() == 0) return 71;
 
     job.line(70);
     printLine(job, {"   Wait"});
-    overwriteAndDelete(job, inputFile, s.inFileName, s.cipherCount);
+    overwriteAndDelete(job, fileNumber::input, s.inFileName, s.cipherCount);
     if (!s.outFileName.empty()) {
-        printPart(job, {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
+        printWithoutLineEnd(
+            job, {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
         s.promptLetters = "RrYy";
         if (askLetter(job).value() != 0)
             job.attempt([&] { job.services.files.renameFile(s.outFileName, s.inFileName); });
@@ -166,12 +166,12 @@ int offerKeyfileCleanup(Job& job) {
     job.line(71);
     if (s.keyfileCycle.value() == 0) return 72;
     endLine(job);
-    printPart(job, {"(O)verwrite keyfile ", s.keyfileName});
+    printWithoutLineEnd(job, {"(O)verwrite keyfile ", s.keyfileName});
     s.promptLetters = "OoYy";
     if (askLetter(job).value() == 0) return 72;
     endLine(job);
     printLine(job, {"Wait"});
-    overwriteAndDelete(job, keyfileNumber, s.keyfileName, s.keyfileSize);
+    overwriteAndDelete(job, fileNumber::keyfile, s.keyfileName, s.keyfileSize);
     return 72;
 }
 

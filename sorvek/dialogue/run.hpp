@@ -2,7 +2,7 @@
 // screen, the timed character transform; then the report and the offer to
 // destroy the input file and the keyfile.
 #pragma once
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

@@ -6,11 +6,17 @@
 #include <new>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Conditional;
+using ::testing::Not;
 using testing::DialogueJob;
+using testing::HasRow;
+using testing::HasRowTimes;
+using testing::HasShown;
 using testing::InTempDir;
 
 TEST(Run, ClockSeconds) {
@@ -42,9 +48,9 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
         t.job.state.keytextIndex = i16(190);
         EXPECT_EQ(t.runLines(63, {66}), 66);
         if (c.shown) {
-            EXPECT_TRUE(t.shows(c.shown));
+            EXPECT_THAT(t.screen(), HasRow(c.shown));
         } else {
-            EXPECT_FALSE(t.logShows("Plaintext"));
+            EXPECT_THAT(t.screenLog(), Not(HasShown("Plaintext")));
         }
         EXPECT_EQ(t.backend->tones(), c.beeps);
         EXPECT_EQ(t.job.state.currentBank.value(), 1);
@@ -75,7 +81,8 @@ TEST(Run, AnErrorOfTheRunStaysReadableUntilAKey) {
         t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
         EXPECT_EQ(t.runLines(66, {67}), 67);
         const bool full = std::string(output) == "/dev/full";
-        EXPECT_EQ(t.logShows("Error 61 in line"), full);
+        const HasShown error("Error 61 in line");
+        EXPECT_THAT(t.screenLog(), Conditional(full, error, Not(error)));
         EXPECT_EQ(t.backend->atEnd(), full);  // the key was waited for
     }
 }
@@ -93,10 +100,11 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
         EXPECT_EQ(resume.line, 67);
     }
     EXPECT_EQ(t.runLines(67, {69}), 69);
-    EXPECT_TRUE(t.shows("Out of memory") || t.logShows("Out of memory"));
-    EXPECT_TRUE(t.shows("Began decryption 10:11:12"));
-    EXPECT_TRUE(t.shows("Ended decryption"));
-    EXPECT_TRUE(t.shows("Run time: 0 seconds"));
+    // The message is shown until the report clears the screen.
+    EXPECT_THAT(t.screenLog(), HasShown("Out of memory"));
+    EXPECT_THAT(t.screen(), HasRow("Began decryption 10:11:12"));
+    EXPECT_THAT(t.screen(), HasRow("Ended decryption"));
+    EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
 }
 
 TEST(Cleanup, FailuresAreReportedWithTheirLines) {
@@ -112,8 +120,8 @@ TEST(Cleanup, FailuresAreReportedWithTheirLines) {
         s.outLabel = "Ciphertext file";
         s.cipherCount = 6;
         EXPECT_EQ(t.runLines(69, {71}), 71);
-        EXPECT_TRUE(t.shows("Name error 53"));
-        EXPECT_TRUE(t.shows("Error 53 in line 80"));
+        EXPECT_THAT(t.screen(), HasRow("Name error 53"));
+        EXPECT_THAT(t.screen(), HasRow("Error 53 in line 80"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("plain.txt")));
     }
     {
@@ -133,8 +141,8 @@ TEST(Cleanup, FailuresAreReportedWithTheirLines) {
         EXPECT_EQ(t.runLines(69, {72}), 72);
         EXPECT_TRUE(t.backend->atEnd());
         // The open, the first blank and the deletion.
-        EXPECT_EQ(t.countShown("Error 75 in line 70"), 2);
-        EXPECT_EQ(t.countShown("Error 52 in line 70"), 1);
+        EXPECT_THAT(t.screen(), HasRowTimes("Error 75 in line 70", 2));
+        EXPECT_THAT(t.screen(), HasRowTimes("Error 52 in line 70", 1));
         EXPECT_TRUE(std::filesystem::is_directory(here.dir.file("sub")));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
     }

@@ -1,41 +1,17 @@
 #include "sorvek/engine/displays.hpp"
 
+#include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 
 namespace {
 
-constexpr Int16 inputFile = i16(1);
-
-struct Screen {
-    Job& job;
-    Console& console;
-    Screens& screens;
-
-    explicit Screen(Job& j) : job(j), console(j.services.console), screens(j.services.screens) {}
-
-    void at(int row, int column) {
-        job.attempt([&] { console.setCursor(i16(row), i16(column)); });
-    }
-    void line(const Bytes& text) {
-        job.attempt([&] {
-            console.printText(text);
-            console.printLineEnd();
-        });
-    }
-    void number(Real value) {
-        job.attempt([&] { console.printNumber(value, 7); });
-    }
-    void point(Real x, Real y) {
-        job.attempt([&] { screens.setPoint(x, y); });
-    }
-};
-
 bool graphicsMode(int mode) { return mode >= 3 && mode <= 5; }
 
-void showCorrelation(Job& job, Screen& screen) {
+void showCorrelation(Job& job) {
     JobState& s = job.state;
+    Console& console = job.services.console;
     const Real n = s.pairCount;
     const Real spreadX = Real(s.sumXX) * n - Real(s.sumX) * Real(s.sumX);
     const Real spreadY = Real(s.sumYY) * n - Real(s.sumY) * Real(s.sumY);
@@ -50,16 +26,16 @@ void showCorrelation(Job& job, Screen& screen) {
     if (s.corrDenominator == 0) return;
     const Single r = static_cast<Single>(
         (Real(s.sumXY) * n - Real(s.sumX) * Real(s.sumY)) / Real(s.corrDenominator));
-    screen.at(15, 22);
+    moveCursor(job, 15, 22);
     job.attempt([&] {
-        screen.console.printNumber(r, 7);
-        screen.console.printText("      ");
-        screen.console.printLineEnd();
+        console.printNumber(r, 7);
+        console.printText("      ");
+        console.printLineEnd();
     });
-    screen.at(17, 13);
+    moveCursor(job, 17, 13);
     job.attempt([&] {
-        screen.console.printNumber(s.pairCount, 7);
-        screen.console.printLineEnd();
+        console.printNumber(s.pairCount, 7);
+        console.printLineEnd();
     });
 }
 
@@ -116,48 +92,49 @@ void recordPair(Job& job) {
 
 void showCharacter(Job& job) {
     JobState& s = job.state;
-    Screen screen(job);
     const int mode = s.displayMode.value();
 
     if (s.polledKey.empty() && mode >= 2 && mode <= 4) {
-        screen.at(21, 23);
+        moveCursor(job, 21, 23);
         job.attempt([&] {
-            screen.console.printNumber(s.plainCount, 7);
-            screen.console.printLineEnd();
+            job.services.console.printNumber(s.plainCount, 7);
+            job.services.console.printLineEnd();
         });
     }
 
     job.line(9);
     if (mode == 2) {
-        screen.at(3, 1);
-        screen.line(s.keytext);
-        screen.at(15, 1);
-        screen.line(s.fontString);
+        moveCursor(job, 3, 1);
+        printLine(job, {s.keytext});
+        moveCursor(job, 15, 1);
+        printLine(job, {s.fontString});
     }
     if (mode == 4) {
+        // keySum in three plots, 95, 128 and 64 points wide.
         const int k = s.keySum.value();
-        screen.point(k % 95, k / 95);
-        screen.point((k & 127) + 109, k / 128);
-        screen.point((k & 63) + 251, k / 64);
+        plotPoint(job, k % 95, k / 95);
+        plotPoint(job, (k & 127) + 109, k / 128);
+        plotPoint(job, (k & 63) + 251, k / 64);
     }
 
     job.line(10);
     if (mode == 3) {
-        screen.point(1 + s.inIndex.value(), 1 + s.outIndex.value());
+        plotPoint(job, 1 + s.inIndex.value(), 1 + s.outIndex.value());
         bool due = false;
         job.attempt([&] {
             due = s.pairCount > 1 &&
                   (!s.polledKey.empty() || s.continuousCorr.value() != 0 ||
                    (!s.inFileName.empty() &&
-                    job.services.files.atEndOfFile(inputFile).value() != 0));
+                    job.services.files.atEndOfFile(fileNumber::input).value() != 0));
         });
-        if (due) showCorrelation(job, screen);
+        if (due) showCorrelation(job);
     }
 
     job.line(11);
     if (mode == 5) {
+        // The key's symbol against four counters, and the sweep under them.
         Int16 k;
-        job.attempt([&] { k = s.keySum % i16(95); });
+        job.attempt([&] { k = s.keySum % alphabetSymbols; });
         struct Panel {
             Int16 JobState::*counter;
             int modulus, left;
@@ -169,7 +146,7 @@ void showCharacter(Job& job) {
         for (const Panel& p : panels) {
             Int16& counter = s.*p.counter;
             job.attempt([&] { counter = (counter + i16(1)) % i16(p.modulus); });
-            screen.point(counter.value() + p.left, k.value());
+            plotPoint(job, counter.value() + p.left, k.value());
         }
         Int16 w;
         job.attempt([&] { w = s.plotWidth - s.sweepTrim; });
@@ -181,7 +158,7 @@ void showCharacter(Job& job) {
             s.sweepCount = i16(count < 32767 ? count : 32767);
         });
         job.attempt([&] { s.sweepX = s.sweepX % w; });
-        screen.point(s.sweepX.value(), k.value() + 96);
+        plotPoint(job, s.sweepX.value(), k.value() + 96);
     }
 
     handleKey(job);
@@ -189,29 +166,29 @@ void showCharacter(Job& job) {
 
 void drawDisplayLabels(Job& job) {
     JobState& s = job.state;
-    Screen screen(job);
     const int mode = s.displayMode.value();
     job.line(14);
     if (mode == 2) {
-        screen.at(1, 1);
-        screen.line("Keystring:");
-        screen.at(13, 1);
-        screen.line("Fontstring:");
+        moveCursor(job, 1, 1);
+        printLine(job, {"Keystring:"});
+        moveCursor(job, 13, 1);
+        printLine(job, {"Fontstring:"});
     }
     if (mode == 3) {
-        screen.at(15, 1);
-        screen.line("Correlation coeff. = ");
-        screen.line("");
-        screen.line("Data pairs: ");
-        screen.line("Key C toggles auto/manual");
-        screen.line(s.continuousCorr.value() != 0 ? Bytes(26, ' ') : Bytes("ENTER updates correlation"));
+        moveCursor(job, 15, 1);
+        printLine(job, {"Correlation coeff. = "});
+        printLine(job, {""});
+        printLine(job, {"Data pairs: "});
+        printLine(job, {"Key C toggles auto/manual"});
+        const bool continuous = s.continuousCorr.value() != 0;
+        printLine(job, {continuous ? Bytes(26, ' ') : Bytes("ENTER updates correlation")});
     }
     job.line(15);
     if (mode >= 2 && mode <= 4) {
-        screen.at(21, 1);
-        screen.line("Plaintext characters: ");
-        screen.line("Spacebar clears screen");
-        screen.line("Keys P,B,S,O,K,T change display");
+        moveCursor(job, 21, 1);
+        printLine(job, {"Plaintext characters: "});
+        printLine(job, {"Spacebar clears screen"});
+        printLine(job, {"Keys P,B,S,O,K,T change display"});
     }
 }
 
@@ -220,7 +197,7 @@ void clearDisplay(Job& job) {
     job.line(13);
     s.tkCounter95 = s.tkCounter81 = s.tkCounter69 = s.tkCounter59 = i16(0);
     s.sweepX = s.sweepCount = i16(0);
-    job.attempt([&] { job.services.console.clearScreen(); });
+    clearScreen(job);
     if (s.screenMode.value() == 0 && graphicsMode(s.displayMode.value())) {
         job.attempt([&] { job.services.screens.selectScreen(i16(1)); });
         s.plotWidth = i16(320);
@@ -229,10 +206,9 @@ void clearDisplay(Job& job) {
 }
 
 void drawPlotFrame(Job& job) {
-    Screen screen(job);
     for (int k = 0; k <= 1; ++k) {
-        for (int n = 0; n <= 77; ++n) screen.point(n + n / 4, 96 * k);
-        for (int m = 1; m <= 77; ++m) screen.point(96 * k, m + m / 4);
+        for (int n = 0; n <= 77; ++n) plotPoint(job, n + n / 4, 96 * k);
+        for (int m = 1; m <= 77; ++m) plotPoint(job, 96 * k, m + m / 4);
     }
 }
 

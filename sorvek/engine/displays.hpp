@@ -1,7 +1,7 @@
 // The live displays of a run: plaintext, blank, strings, out-in plot with the
 // correlation, key plot and time-key plot, and the keys that switch them.
 #pragma once
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

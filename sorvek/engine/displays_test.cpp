@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "sorvek/dialogue/job_test_support.hpp"
 #include "sorvek/engine/transform.hpp"
+#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Conditional;
+using ::testing::Not;
+using testing::MatchesRowsOfScreenFile;
+using testing::MatchesScreenFile;
+using testing::RowIs;
+using testing::RowsAre;
 using testing::TempDir;
 using testing::TestJob;
+using testing::TextAt;
 
 // With no key source switched on every symbol x becomes (50 - x) mod 95.
 constexpr int fixedKey = 1000;
@@ -73,27 +80,11 @@ std::string textFrom(const TestJob& t, int row, int column) {
     return r.size() < std::size_t(column) ? "" : r.substr(column - 1);
 }
 
-// The screen right after the labels of a mode were drawn on a cleared screen.
-std::vector<std::string> labelScreen(int mode, bool continuous = false) {
-    std::map<int, std::string> rows;
-    if (mode == 2) {
-        rows[1] = "Keystring:";
-        rows[13] = "Fontstring:";
-    }
-    if (mode == 3) {
-        rows[15] = "Correlation coeff. =";
-        rows[17] = "Data pairs:";
-        rows[18] = "Key C toggles auto/manual";
-        rows[19] = continuous ? "" : "ENTER updates correlation";
-    }
-    if (mode >= 2 && mode <= 4) {
-        rows[21] = "Plaintext characters:";
-        rows[22] = "Spacebar clears screen";
-        rows[23] = "Keys P,B,S,O,K,T change display";
-    }
-    std::vector<std::string> screen(rows.empty() ? 0 : rows.rbegin()->first);
-    for (const auto& [row, text] : rows) screen[row - 1] = text;
-    return screen;
+// The file of the screen right after the labels of a mode were drawn on a
+// cleared screen.
+std::string labelScreen(int mode, bool continuous = false) {
+    return "sorvek/engine/screens/labels-mode-" + std::to_string(mode) +
+           (mode == 3 && continuous ? "-continuous" : "") + ".txt";
 }
 
 // Something on the screen that a clearing takes away.
@@ -102,7 +93,7 @@ void mark(TestJob& t) {
     t.services.console.printText("#");
     t.services.screens.setPoint(200, 60);
 }
-bool marked(const TestJob& t) { return textFrom(t, 10, 30) == "#"; }
+const TextAt marked(10, 30, "#");
 
 TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
     struct Case {
@@ -137,9 +128,9 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
         const JobState& s = t.job.state;
         EXPECT_EQ(s.displayMode.value(), c.modeAfter) << what;
         EXPECT_EQ(s.continuousCorr.value(), c.toggled ? 1 : 0) << what;
-        EXPECT_EQ(marked(t), !c.cleared) << what;
+        EXPECT_THAT(t.screen(), Conditional(c.cleared, Not(marked), marked)) << what;
         if (c.cleared) {
-            EXPECT_EQ(t.rows(), labelScreen(c.modeAfter)) << what;
+            EXPECT_THAT(t.screen(), MatchesRowsOfScreenFile(labelScreen(c.modeAfter))) << what;
             EXPECT_EQ(pixelsSet(t), 0) << what;
         }
     }
@@ -150,7 +141,7 @@ TEST(DisplayKeys, TheCharacterThatBroughtAKeyIsNotEchoed) {
     TestJob t("{poll 1}{Esc}");
     prepare(t, 0, false);
     runFile(t, dir, "abc");
-    EXPECT_EQ(t.rows(), std::vector<std::string>{"a"});
+    EXPECT_THAT(t.screen(), RowsAre(std::vector<std::string>{"a"}));
     EXPECT_EQ(t.job.state.plainCount, 2);
 }
 
@@ -164,15 +155,11 @@ TEST(DisplayKeys, COnThePlotRewritesOnlyTheFifthLabelLine) {
     character(t, 6, 44, "C");
     EXPECT_EQ(t.job.state.continuousCorr.value(), 1);
     // The key also brought the coefficient of the two pairs.
-    std::vector<std::string> expected = labelScreen(3, true);
-    expected[14] = "Correlation coeff. = -1";
-    expected[16] = "Data pairs:  2";
-    expected[20] = "Plaintext characters:  1";
-    EXPECT_EQ(t.rows(), expected);
+    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/engine/screens/out-in-after-c.txt"));
     EXPECT_EQ(pixelsSet(t), plotted + 1);
     character(t, 7, 43, "c");
     EXPECT_EQ(t.job.state.continuousCorr.value(), 0);
-    EXPECT_EQ(t.row(19), "ENTER updates correlation");
+    EXPECT_THAT(t.screen(), RowIs(19, "ENTER updates correlation"));
     EXPECT_EQ(pixelsSet(t), plotted + 2);
 }
 
@@ -220,8 +207,8 @@ TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
         // Space clears the screen after the coefficient, so nothing is left.
         if (c.key != " ") {
             const bool shown = c.computed;
-            EXPECT_EQ(textFrom(t, 15, 22), shown ? "-.5" : "") << what;
-            EXPECT_EQ(t.row(17), shown ? "Data pairs:  3" : "Data pairs:") << what;
+            EXPECT_THAT(t.screen(), TextAt(15, 22, shown ? "-.5" : "")) << what;
+            EXPECT_THAT(t.screen(), RowIs(17, shown ? "Data pairs:  3" : "Data pairs:")) << what;
         }
     }
 }
@@ -252,9 +239,9 @@ TEST(DisplayCorrelation, KnownDataSetsGiveTheirCoefficient) {
         }
         const double r = sxy / std::sqrt(sxx * syy);
         const std::string shown = textFrom(t, 15, 22);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_NEAR(std::stod(shown), r, 1e-6) << shown;
-        EXPECT_EQ(t.row(17), "Data pairs:  " + std::to_string(pairs.size()));
+        ASSERT_FALSE(shown.empty()) << ::testing::PrintToString(t.screen());
+        EXPECT_NEAR(std::stod(shown), r, 1e-6) << ::testing::PrintToString(t.screen());
+        EXPECT_THAT(t.screen(), RowIs(17, "Data pairs:  " + std::to_string(pairs.size())));
     }
 }
 
@@ -264,9 +251,9 @@ TEST(DisplayCorrelation, AShortCoefficientWipesTheLongerOneBefore) {
     t.job.state.continuousCorr = i16(1);
     drawDisplayLabels(t.job);
     for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {2, 3}}) character(t, x, y);
-    EXPECT_EQ(t.row(15), "Correlation coeff. =  .9819805");
+    EXPECT_THAT(t.screen(), RowIs(15, "Correlation coeff. =  .9819805"));
     character(t, 4, 0);  // uncorrelated now
-    EXPECT_EQ(t.row(15), "Correlation coeff. =  0");
+    EXPECT_THAT(t.screen(), RowIs(15, "Correlation coeff. =  0"));
 }
 
 TEST(DisplayCorrelation, ThroughTheLoop) {
@@ -290,9 +277,9 @@ TEST(DisplayCorrelation, ThroughTheLoop) {
         prepare(t, 3, true);
         t.job.state.continuousCorr = i16(c.continuous);
         runFile(t, dir, c.plaintext);
-        EXPECT_EQ(textFrom(t, 15, 22), c.shown) << c.plaintext;
-        EXPECT_EQ(t.row(17), c.pairs) << c.plaintext;
-        EXPECT_EQ(t.row(21), "Plaintext characters:  " + std::to_string(c.plaintext.size()))
+        EXPECT_THAT(t.screen(), TextAt(15, 22, c.shown)) << c.plaintext;
+        EXPECT_THAT(t.screen(), RowIs(17, c.pairs)) << c.plaintext;
+        EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  " + std::to_string(c.plaintext.size())))
             << c.plaintext;
     }
 }
@@ -325,7 +312,7 @@ TEST(DisplayOutIn, SpaceRestartsThePlotWithoutFrameWhileStatisticsContinue) {
     EXPECT_EQ(pixelsSet(t), 2);
     EXPECT_NE(d.pixel(1 + 5, 1 + reflect(5)), 0);
     EXPECT_NE(d.pixel(1 + 7, 1 + reflect(7)), 0);
-    EXPECT_EQ(t.row(17), "Data pairs:  4");
+    EXPECT_THAT(t.screen(), RowIs(17, "Data pairs:  4"));
 }
 
 TEST(DisplaySwitch, FromTheTextScreenToAPlotStartsScreenOneAndTheStatistics) {
@@ -368,7 +355,7 @@ TEST(DisplayKey, SetsTheThreePointsOfTheKeyValue) {
         EXPECT_NE(d.pixel((k & 127) + 109, k / 128), 0) << k;
         EXPECT_NE(d.pixel((k & 63) + 251, k / 64), 0) << k;
         EXPECT_EQ(pixelsSet(t), 3) << k;
-        EXPECT_EQ(t.row(21), std::string(23, ' ') + "7") << k;
+        EXPECT_THAT(t.screen(), RowIs(21, std::string(23, ' ') + "7")) << k;
     }
 }
 
@@ -383,12 +370,7 @@ TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
     s.keytext = "KEY MATERIAL";
     s.plainCount = 41;
     character(t, 0, 0);
-    std::vector<std::string> expected = labelScreen(2);
-    expected[2] = "KEY MATERIAL";
-    expected[14] = s.fontString.substr(0, 80);
-    expected[15] = s.fontString.substr(80);
-    expected[20] = "Plaintext characters:  42";
-    EXPECT_EQ(t.rows(), expected);
+    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/engine/screens/strings-display.txt"));
 }
 
 TEST(DisplayTimeKey, SetsFivePointsFromTheCounters) {
@@ -408,7 +390,7 @@ TEST(DisplayTimeKey, SetsFivePointsFromTheCounters) {
     EXPECT_NE(d.pixel(6 + 257, keyBand), 0);
     EXPECT_NE(d.pixel(6, keyBand + 96), 0);
     EXPECT_EQ(pixelsSet(t), 5);
-    EXPECT_TRUE(t.rows().empty());  // no labels and no counter in this mode
+    EXPECT_THAT(t.screen(), RowsAre({}));  // no labels and no counter in this mode
 }
 
 TEST(DisplayTimeKey, KeysTrimAndRestoreTheLongSweep) {
@@ -438,7 +420,7 @@ TEST(DisplayTimeKey, KeysTrimAndRestoreTheLongSweep) {
         mark(t);
         character(t, 0, 0, "x");
         EXPECT_EQ(s.sweepTrim.value(), c.trimAfter) << c.sweepX;
-        EXPECT_EQ(marked(t), !c.cleared) << c.sweepX;
+        EXPECT_THAT(t.screen(), Conditional(c.cleared, Not(marked), marked)) << c.sweepX;
         EXPECT_EQ(s.tkCounter95.value(), c.cleared ? 0 : 8) << c.sweepX;
         if (c.cleared) {
             EXPECT_EQ(s.sweepX.value(), 0) << c.sweepX;
@@ -510,7 +492,7 @@ TEST(DisplayLabels, EveryModeOnAClearedScreen) {
             t.job.state.continuousCorr = i16(continuous);
             clearDisplay(t.job);
             drawDisplayLabels(t.job);
-            EXPECT_EQ(t.rows(), labelScreen(mode, continuous != 0)) << mode;
+            EXPECT_THAT(t.screen(), MatchesScreenFile(labelScreen(mode, continuous != 0))) << mode;
             EXPECT_EQ(t.job.state.currentLine.value(), 15) << mode;
         }
     }

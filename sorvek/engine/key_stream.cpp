@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "sorvek/job/printing.hpp"
+
 namespace sorvek {
 
 namespace {
 
-constexpr Int16 keyfileNumber = i16(2);
-
-// The code of character `position` (from 1); 5 outside the text.
-Int16 codeAt(const Bytes& text, Int16 position) {
-    const int p = position.value();
-    if (p < 1 || p > static_cast<int>(text.size())) raiseError(err::illegalFunctionCall);
-    return i16(static_cast<unsigned char>(text[p - 1]));
-}
-
+// Character `position` (from 1) of `text` becomes `code`; 5 outside the text.
 void putAt(Bytes& text, Int16 position, Int16 code) {
     const int p = position.value();
     if (p < 1 || p > static_cast<int>(text.size())) raiseError(err::illegalFunctionCall);
@@ -24,7 +18,7 @@ void putAt(Bytes& text, Int16 position, Int16 code) {
 // The test of a keyfile's end; a test that fails counts as not at the end.
 bool keyfileAtEnd(Job& job) {
     bool atEnd = false;
-    job.attempt([&] { atEnd = job.services.files.atEndOfFile(keyfileNumber).value() != 0; });
+    job.attempt([&] { atEnd = job.services.files.atEndOfFile(fileNumber::keyfile).value() != 0; });
     return atEnd;
 }
 
@@ -42,7 +36,7 @@ std::optional<unsigned char> keyStep(Job& job) {
         job.attempt([&] {
             // The integer part of u * 95 at the generator's full precision.
             const Real u = sv.random.next();
-            s.keySum = i16(static_cast<int>(u * 95)) + s.keySum;
+            s.keySum = i16(static_cast<int>(u * alphabetSymbols.value())) + s.keySum;
         });
     }
 
@@ -51,7 +45,7 @@ std::optional<unsigned char> keyStep(Job& job) {
 
     job.line(23);
     if (s.keyfileCycle.value() != 0) {
-        job.attempt([&] { s.keySum = i16(sv.files.readByte(keyfileNumber)) + s.keySum; });
+        job.attempt([&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; });
         s.keyfilePos += 1;
     }
 
@@ -63,7 +57,7 @@ std::optional<unsigned char> keyStep(Job& job) {
         job.attempt([&] { s.keySum = codeAt(s.keytext, i) + s.keySum; });
         job.attempt([&] { i2 = s.keySum % length + i16(1); });
         job.attempt([&] { s.keySum = codeAt(s.keytext, i2) + s.keySum; });
-        job.attempt([&] { putAt(s.keytext, i, s.keySum % i16(95) + i16(32)); });
+        job.attempt([&] { putAt(s.keytext, i, s.keySum % alphabetSymbols + i16(32)); });
     }
 
     job.line(25);
@@ -71,9 +65,11 @@ std::optional<unsigned char> keyStep(Job& job) {
     if (!s.fontString.empty()) {
         Int16 f, j;
         Int16 t;
-        job.attempt([&] { f = s.keySum % i16(95) + i16(1); });
+        job.attempt([&] { f = s.keySum % alphabetSymbols + i16(1); });
         job.attempt([&] { s.keySum = codeAt(s.fontString, f) + s.keySum; });
-        job.attempt([&] { j = s.keySum % (i16(95) - s.keytextIndex % i16(95)) + i16(1); });
+        job.attempt([&] {
+            j = s.keySum % (alphabetSymbols - s.keytextIndex % alphabetSymbols) + i16(1);
+        });
         job.attempt([&] { t = codeAt(s.fontString, j); });
         job.attempt([&] {
             // Character j to the end, the ones behind it one place forward.
@@ -95,8 +91,8 @@ void reopenKeyfile(Job& job) {
     JobState& s = job.state;
     FileTable& files = job.services.files;
     job.line(30);
-    job.attempt([&] { files.closeFile(keyfileNumber); });
-    job.attempt([&] { files.openFile(keyfileNumber, s.keyfileName, FileMode::forInput); });
+    job.attempt([&] { files.closeFile(fileNumber::keyfile); });
+    job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
     // The count stops at its top: a short keyfile may be reopened more than
     // 32767 times, and an overflow here would be retried for ever.
     job.attempt([&] {
@@ -108,15 +104,11 @@ void reopenKeyfile(Job& job) {
 
 void skipKeyfile(Job& job) {
     JobState& s = job.state;
-    Console& console = job.services.console;
     job.line(90);
     if (s.skipCount == 0) return;
-    job.attempt([&] { console.printLineEnd(); });
-    job.attempt([&] {
-        console.printText("Wait");
-        console.printLineEnd();
-    });
-    job.attempt([&] { console.printLineEnd(); });
+    endLine(job);
+    printLine(job, {"Wait"});
+    endLine(job);
     s.loopCount = 1;
     // Each pass goes back to the loop's test in line 90; the read and the
     // counting are line 91.
@@ -125,7 +117,7 @@ void skipKeyfile(Job& job) {
         if (!(s.loopCount <= s.skipCount)) break;
         if (keyfileAtEnd(job)) reopenKeyfile(job);
         job.line(91);
-        job.attempt([&] { job.services.files.readByte(keyfileNumber); });
+        job.attempt([&] { job.services.files.readByte(fileNumber::keyfile); });
         s.keyfilePos += 1;
         const Single before = s.loopCount;
         s.loopCount += 1;

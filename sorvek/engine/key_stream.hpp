@@ -3,7 +3,7 @@
 #pragma once
 #include <optional>
 
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
 

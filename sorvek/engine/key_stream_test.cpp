@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sorvek/dialogue/job_test_support.hpp"
+#include "sorvek/job/job_test_support.hpp"
 
 namespace sorvek {
 namespace {
@@ -168,8 +168,8 @@ TEST(KeyStep, EmptyKeyfileReportsError62InLine23AndStepGoesOn) {
     reopenKeyfile(t.job);
     constexpr int steps = 3;
     for (int i = 0; i < steps; ++i) keyStep(t.job);
-    EXPECT_EQ(t.countShown("Error 62 in line 23"), steps);
-    EXPECT_EQ(t.backend->tones(), steps);
+    using Taken = testing::RecordingHandler::Taken;
+    EXPECT_EQ(t.recorder.taken, std::vector<Taken>(steps, Taken{62, 23}));
     EXPECT_EQ(s.keyfileCycle.value(), 1 + steps);  // reopened at every step
     EXPECT_EQ(s.keyfilePos, 1);
     EXPECT_EQ(s.keySum.value(), 77);  // no keyfile term

@@ -7,7 +7,6 @@ namespace sorvek {
 
 namespace {
 
-constexpr Int16 inputFile = i16(1), outputFile = i16(3);
 constexpr int escape = 27;
 
 }  // namespace
@@ -26,10 +25,10 @@ void runCipherLoop(Job& job) {
         job.line(1);
         if (fromFile) {
             bool atEnd = false;
-            job.attempt([&] { atEnd = sv.files.atEndOfFile(inputFile).value() != 0; });
+            job.attempt([&] { atEnd = sv.files.atEndOfFile(fileNumber::input).value() != 0; });
             if (atEnd) return;
             if (s.polledKey.size() == 1 && s.polledKey[0] == escape) return;
-            job.attempt([&] { s.inCode = i16(sv.files.readByte(inputFile)); });
+            job.attempt([&] { s.inCode = i16(sv.files.readByte(fileNumber::input)); });
         } else if (s.inCode.value() == 13) {
             s.inCode = i16(10);
         } else {
@@ -64,7 +63,9 @@ void runCipherLoop(Job& job) {
                 if (s.stepIndex.value() == 32767) break;
             }
             s.cipherCount += 1;
-            job.attempt([&] { s.outIndex = (s.keySum + i16(95) - s.outIndex) % i16(95); });
+            job.attempt([&] {
+                s.outIndex = (s.keySum + alphabetSymbols - s.outIndex) % alphabetSymbols;
+            });
             job.attempt([&] { s.outCode = i16(32) + s.outIndex; });
             bool bankCode = false;
             if (!encrypting) {
@@ -83,7 +84,7 @@ void runCipherLoop(Job& job) {
             job.line(5);
             if (toFile)
                 job.attempt([&] {
-                    sv.files.writeByte(outputFile, static_cast<unsigned char>(s.outCode.value()));
+                    sv.files.writeByte(fileNumber::output, static_cast<unsigned char>(s.outCode.value()));
                 });
 
             job.line(6);
@@ -98,7 +99,7 @@ void runCipherLoop(Job& job) {
         // 8: plaintext bookkeeping, the poll and the display.
         job.line(8);
         s.plainCount += 1;
-        job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % i16(95); });
+        job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % alphabetSymbols; });
         job.attempt([&] { s.polledKey = sv.console.pollKey(); });
         const int mode = s.displayMode.value();
         if (s.polledKey.empty() && mode == 1) continue;

@@ -1,18 +1,16 @@
 // The character transform: the per-character loop of a run.
 #pragma once
-#include "sorvek/dialogue/frame.hpp"
+#include "sorvek/job/job.hpp"
 
 namespace sorvek {
-
-// The 95 symbols are the characters 32 to 126; symbols 91 to 93 announce the
-// banks 1 to 3 of the bytes that follow.
-inline constexpr int alphabetSymbols = 95;
 
 // Lines 14 (the labels of the display) and 1 to 8. Reads file #1 (or the
 // keyboard when inFileName is empty), writes file #3 (when outFileName is
 // not empty) until the input ends or ESC; leaves plainCount, cipherCount,
 // plainCheck, keySum and the keyfile counters for the report. Expects
-// currentBank = 1 and keytextIndex = 0 from the run.
+// currentBank = 1 and keytextIndex = 0 from the run. Each byte is carried as
+// a symbol of the alphabet; the symbols 91 to 93 announce the banks 1 to 3
+// of the bytes that follow.
 void runCipherLoop(Job& job);
 
 }  // namespace sorvek

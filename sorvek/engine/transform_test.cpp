@@ -4,11 +4,13 @@
 
 #include <vector>
 
-#include "sorvek/dialogue/job_test_support.hpp"
+#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::RowsAre;
 using testing::TempDir;
 using testing::TestJob;
 
@@ -126,7 +128,7 @@ TEST(CipherLoop, PlaintextDisplayEchoesEveryCharacterWithoutPolledKey) {
     fixedKeyJob(t.job, false);
     t.job.state.displayMode = i16(0);
     runFiles(t, dir, ciphertextOf({40, 41, 93, 57, 54, 91, 42}));
-    EXPECT_EQ(t.rows(), (std::vector<std::string>{"HI", "", "J"}));
+    EXPECT_THAT(t.screen(), RowsAre((std::vector<std::string>{"HI", "", "J"})));
 }
 
 TEST(CipherLoop, EscPolledDuringFileInputEndsBeforeTheNextByte) {

@@ -3,10 +3,11 @@
 #pragma once
 #include <optional>
 
+#include "platform/machine.hpp"
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/files.hpp"
-#include "platform/machine.hpp"
-#include "sorvek/services/screen.hpp"
+#include "sorvek/services/random_generator.hpp"
+#include "sorvek/services/screens.hpp"
 
 namespace sorvek {
 

@@ -1,7 +1,6 @@
-#include "sorvek/services/screen.hpp"
+#include "sorvek/services/screens.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace sorvek {
 
@@ -30,21 +29,6 @@ void Screens::setPoint(Real x, Real y) {
     if (!(rx >= 0 && rx < g.pixelWidth && ry >= 0 && ry < g.pixelHeight)) return;
     display.setPixel(static_cast<int>(rx), static_cast<int>(ry), g.colors - 1);
     machine.touch();
-}
-
-Bytes timeOfDay(pc::Machine& machine) {
-    const pc::DateTime t = machine.now();
-    int seconds = (t.hour * 60 + t.minute) * 60 + t.second + (t.hundredths >= 50 ? 1 : 0);
-    seconds %= 24 * 60 * 60;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    return Bytes(text, 8);
-}
-
-Real RandomGenerator::next() {
-    state_ = 134775813u * state_ + 1u;
-    return static_cast<Real>(state_ >> 1) / 2147483648.0L;
 }
 
 }  // namespace sorvek

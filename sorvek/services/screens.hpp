@@ -1,7 +1,6 @@
-// The graphics screens, the time of day and the pseudorandom generator.
+// The screens: the text screen and the graphics screens of the plots, and
+// their points.
 #pragma once
-#include <cstdint>
-
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/numbers.hpp"
 
@@ -21,22 +20,6 @@ public:
 private:
     Console& console_;
     int startupMode_;
-};
-
-// "HH:MM:SS", rounded to the nearest second (hundredths >= 50 count up).
-Bytes timeOfDay(pc::Machine& machine);
-
-class RandomGenerator {
-public:
-    static constexpr std::uint32_t startValue = 2463534242u;  // never to change
-    RandomGenerator() { reset(); }
-    void reset() { state_ = startValue; }
-    // state = 134775813 * state + 1 (mod 2^32); u = (state >> 1) / 2^31.
-    Real next();
-    std::uint32_t state() const { return state_; }
-
-private:
-    std::uint32_t state_ = startValue;
 };
 
 }  // namespace sorvek

@@ -1,14 +1,38 @@
-// The one record of every value the dialogue and the engine share. A
-// value-initialised JobState is a cleared one: every number 0, every text "".
+// The one record of every value the dialogue and the engine share, and the
+// few conventions of those values: the alphabet, the file numbers, i16 and
+// codeAt. A value-initialised JobState is a cleared one: every number 0,
+// every text "".
 #pragma once
 #include <cstdint>
 
+#include "sorvek/services/errors.hpp"
 #include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
 
 // An Int16 from a value known to fit (a byte, a line number, a constant).
 constexpr Int16 i16(int v) { return Int16(static_cast<std::int16_t>(v)); }
+
+// The constants below are plain constexpr, a copy in each translation unit,
+// on purpose: as inline variables they cost the cipher loop a few spills.
+
+// The alphabet: the 95 printable characters, 32 to 126; symbol x is the
+// character 32 + x.
+constexpr Int16 alphabetSymbols = i16(95);
+
+// The files of a job, by number.
+namespace fileNumber {
+constexpr Int16 input = i16(1);    // the plaintext or ciphertext read
+constexpr Int16 keyfile = i16(2);  // the keyfile, or a keytext file while it is read
+constexpr Int16 output = i16(3);   // the ciphertext or plaintext written
+}  // namespace fileNumber
+
+// The code of the character at `position` (from 1) of `text`; 5 outside it.
+inline Int16 codeAt(const Bytes& text, Int16 position) {
+    const int p = position.value();
+    if (p < 1 || p > static_cast<int>(text.size())) raiseError(err::illegalFunctionCall);
+    return i16(static_cast<unsigned char>(text[p - 1]));
+}
 
 struct JobState {
     // Settings and answers of the dialogue.
@@ -35,7 +59,7 @@ struct JobState {
     Bytes keytext;
     Int16 keytextLength;
     Int16 keytextIndex;
-    Bytes fontString;  // "" or the 95 printable characters
+    Bytes fontString;  // "" or the alphabet, permuted
     Int16 keyfileCycle;
     Single keyfilePos = 0;
     Single keyfileSize = 0;
@@ -47,7 +71,7 @@ struct JobState {
     Bytes startTime, endTime;
     Single runSeconds = 0;
 
-    // Frame.
+    // The line running and the error trap (see job.hpp).
     Int16 currentLine;
     Int16 errorCode;
     std::int32_t errorLine = 0;

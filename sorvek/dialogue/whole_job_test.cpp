@@ -4,11 +4,15 @@
 #include <filesystem>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
 namespace {
 
+using ::testing::Not;
 using testing::DialogueJob;
+using testing::HasRow;
+using testing::HasShown;
 using testing::InTempDir;
 using testing::JobAnswers;
 
@@ -54,8 +58,8 @@ TEST(Job, EncryptionAndDecryptionGiveThePlaintextBack) {
     DialogueJob t(first.script() + second.script() + back.script());
     ASSERT_EQ(t.runProgram(), 0);
     EXPECT_TRUE(t.backend->atEnd());
-    EXPECT_TRUE(t.logShows("Keystring:"));
-    EXPECT_TRUE(t.logShows("Pmt 3 of 3:"));
+    EXPECT_THAT(t.screenLog(), HasShown("Keystring:"));
+    EXPECT_THAT(t.screenLog(), HasShown("Pmt 3 of 3:"));
 
     const std::string cipher = here.dir.read("c1.txt");
     ASSERT_FALSE(cipher.empty());
@@ -72,10 +76,10 @@ TEST(Job, EscapeAtTheModeQuestionGoesToRerunAndEnterThereAsksAgain) {
     DialogueJob t("{Enter}{Esc}{Esc}{Enter}");
     EXPECT_EQ(t.runProgram(), 0);
     // The key typed shows after the prompt; ENTER is a line end.
-    EXPECT_TRUE(t.shows("(E)ncrypt or (D)ecrypt?"));
-    EXPECT_TRUE(t.shows("(E)ncrypt or (D)ecrypt? \x1b"));
-    EXPECT_TRUE(t.shows("(R)erun? \x1b"));
-    EXPECT_TRUE(t.shows("(R)erun?"));
+    EXPECT_THAT(t.screen(), HasRow("(E)ncrypt or (D)ecrypt?"));
+    EXPECT_THAT(t.screen(), HasRow("(E)ncrypt or (D)ecrypt? \x1b"));
+    EXPECT_THAT(t.screen(), HasRow("(R)erun? \x1b"));
+    EXPECT_THAT(t.screen(), HasRow("(R)erun?"));
     EXPECT_EQ(t.backend->tones(), 1);
 }
 
@@ -95,14 +99,14 @@ TEST(Job, ReportOfATypedRun) {
     InTempDir here;
     DialogueJob t(typedJob("ab{Esc}").script());
     ASSERT_EQ(t.runProgram(), 0);
-    EXPECT_TRUE(t.shows("Began encryption 12:00:00"));
-    EXPECT_TRUE(t.shows("Ended encryption 12:00:00"));
-    EXPECT_TRUE(t.shows("Run time: 0 seconds"));
+    EXPECT_THAT(t.screen(), HasRow("Began encryption 12:00:00"));
+    EXPECT_THAT(t.screen(), HasRow("Ended encryption 12:00:00"));
+    EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
     // (97 + 98) mod 95 = 5.
-    EXPECT_TRUE(t.shows(" 2 plaintext chrs; check: 37 %"));
-    EXPECT_TRUE(t.shows(" 2 ciphertext chrs"));
-    EXPECT_FALSE(t.logShows("Keyfile "));
-    EXPECT_FALSE(t.logShows("(O)verwrite"));
+    EXPECT_THAT(t.screen(), HasRow(" 2 plaintext chrs; check: 37 %"));
+    EXPECT_THAT(t.screen(), HasRow(" 2 ciphertext chrs"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Keyfile ")));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("(O)verwrite")));
     EXPECT_EQ(here.dir.read("cipher.txt").size(), 2u);
 }
 
@@ -112,9 +116,9 @@ TEST(Job, RunOverMidnight) {
     a.noFontstring = "{time 23:59:58.00}n";
     DialogueJob t(a.script());
     ASSERT_EQ(t.runProgram(), 0);
-    EXPECT_TRUE(t.shows("Began encryption 23:59:58"));
-    EXPECT_TRUE(t.shows("Ended encryption 00:00:03"));
-    EXPECT_TRUE(t.shows("Run time: 5 seconds"));
+    EXPECT_THAT(t.screen(), HasRow("Began encryption 23:59:58"));
+    EXPECT_THAT(t.screen(), HasRow("Ended encryption 00:00:03"));
+    EXPECT_THAT(t.screen(), HasRow("Run time: 5 seconds"));
 }
 
 TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
@@ -167,8 +171,8 @@ TEST(Job, KeyfileReportAndOverwrite) {
         std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
-        EXPECT_TRUE(t.logShows("Keyfile key.bin used to chr 300 on cycle 1"));
-        EXPECT_TRUE(t.logShows("Keyfile not reused"));
+        EXPECT_THAT(t.screenLog(), HasShown("Keyfile key.bin used to chr 300 on cycle 1"));
+        EXPECT_THAT(t.screenLog(), HasShown("Keyfile not reused"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
         EXPECT_EQ(here.dir.read("keep.bin"), std::string(300, ' '));
     }
@@ -180,8 +184,8 @@ TEST(Job, KeyfileReportAndOverwrite) {
         std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
-        EXPECT_TRUE(t.logShows("Keyfile key.bin used to chr 5 on cycle 3"));
-        EXPECT_TRUE(t.logShows("Keyfile size: 10 chrs"));
+        EXPECT_THAT(t.screenLog(), HasShown("Keyfile key.bin used to chr 5 on cycle 3"));
+        EXPECT_THAT(t.screenLog(), HasShown("Keyfile size: 10 chrs"));
         EXPECT_EQ(here.dir.read("keep.bin"), std::string(10, ' '));
     }
 }
@@ -197,8 +201,8 @@ TEST(Job, KeyfileForTheFontstringOnlyIsNotReported) {
     DialogueJob t(a.script());
     ASSERT_EQ(t.runProgram(), 0);
     EXPECT_TRUE(t.backend->atEnd());
-    EXPECT_FALSE(t.logShows("Keyfile key.bin used"));
-    EXPECT_FALSE(t.logShows("(O)verwrite keyfile"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Keyfile key.bin used")));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("(O)verwrite keyfile")));
 }
 
 TEST(Job, OverwriteRenameAndTheirQuestions) {
@@ -212,8 +216,8 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         a.rename = "r";
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
-        EXPECT_TRUE(t.logShows("(O)verwrite Plaintext file plain.txt? o"));
-        EXPECT_TRUE(t.logShows("   (R)ename Ciphertext file cipher.txt as plain.txt? r"));
+        EXPECT_THAT(t.screenLog(), HasShown("(O)verwrite Plaintext file plain.txt? o"));
+        EXPECT_THAT(t.screenLog(), HasShown("   (R)ename Ciphertext file cipher.txt as plain.txt? r"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
         const std::string renamed = here.dir.read("plain.txt");
         EXPECT_EQ(renamed.size(), 12u);
@@ -226,7 +230,7 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         DialogueJob t(JobAnswers{}.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
-        EXPECT_FALSE(t.logShows("(R)ename"));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
         EXPECT_EQ(here.dir.read("plain.txt"), "secret plans");
     }
     {
@@ -244,7 +248,7 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         DialogueJob t(encrypt.script() + decrypt.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
-        EXPECT_FALSE(t.logShows("(R)ename"));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
     }
 }
@@ -269,7 +273,7 @@ TEST(Job, TheDisplayDoesNotChangeTheCiphertext) {
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
-        EXPECT_FALSE(t.logShows("Error"));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
         const std::string cipher = here.dir.read("cipher.txt");
         if (first.empty()) first = cipher;
         EXPECT_EQ(cipher, first);
@@ -288,7 +292,7 @@ TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
     EXPECT_TRUE(t.backend->atEnd());
     EXPECT_EQ(t.job.state.screenMode.value(), 1);
     EXPECT_EQ(t.job.state.plotWidth.value(), 320);
-    EXPECT_FALSE(t.logShows("Error"));
+    EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "sorvek/services/screen.hpp"
+#include "sorvek/services/screens.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -173,60 +172,6 @@ TEST(ScreenSnapshot, APixelScreenIsWrittenAsAnImageWithItsText) {
         EXPECT_NE(script->snapshotLog().find("--- screen 1"), std::string::npos);
     }
     std::filesystem::remove_all(dir);
-}
-
-TEST(Clock, TimeOfDayRoundsToTheNearestSecond) {
-    struct Case {
-        pc::DateTime at;
-        const char* expected;
-    } cases[] = {
-        {{2000, 12, 31, 23, 59, 59, 50}, "00:00:00"},
-        {{2000, 1, 1, 10, 0, 59, 49}, "10:00:59"},
-        {{2000, 1, 1, 10, 0, 59, 50}, "10:01:00"},
-        {{2000, 1, 1, 9, 59, 59, 99}, "10:00:00"},
-        {{2000, 1, 1, 0, 0, 0, 0}, "00:00:00"},
-        {{2000, 1, 1, 7, 5, 3, 0}, "07:05:03"},
-    };
-    for (const auto& c : cases) {
-        pc::ScriptOptions options;
-        options.clockStart = c.at;
-        pc::Machine machine(pc::ScriptBackend::fromText("", options));
-        EXPECT_EQ(sorvek::timeOfDay(machine), c.expected);
-    }
-}
-
-TEST(Random, TheSequenceFromTheStartValueIsFixed) {
-    // The recurrence worked out by hand from 2463534242.
-    constexpr std::array<std::uint32_t, 10> states = {
-        4089726763u, 2296352728u, 826879801u, 4103032862u, 487327895u,
-        3261204212u, 790622917u,  586502618u, 2345599299u, 2580124240u};
-    sorvek::RandomGenerator random;
-    EXPECT_EQ(random.state(), 2463534242u);
-    for (int job = 0; job < 2; ++job) {
-        for (std::uint32_t s : states) {
-            const sorvek::Real u = random.next();
-            EXPECT_EQ(random.state(), s);
-            EXPECT_EQ(u, sorvek::Real(s >> 1) / 2147483648.0L);
-            EXPECT_GE(u, 0);
-            EXPECT_LT(u, 1);
-        }
-        random.next();  // whatever was drawn, a reset starts over
-        random.reset();
-        random.reset();
-    }
-}
-
-TEST(Random, TheFirstNumbersAsFractions) {
-    sorvek::RandomGenerator random;
-    EXPECT_EQ(random.next(), 2044863381.0L / 2147483648.0L);
-    EXPECT_EQ(random.next(), 1148176364.0L / 2147483648.0L);
-    // The callers' letter index: floor(u * 95) exactly.
-    random.reset();
-    for (int i = 0; i < 1000; ++i) {
-        const sorvek::Real u = random.next();
-        EXPECT_EQ(static_cast<long long>(u * 95),
-                  (static_cast<long long>(random.state() >> 1) * 95) >> 31);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "numberer/progress_screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace numberer {
+
+namespace {
+
+constexpr char boxH = '\xCD', boxV = '\xBA', shade = '\xB0';
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+std::array<std::string, 8> TemplateRows() {
+    const std::string bar12 = Repeat(boxH, 12), shade12 = Repeat(shade, 12);
+    const std::string shade5 = Repeat(shade, 5), blank12 = Repeat(' ', 12);
+    const std::string v(1, boxV);
+    return {
+        "\xC9" + bar12 + "\xCB" + Repeat(boxH, 11) + "\xCB" + bar12 + "\xBB",
+        v + shade12 + v + "Pass :" + shade5 + v + "Symbol:" + shade5 + v,
+        "\xCC" + bar12 + "\xB9" + "Line :" + shade5 + v + shade12 + v,
+        v + shade12 + "\xCC" + Repeat(boxH, 11) + "\xCA" + bar12 + "\xB9",
+        v + blank12 + v + "Error:" + shade5 + " " + shade12 + v,
+        v + blank12 + v + Repeat(' ', 24) + v,
+        v + blank12 + v + std::string(idleMessage) + v,
+        "\xC8" + bar12 + "\xCA" + Repeat(boxH, 24) + "\xBC",
+    };
+}
+
+}  // namespace
+
+void ProgressScreen::DrawTemplate() {
+    console_.NormalVideo();
+    const std::array<std::string, 8> rows = TemplateRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        console_.GotoXY(1, static_cast<int>(i) + 1);
+        console_.WriteClipped(rows[i]);
+    }
+    console_.Touch();
+}
+
+void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
+    std::array<char, 16> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits.data());
+    std::array<char, 32> cells;
+    const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
+    std::fill_n(cells.begin(), width - length, ' ');
+    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
+    console_.NormalVideo();
+    console_.GotoXY(field.column, field.row);
+    console_.WriteClipped({cells.data(), width});
+}
+
+void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
+    std::array<char, 80> cells;
+    const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size());
+    const std::size_t shown = std::min(text.size(), width);
+    std::copy_n(text.begin(), shown, cells.begin());
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown),
+              cells.begin() + static_cast<std::ptrdiff_t>(width), ' ');
+    console_.NormalVideo();
+    console_.GotoXY(field.column, field.row);
+    console_.WriteClipped({cells.data(), width});
+}
+
+}  // namespace numberer

@@ -1,0 +1,264 @@
+// The terminal back end on a terminal of our own: a child process gets a new
+// pseudo-terminal as its standard input and output and runs the machine on
+// it, while the test types at the other end and reads what was drawn.
+#include "platform/terminal_backend.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/machine.hpp"
+
+namespace pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct PtyRun {
+    std::string report;  // what the child's body reported
+    std::string output;  // every byte it wrote to the terminal
+    int status = -1;
+};
+
+// The terminal's side of the run, for the test to type and watch.
+class TerminalEnd {
+public:
+    TerminalEnd(int master, std::string& output, std::mutex& lock)
+        : master_(master), output_(output), lock_(lock) {}
+    void type(const std::string& bytes) const {
+        [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    }
+    // Waits up to five seconds for the bytes to appear in the output.
+    bool waitFor(const std::string& bytes) const {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (output_.find(bytes) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return false;
+    }
+    void resize(int columns, int rows) const {
+        struct winsize ws {};
+        ws.ws_col = static_cast<unsigned short>(columns);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
+
+private:
+    int master_;
+    std::string& output_;
+    std::mutex& lock_;
+};
+
+using Body = std::function<std::string(Machine&)>;
+using Typist = std::function<void(const TerminalEnd&)>;
+
+// Runs body on a machine over a new terminal of that size, in a child
+// process with these variables set; the typist works the terminal meanwhile.
+PtyRun runOnTerminal(const std::map<std::string, std::string>& environment, int columns,
+                     int rows, const Body& body, const Typist& typist) {
+    PtyRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    const std::string slave = ::ptsname(master);
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master, TIOCSWINSZ, &ws);
+    int reportPipe[2];
+    if (::pipe(reportPipe) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        ::close(reportPipe[0]);
+        ::setsid();
+        const int fd = ::open(slave.c_str(), O_RDWR);
+        ::ioctl(fd, TIOCSCTTY, 0);
+        ::dup2(fd, STDIN_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        if (fd > STDOUT_FILENO) ::close(fd);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        std::string report;
+        try {
+            auto machine = Machine::fromEnvironment();
+            report = body(*machine);
+            machine->finish();
+        } catch (const std::exception& e) {
+            report = std::string("exception: ") + e.what();
+        } catch (const ProgramExit& e) {
+            report = "exit " + std::to_string(e.status);
+        }
+        [[maybe_unused]] ssize_t n = ::write(reportPipe[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(reportPipe[1]);
+    std::mutex lock;
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;  // EIO once the child has gone
+            std::lock_guard<std::mutex> hold(lock);
+            run.output.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    typist(TerminalEnd(master, run.output, lock));
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reportPipe[0], buf, sizeof buf)) > 0;)
+        run.report.append(buf, static_cast<std::size_t>(n));
+    ::close(reportPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    reader.join();
+    ::close(master);
+    return run;
+}
+
+const std::map<std::string, std::string> utf8Xterm = {
+    {"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""}};
+
+// Puts a word on the screen and draws it, for the typist to wait for.
+void show(Machine& m, const std::string& word) {
+    for (std::size_t i = 0; i < word.size(); ++i)
+        m.display().put(0, static_cast<int>(i), static_cast<std::uint8_t>(word[i]), 7);
+    m.present();
+}
+
+int elapsedMs(Clock::time_point since) {
+    return static_cast<int>(
+        std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
+}
+
+TEST(TerminalBackend, WaitingForAKeyEndsAtATypedKeyOrWhenTheTimeIsUp) {
+    const PtyRun run = runOnTerminal(
+        utf8Xterm, 80, 25,
+        [](Machine& m) {
+            auto start = Clock::now();
+            const bool none = m.waitForKey(80);
+            const int waited = elapsedMs(start);
+            show(m, "READY");
+            start = Clock::now();
+            const bool typed = m.waitForKey(10000);
+            const bool early = elapsedMs(start) < 5000;
+            const auto key = m.pollKey();
+            return std::to_string(none) + " " + std::to_string(waited >= 80) + " " +
+                   std::to_string(typed) + " " + std::to_string(early) + " " +
+                   std::to_string(key ? key->ascii : 0);
+        },
+        [](const TerminalEnd& t) {
+            ASSERT_TRUE(t.waitFor("READY"));
+            t.type("k");
+        });
+    // No key: false after the time; a key: true at once, and it stays for the poll.
+    EXPECT_EQ(run.report, "0 1 1 1 107");
+}
+
+TEST(TerminalBackend, APasteGoesToBlockingReadsOnlyAndTypedKeysWaitBehindIt) {
+    const PtyRun run = runOnTerminal(
+        utf8Xterm, 80, 25,
+        [](Machine& m) {
+            show(m, "READY");
+            const KeyEvent first = m.readKey();  // waits for the paste to come
+            std::string r = std::to_string(first.ascii);
+            r += m.waitForKey(100) ? " waiting" : " none";
+            r += m.keyWaiting() ? " waiting" : " none";
+            r += " " + std::to_string(m.readKey().ascii);
+            r += " " + std::to_string(m.readKey().ascii);  // the line end
+            const auto typed = m.pollKey();
+            r += " " + std::to_string(typed ? typed->ascii : 0);
+            return r;
+        },
+        [](const TerminalEnd& t) {
+            ASSERT_TRUE(t.waitFor("READY"));
+            t.type("\x1b[200~xy\r\n\x1b[201~z");
+        });
+    EXPECT_EQ(run.report, "120 none none 121 13 122");
+}
+
+TEST(TerminalBackend, TakingAndLeavingTheTerminal) {
+    const PtyRun run = runOnTerminal(
+        utf8Xterm, 80, 25, [](Machine& m) { show(m, "READY"); return std::string("done"); },
+        [](const TerminalEnd&) {});
+    EXPECT_EQ(run.report, "done");
+    const std::string& out = run.output;
+    // The title kept and set to the program's name, bracketed paste on.
+    EXPECT_EQ(out.rfind("\x1b[22;0t\x1b]2;platform_tests\x07\x1b[?2004h", 0), 0u) << out;
+    // On the way out: bracketed paste off, autowrap on, the cursor shape and
+    // the title back.
+    EXPECT_TRUE(out.ends_with("\x1b[?2004l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[23;0t")) << out;
+}
+
+TEST(TerminalBackend, ASmallTerminalIsAskedToGrowFirst) {
+    struct Case {
+        bool grows;
+        const char* what;
+    };
+    for (const Case c : {Case{true, "it grows"}, Case{false, "it does not"}}) {
+        const PtyRun run = runOnTerminal(
+            utf8Xterm, 100, 24, [](Machine& m) { show(m, "READY"); return std::string(); },
+            [&](const TerminalEnd& t) {
+                // Never narrower: 100 columns stay.
+                ASSERT_TRUE(t.waitFor("\x1b[8;25;100t"));
+                if (c.grows) t.resize(100, 25);
+            });
+        const bool message = run.output.find("Please enlarge the terminal to at least 80 x 25 "
+                                             "(now 100 x 24)") != std::string::npos;
+        EXPECT_EQ(message, !c.grows) << c.what << ": " << run.output;
+    }
+}
+
+TEST(TerminalBackend, ALatinOneLocaleDrawsAndReadsLatinOne) {
+    // The locale is most likely not installed: its name decides.
+    const PtyRun run = runOnTerminal(
+        {{"TERM", "xterm"}, {"LC_ALL", "fr_FR.ISO-8859-1"}, {"PCIO_KEYS", ""}}, 80, 25,
+        [](Machine& m) {
+            m.display().put(1, 0, 130, 7);  // e acute
+            m.display().put(1, 1, 201, 7);  // a box corner
+            show(m, "READY");
+            return std::to_string(m.readKey().ascii);
+        },
+        [](const TerminalEnd& t) {
+            ASSERT_TRUE(t.waitFor("READY"));
+            t.type("\xe9");
+        });
+    EXPECT_EQ(run.report, "130");
+    EXPECT_NE(run.output.find("\xe9\x1b(0l\x1b(B"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\x1b[?2004l\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h\x1b[23;0t"));
+}
+
+TEST(TerminalBackend, UnfitTerminalsAreRefusedAtTheStart) {
+    for (const char* term : {"dumb", ""}) {
+        const PtyRun run = runOnTerminal(
+            {{"TERM", term}, {"PCIO_KEYS", ""}}, 80, 25,
+            [](Machine&) { return std::string("started"); }, [](const TerminalEnd&) {});
+        EXPECT_NE(run.report.find("exception: "), std::string::npos) << term;
+        EXPECT_NE(run.report.find("TERM"), std::string::npos) << run.report;
+        EXPECT_EQ(run.output, "") << term;  // the terminal was not touched
+    }
+}
+
+}  // namespace
+}  // namespace pc
