@@ -65,18 +65,19 @@ struct KeyMaterial {
     }
 };
 
-// The directory the targets write their files in, removed at the end.
+// The directory the targets write their files in, removed at the end (kept
+// alive for that until after every static is gone).
 inline const std::string& workDirectory() {
-    static const std::string directory = [] {
+    static const std::string* directory = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "sorvek-fuzz-XXXXXX").string();
-        std::string made = ::mkdtemp(pattern.data());
+        const auto* made = new std::string(::mkdtemp(pattern.data()));
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(workDirectory(), ignored);
         });
         return made;
     }();
-    return directory;
+    return *directory;
 }
 
 inline std::string workFile(const std::string& name) { return workDirectory() + "/" + name; }
