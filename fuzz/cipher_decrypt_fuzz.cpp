@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr int screens[] = {1, 2, 7, 8, 9, 10, 11, 12};
     const int screenMode = screens[in.below(std::size(screens))];
     const std::string keys = displayKeys(in);
-    const std::string ciphertext = in.rest();
+    const std::string ciphertext = in.rest().substr(0, k.inputLimit());
     fuzzing::writeWorkFile("cipher.txt", ciphertext);
 
     const auto plain = fuzzing::runLoop(k, false, "cipher.txt", "plain.bin");

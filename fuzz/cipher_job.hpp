@@ -56,6 +56,15 @@ struct KeyMaterial {
         }
     }
 
+    // A keyfile of n bytes (up to its first byte 26) is opened again every
+    // n steps, an empty one at every step: file system calls each time. The
+    // input is kept to a few openings per step of a symbol.
+    std::size_t inputLimit() const {
+        if (keyfile.empty()) return std::string::npos;
+        const std::size_t bytes = keyfile.substr(0, keyfile.find('\x1a')).size();
+        return std::max<std::size_t>(8, 4 * bytes);
+    }
+
     std::string describe() const {
         return "autokey " + std::to_string(autokey) + ", generator " + std::to_string(prng) +
                ", level " + std::to_string(level) + ", keySum " + std::to_string(keySum) +

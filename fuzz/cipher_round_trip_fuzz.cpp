@@ -20,7 +20,7 @@ int bankOf(unsigned char b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Input in(data, size);
     const fuzzing::KeyMaterial k(in);
-    const std::string file = in.rest();
+    const std::string file = in.rest().substr(0, k.inputLimit());
     fuzzing::writeWorkFile("plain.bin", file);
     const std::string plaintext = file.substr(0, file.find('\x1a'));
 
