@@ -21,7 +21,9 @@ std::string displayKeys(fuzzing::Input& in) {
         keys += "{poll " + std::to_string(in.below(200)) + "}";
         const unsigned r = in.below(20);
         char hex[8];
-        const unsigned byte = r < 18 ? static_cast<unsigned char>(letters[r]) : r == 18 ? 27 : in.byte();
+        const unsigned byte = r < 18    ? static_cast<unsigned char>(letters[r])
+                              : r == 18 ? 27
+                                        : in.byte();
         std::snprintf(hex, sizeof hex, "{x%02X}", byte);
         keys += hex;
     }
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(plain.output.size() <= symbols, "at most one byte per symbol", context);
     long sum = 0;
     for (const char c : plain.output) sum += static_cast<unsigned char>(c);
-    FUZZ_CHECK(plain.plainCheck == sum % 95, "the check value is the sum of the bytes mod 95", context);
+    FUZZ_CHECK(plain.plainCheck == sum % 95, "the check value is the sum of the bytes mod 95",
+               context);
     FUZZ_CHECK(plain.keySum >= 0 && plain.keySum <= (symbols > 0 ? 8191 : 16383),
                "the key stays in its range", context);
 

@@ -40,7 +40,8 @@ struct KeyMaterial {
         if (on & 8) {
             for (unsigned n = 1 + in.below(60); n > 0; --n)
                 keystring += static_cast<char>(32 + in.below(95));
-            keystringLength = 1 + static_cast<int>(in.below(static_cast<unsigned>(keystring.size())));
+            keystringLength =
+                1 + static_cast<int>(in.below(static_cast<unsigned>(keystring.size())));
         }
         if (on & 16) {
             for (int c = 32; c <= 126; ++c) fontString += static_cast<char>(c);
@@ -78,7 +79,8 @@ struct KeyMaterial {
 // alive for that until after every static is gone).
 inline const std::string& workDirectory() {
     static const std::string* directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvek-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sorvek-fuzz-XXXXXX").string();
         const auto* made = new std::string(::mkdtemp(pattern.data()));
         std::atexit([] {
             std::error_code ignored;

@@ -31,7 +31,6 @@ inline std::string escaped(std::string_view bytes) {
     std::abort();
 }
 
-
 // Takes values from the front of the fuzzer's input; zeros when it runs out.
 class Input {
 public:
@@ -75,7 +74,7 @@ private:
 
 // Checks a property; the detail (the input and what came out) is only made
 // when the property fails.
-#define FUZZ_CHECK(holds, property, detail)                               \
-    do {                                                                  \
-        if (!(holds)) ::fuzzing::fail(property, std::string(detail));     \
+#define FUZZ_CHECK(holds, property, detail)                           \
+    do {                                                              \
+        if (!(holds)) ::fuzzing::fail(property, std::string(detail)); \
     } while (0)

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(at != std::string::npos, "a refusal names the offset", message);
         const unsigned long offset = std::stoul(message.substr(at + 7));
         FUZZ_CHECK(offset < text.size() && text[offset] == '{',
-                       "the offset is where the bad item begins",
-                       message + "\n" + fuzzing::escaped(text));
+                   "the offset is where the bad item begins",
+                   message + "\n" + fuzzing::escaped(text));
         return 0;
     }
 
@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       std::string(e.what()) + "\n" + fuzzing::escaped(printed));
     }
     FUZZ_CHECK(again == items, "parse, print, parse gives the same items",
-                   fuzzing::escaped(text) + "\nprinted " + fuzzing::escaped(printed));
+               fuzzing::escaped(text) + "\nprinted " + fuzzing::escaped(printed));
     FUZZ_CHECK(pc::printKeyScript(again) == printed, "printing is stable",
-                   fuzzing::escaped(printed));
+               fuzzing::escaped(printed));
     for (const char c : printed)
         FUZZ_CHECK(c >= 32 && c <= 126, "a printed script is printable text",
-                       fuzzing::escaped(printed));
+                   fuzzing::escaped(printed));
 
     std::string oneLine;
     for (const char c : text)
         if (c != '\n' && c != '\r') oneLine += c;
     FUZZ_CHECK(pc::parseKeyScript(oneLine) == items, "line ends in a script are ignored",
-                   fuzzing::escaped(text));
+               fuzzing::escaped(text));
     return 0;
 }

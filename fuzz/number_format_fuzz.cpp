@@ -40,8 +40,8 @@ Decimal rounded(Real x, int n) {
     constexpr int extra = 30;
     Decimal d = decimalOf(x, n + extra);
     const std::string tail = d.digits.substr(static_cast<std::size_t>(n));
-    const bool ambiguous = tail == "5" + std::string(extra - 1, '0') ||
-                           tail == "4" + std::string(extra - 1, '9');
+    const bool ambiguous =
+        tail == "5" + std::string(extra - 1, '0') || tail == "4" + std::string(extra - 1, '9');
     if (ambiguous) {
         // Only the exact expansion tells a tie from a near one. |x| is a
         // 64-bit integer times 2^k: an integer of at most k * log10(2) + 20
@@ -58,7 +58,8 @@ Decimal rounded(Real x, int n) {
     int exponent = d.exponent;
     if (up) {
         int i = n - 1;
-        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+            digits[static_cast<std::size_t>(i--)] = '0';
         if (i >= 0) {
             ++digits[static_cast<std::size_t>(i)];
         } else {
@@ -90,7 +91,8 @@ std::string layout(Real x, int n) {
     } else if (k - e > n) {
         out += exponentForm(d, "E-", 1 - e);
     } else if (e > 0) {
-        out += d.substr(0, static_cast<std::size_t>(e)) + "." + d.substr(static_cast<std::size_t>(e));
+        out +=
+            d.substr(0, static_cast<std::size_t>(e)) + "." + d.substr(static_cast<std::size_t>(e));
     } else {
         out += "." + std::string(static_cast<std::size_t>(-e), '0') + d;
     }
@@ -148,21 +150,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const sorvek::Bytes text = sorvek::formatNumber(x, n);
     const std::string expected = layout(x, n);
     FUZZ_CHECK(text == expected, "the layout of the rounded digits",
-                   std::string(shown) + "\n got      \"" + text + "\"\n expected \"" + expected + "\"");
+               std::string(shown) + "\n got      \"" + text + "\"\n expected \"" + expected + "\"");
 
     if (n == 7) {
         sorvek::Bytes t = text;
         t.pop_back();
         FUZZ_CHECK(sorvek::numberToText(x) == t, "numberToText is the format without its blank",
-                       shown);
+                   shown);
     }
 
     // Reading takes 18 digits; the program prints 7 or 15.
     const Real back = sorvek::textToNumber(text);
     if (n <= 18 && std::isfinite(back)) {
         FUZZ_CHECK(sorvek::formatNumber(back, n) == text, "text -> number -> text is stable",
-                       std::string(shown) + "\n text \"" + text + "\" read as " +
-                           sorvek::formatNumber(back, 21));
+                   std::string(shown) + "\n text \"" + text + "\" read as " +
+                       sorvek::formatNumber(back, 21));
     } else if (n <= 18) {
         // Only a value rounded up past the largest working real.
         FUZZ_CHECK(std::isinf(std::strtold(text.c_str(), nullptr)), "text -> number stays finite",
@@ -174,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string digits = std::to_string(whole < 0 ? -whole : whole);
         if (digits.size() <= static_cast<std::size_t>(n)) {
             FUZZ_CHECK(text == (whole < 0 ? "-" : " ") + (whole == 0 ? "0" : digits) + " ",
-                           "an integer of at most N digits is shown exactly", shown);
+                       "an integer of at most N digits is shown exactly", shown);
         }
     }
     return 0;

@@ -91,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!std::isnan(got), "a reading is never not-a-number", fuzzing::escaped(s));
     // 0 and -0 are one value here: a sign before no digit gives 0.
     FUZZ_CHECK(got == expected, "textToNumber reads the value its rules give",
-                   fuzzing::escaped(s) + "\n got      " + show(got) + "\n expected " + show(expected));
+               fuzzing::escaped(s) + "\n got      " + show(got) + "\n expected " + show(expected));
     FUZZ_CHECK(sorvek::parseNumericInput(s) == got, "an answer reads as the same text does",
-                   fuzzing::escaped(s));
+               fuzzing::escaped(s));
     if (size > 0 && (digit(s[0]) || s[0] == '.')) {
         FUZZ_CHECK(sorvek::textToNumber("-" + s) == -got, "a minus sign negates exactly",
-                       fuzzing::escaped(s));
+                   fuzzing::escaped(s));
     }
     return 0;
 }

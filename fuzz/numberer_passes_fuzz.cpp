@@ -50,7 +50,8 @@ struct Line {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "numberer-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "numberer-fuzz-XXXXXX").string();
     workDirectory = ::mkdtemp(pattern.data());
     std::filesystem::current_path(workDirectory);
     std::atexit([] {
@@ -104,9 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string context = "settings: start " + std::to_string(settings.startingNumber) +
                                 ", step " + std::to_string(settings.increment) +
                                 (settings.suppressComments ? ", no comments" : "") +
-                                (settings.eliminateBlanks ? ", no blanks" : "") +
-                                "\nsource " + fuzzing::escaped(sources) +
-                                "\noutput " + fuzzing::escaped(output);
+                                (settings.eliminateBlanks ? ", no blanks" : "") + "\nsource " +
+                                fuzzing::escaped(sources) + "\noutput " + fuzzing::escaped(output);
 
     std::vector<Line> lines;
     std::size_t at = 0;
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(end != std::string::npos, "every line ends with CR LF", context);
         const std::string line = output.substr(at, end - at);
         at = end + 2;
-        FUZZ_CHECK(line.find('\r') == std::string::npos, "a carriage return only ends a line", context);
+        FUZZ_CHECK(line.find('\r') == std::string::npos, "a carriage return only ends a line",
+                   context);
         std::size_t i = 0;
         while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i < 6) ++i;
         FUZZ_CHECK(i > 0 && i < 6 && line[0] != '0', "a line starts with its number",
@@ -124,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const bool undefined = job->state.undefinedReference;
-    FUZZ_CHECK(!undefined || (!lines.empty() && lines.back().number == 65529 &&
-                              lines.back().text == " END"),
+    FUZZ_CHECK(!undefined ||
+                   (!lines.empty() && lines.back().number == 65529 && lines.back().text == " END"),
                "an unresolved reference closes the output with 65529 END", context);
     if (undefined) lines.pop_back();
 
@@ -133,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Eliminated blanks leave one before a digit, which would join the number.
         const bool blank = !l.text.empty() && l.text[0] == ' ';
         if (blank) l.text.erase(0, 1);
-        const bool needed = !settings.eliminateBlanks ||
-                            (!l.text.empty() && l.text[0] >= '0' && l.text[0] <= '9');
+        const bool needed =
+            !settings.eliminateBlanks || (!l.text.empty() && l.text[0] >= '0' && l.text[0] <= '9');
         FUZZ_CHECK(blank == needed, "a blank follows the number unless blanks are eliminated",
                    context + "\nline " + std::to_string(l.number) + fuzzing::escaped(l.text));
         FUZZ_CHECK(l.text.size() <= 255, "a line's text has at most 255 characters",
@@ -147,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    context + "\nexpected " + std::to_string(expected) + ", got " +
                        std::to_string(l.number));
         FUZZ_CHECK(l.number <= numberer::highestLineNumber, "no number beyond 65529", context);
-        if (expected <= numberer::highestLineNumber - settings.increment) expected += settings.increment;
+        if (expected <= numberer::highestLineNumber - settings.increment)
+            expected += settings.increment;
     }
 
     const numberer::SymbolTable& symbols = job->symbols;

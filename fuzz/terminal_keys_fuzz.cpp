@@ -17,7 +17,8 @@ using pc::KeyEvent;
 
 std::string describe(const std::vector<KeyEvent>& keys) {
     std::string s;
-    for (const KeyEvent& k : keys) s += "(" + std::to_string(k.ascii) + "," + std::to_string(k.scan) + ")";
+    for (const KeyEvent& k : keys)
+        s += "(" + std::to_string(k.ascii) + "," + std::to_string(k.scan) + ")";
     return s;
 }
 
@@ -47,8 +48,8 @@ void arbitrary(fuzzing::Input& in) {
     const pc::Charset charset = charsets[in.below(std::size(charsets))];
     const std::string cuts = in.take(in.below(16));
     const std::string bytes = in.rest();
-    const std::string shown = "charset " + std::to_string(static_cast<int>(charset)) + ": " +
-                              fuzzing::escaped(bytes);
+    const std::string shown =
+        "charset " + std::to_string(static_cast<int>(charset)) + ": " + fuzzing::escaped(bytes);
 
     std::vector<KeyEvent> whole;
     pc::KeyDecoder one(charset);
@@ -78,7 +79,8 @@ void arbitrary(fuzzing::Input& in) {
 
     FUZZ_CHECK(whole.size() <= bytes.size(), "at most one key per byte", shown);
     for (const KeyEvent& k : whole)
-        FUZZ_CHECK(pcKey(k), "every key is a key of the PC keyboard", shown + "\n " + describe({k}));
+        FUZZ_CHECK(pcKey(k), "every key is a key of the PC keyboard",
+                   shown + "\n " + describe({k}));
 }
 
 struct Named {
@@ -87,18 +89,30 @@ struct Named {
 };
 
 const Named named[] = {
-    {"\x1b[A", pc::extendedKey(72)},     {"\x1bOB", pc::extendedKey(80)},
-    {"\x1b[C", pc::extendedKey(77)},     {"\x1bOD", pc::extendedKey(75)},
-    {"\x1b[H", pc::extendedKey(71)},     {"\x1b[4~", pc::extendedKey(79)},
-    {"\x1b[2~", pc::extendedKey(82)},    {"\x1b[3~", pc::extendedKey(83)},
-    {"\x1b[5~", pc::extendedKey(73)},    {"\x1b[6~", pc::extendedKey(81)},
-    {"\x1bOP", pc::extendedKey(59)},     {"\x1b[15~", pc::extendedKey(63)},
-    {"\x1b[21~", pc::extendedKey(68)},   {"\x1b[[C", pc::extendedKey(61)},
-    {"\x1b[1;5D", pc::extendedKey(115)}, {"\x1b[1;5C", pc::extendedKey(116)},
-    {"\x1bOd", pc::extendedKey(115)},    {"\x1b[1;2P", pc::extendedKey(84)},
-    {"\x1b[23~", pc::extendedKey(133)},  {"\x1b[Z", pc::extendedKey(15)},
-    {"\x1b[7^", pc::extendedKey(119)},   {"\x7f", pc::asciiKey(8)},
-    {"\n", pc::asciiKey(13)},            {"", pc::extendedKey(3)},  // the NUL byte
+    {"\x1b[A", pc::extendedKey(72)},
+    {"\x1bOB", pc::extendedKey(80)},
+    {"\x1b[C", pc::extendedKey(77)},
+    {"\x1bOD", pc::extendedKey(75)},
+    {"\x1b[H", pc::extendedKey(71)},
+    {"\x1b[4~", pc::extendedKey(79)},
+    {"\x1b[2~", pc::extendedKey(82)},
+    {"\x1b[3~", pc::extendedKey(83)},
+    {"\x1b[5~", pc::extendedKey(73)},
+    {"\x1b[6~", pc::extendedKey(81)},
+    {"\x1bOP", pc::extendedKey(59)},
+    {"\x1b[15~", pc::extendedKey(63)},
+    {"\x1b[21~", pc::extendedKey(68)},
+    {"\x1b[[C", pc::extendedKey(61)},
+    {"\x1b[1;5D", pc::extendedKey(115)},
+    {"\x1b[1;5C", pc::extendedKey(116)},
+    {"\x1bOd", pc::extendedKey(115)},
+    {"\x1b[1;2P", pc::extendedKey(84)},
+    {"\x1b[23~", pc::extendedKey(133)},
+    {"\x1b[Z", pc::extendedKey(15)},
+    {"\x1b[7^", pc::extendedKey(119)},
+    {"\x7f", pc::asciiKey(8)},
+    {"\n", pc::asciiKey(13)},
+    {"", pc::extendedKey(3)},  // the NUL byte
 };
 
 struct Typed {
@@ -203,8 +217,9 @@ void typed(fuzzing::Input& in) {
         for (const Typed& k : keys) s += describe({k.key}) + (k.pasted ? "p" : "");
         return s;
     };
-    FUZZ_CHECK(same, "typed keys come out as typed, pasted ones only for blocking reads",
-               fuzzing::escaped(all) + "\n got      " + list(got) + "\n expected " + list(expected));
+    FUZZ_CHECK(
+        same, "typed keys come out as typed, pasted ones only for blocking reads",
+        fuzzing::escaped(all) + "\n got      " + list(got) + "\n expected " + list(expected));
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ private:
             }
             if (params.size() != 2 || params[0] < 1 || params[1] < 1 || params[0] > rows_ ||
                 params[1] > columns_)
-                return "a cursor move off the terminal " + fuzzing::escaped(b.substr(start, i - start));
+                return "a cursor move off the terminal " +
+                       fuzzing::escaped(b.substr(start, i - start));
             row_ = params[0] - 1;
             column_ = params[1] - 1;
             return std::nullopt;
@@ -306,9 +307,7 @@ void edit(fuzzing::Input& in, pc::Display& d) {
             for (int xx = x; xx < x + w; xx += 1 + (colour & 3)) d.setPixel(xx, yy, colour);
         break;
     }
-    case 3:
-        d.setCursor(static_cast<int>(in.below(30)), static_cast<int>(in.below(90)));
-        break;
+    case 3: d.setCursor(static_cast<int>(in.below(30)), static_cast<int>(in.below(90))); break;
     case 4: d.setCursorVisible(in.flag()); break;
     case 5: d.setCursorShape(static_cast<int>(in.below(9)), static_cast<int>(in.below(9))); break;
     case 6:
@@ -324,13 +323,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Input in(data, size);
     // Mostly a terminal with room for the screen; sometimes a smaller one.
     const bool roomy = in.below(4) != 0;
-    const int columns = roomy ? 80 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(90));
-    const int rows = roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
+    const int columns =
+        roomy ? 80 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(90));
+    const int rows =
+        roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
     const auto style = in.flag() ? pc::GraphicsStyle::halfblock : pc::GraphicsStyle::braille;
     const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
-    static constexpr pc::Charset charsets[] = {pc::Charset::utf8, pc::Charset::utf8,
+    static constexpr pc::Charset charsets[] = {pc::Charset::utf8,   pc::Charset::utf8,
                                                pc::Charset::latin1, pc::Charset::latin9,
-                                               pc::Charset::ascii, pc::Charset::other};
+                                               pc::Charset::ascii,  pc::Charset::other};
     const pc::Charset charset = charsets[in.below(std::size(charsets))];
 
     pc::Display display;

@@ -56,10 +56,9 @@ std::string pick(const std::vector<std::string>& words, Random& random) {
 // A random script from the words the dialogue understands, names of the
 // files that are there and of some that are not, editing keys and odd bytes.
 std::string randomScript(const std::vector<std::string>& words, Random& random) {
-    const std::vector<std::string> keys = {
-        "{Esc}", "{Backspace}", "{Left}", "{Right}", "{Home}", "{End}", "{Del}", "{Ins}", "{Tab}",
-        "{F1}",  "{Up}",        "{Down}", "{CtrlLeft}", "{x00}", "{x1A}", "{xFF}", "{x0A}", " ",
-        "{time 23:59:59.50}"};
+    static const std::vector<pc::ScriptItem> keys = pc::parseKeyScript(
+        "{Esc}{Backspace}{Left}{Right}{Home}{End}{Del}{Ins}{Tab}{F1}{Up}{Down}{CtrlLeft}"
+        "{x00}{x1A}{xFF}{x0A} {time 23:59:59.50}");
     std::string script;
     const int length = 10 + static_cast<int>(random() % 120);
     for (int i = 0; i < length; ++i) {
@@ -69,7 +68,7 @@ std::string randomScript(const std::vector<std::string>& words, Random& random) 
         } else if (r < 12) {
             script += pick(words, random);
         } else if (r < 15) {
-            script += pick(keys, random);
+            script += pc::printKeyScript({keys[random() % keys.size()]});
         } else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "{x%02X}", static_cast<unsigned>(random() % 256));
@@ -81,8 +80,8 @@ std::string randomScript(const std::vector<std::string>& words, Random& random) 
 
 // A job script with a few faults: keys dropped, doubled, swapped, replaced
 // by or joined with random ones, or the rest cut off.
-std::vector<pc::ScriptItem> mutated(const std::string& script, const std::vector<std::string>& words,
-                                    Random& random) {
+std::vector<pc::ScriptItem> mutated(const std::string& script,
+                                    const std::vector<std::string>& words, Random& random) {
     std::vector<pc::ScriptItem> items = pc::parseKeyScript(script);
     const int faults = 1 + static_cast<int>(random() % 4);
     for (int f = 0; f < faults && !items.empty(); ++f) {
@@ -96,9 +95,13 @@ std::vector<pc::ScriptItem> mutated(const std::string& script, const std::vector
             break;
         case 3:
             items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(),
+                         extra.end());
             break;
-        case 4: items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end()); break;
+        case 4:
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(),
+                         extra.end());
+            break;
         default: items.resize(at); break;
         }
     }
@@ -117,22 +120,23 @@ std::vector<std::string> screenLines(const std::string& screens) {
     return lines;
 }
 
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The last word of a line: the name a numberer question shows.
 std::string lastWord(const std::string& line) {
-    const std::size_t end = line.find_last_not_of(' ');
-    if (end == std::string::npos) return {};
-    const std::size_t start = line.find_last_of(' ', end);
-    return line.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const std::string text = trimmed(line);
+    return text.substr(text.find_last_of(' ') + 1);
 }
 
 // Whether a line shows the file named as the answer after `prompt`.
 bool answers(const std::string& line, const std::string& prompt, const std::string& file) {
     const std::size_t at = line.find(prompt);
-    if (at == std::string::npos) return false;
-    std::string answer = line.substr(at + prompt.size());
-    answer.erase(answer.find_last_not_of(' ') + 1);
-    answer.erase(0, answer.find_first_not_of(' ') == std::string::npos ? answer.size()
-                                                                      : answer.find_first_not_of(' '));
-    return lower(answer) == lower(file);
+    return at != std::string::npos &&
+           lower(trimmed(line.substr(at + prompt.size()))) == lower(file);
 }
 
 // Whether a letter question on the line was answered with one of `yes`.
@@ -149,7 +153,8 @@ Files readFiles(const std::string& directory, const Files& names) {
     Files now;
     for (const auto& [name, bytes] : names) {
         const std::string path = directory + "/" + name;
-        now[name] = std::filesystem::exists(path) ? testing_support::readFile(path) : std::string("\x01gone");
+        now[name] = std::filesystem::exists(path) ? testing_support::readFile(path)
+                                                  : std::string("\x01gone");
     }
     return now;
 }
@@ -213,8 +218,8 @@ void runUnderFaults(const Program& program, bool random, unsigned seedBase) {
             testing_support::writeFile(options.directory + "/" + name, bytes);
 
         const auto result = testing_support::runProgram(program.path, options);
-        SCOPED_TRACE("run " + std::to_string(run) + " in " + options.directory +
-                     ", key script:\n" + options.keys);
+        SCOPED_TRACE("run " + std::to_string(run) + " in " + options.directory + ", key script:\n" +
+                     options.keys);
         EXPECT_FALSE(result.timedOut) << "no end within " << timeLimitSeconds << " s";
         EXPECT_LT(result.status, 128) << "ended by a signal";
         EXPECT_TRUE(result.err.empty() || result.err == "key script ended\n") << result.err;
@@ -242,11 +247,32 @@ Program sorvek() {
                {"cipher.txt", "K3v!x~ q[8>@ab CD"},
                {"key.bin", "0123456789abcdefghijklmnopqrstuvwxyz\x01\xff"},
                {"kt.txt", "a keytext from a file\r\n"}};
-    p.words = {"e", "d", "E", "D", "o", "O", "y", "n", "N", "r", "R", "c", "C", "a", "A", "s", "S",
-               "u", "U", "f", "F", "b", "B", "k", "K", "t", "T", "p", "P", "=", "x", "0", "1", "2",
-               "3", "7", "12", "-1", "-7", "32767", "99999", "1e9", "plain.txt", "cipher.txt",
-               "key.bin", "kt.txt", "new.txt", "PLAIN.TXT", "missing.txt", "no/such/dir.txt", "pw",
-               "Open Sesame 42"};
+    p.words = {"e",           "d",
+               "E",           "D",
+               "o",           "O",
+               "y",           "n",
+               "N",           "r",
+               "R",           "c",
+               "C",           "a",
+               "A",           "s",
+               "S",           "u",
+               "U",           "f",
+               "F",           "b",
+               "B",           "k",
+               "K",           "t",
+               "T",           "p",
+               "P",           "=",
+               "x",           "0",
+               "1",           "2",
+               "3",           "7",
+               "12",          "-1",
+               "-7",          "32767",
+               "99999",       "1e9",
+               "plain.txt",   "cipher.txt",
+               "key.bin",     "kt.txt",
+               "new.txt",     "PLAIN.TXT",
+               "missing.txt", "no/such/dir.txt",
+               "pw",          "Open Sesame 42"};
     const std::string passwords = "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
     p.jobs = {
         // The resident keytext alone, file to file.
@@ -259,10 +285,12 @@ Program sorvek() {
         "{Enter}Open Sesame 42{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}",
         // The keytext menu: cut, add and substitute from a file.
         "eplain.txt{Enter}C10{Enter}Akt.txt{Enter}Skt.txt{Enter}{Enter}{Enter}new.txt{Enter}"
-        "{Enter}{Enter}{Enter}{Enter}" + passwords + "{Enter}{Enter}",
+        "{Enter}{Enter}{Enter}{Enter}" +
+            passwords + "{Enter}{Enter}",
         // Random characters added to the keyfile.
         "eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}xabc{Esc}new.txt{Enter}"
-        "{Enter}{Enter}{Enter}{Enter}" + passwords + "{Enter}O{Enter}{Enter}",
+        "{Enter}{Enter}{Enter}{Enter}" +
+            passwords + "{Enter}O{Enter}{Enter}",
         // Typed plaintext.
         "e{Enter}{Enter}{Enter}typed.txt{Enter}{Enter}{Enter}{Enter}pw{Enter}{Enter}{Enter}n"
         "Hello{Enter}world{Esc}{Enter}",
@@ -287,10 +315,12 @@ Program numberer() {
                 "' demo\r\n[START] CLS\r\n= 1, 2, 3\r\n1PRINT 1\r\n%INC.BAS\r\n"
                 "IF X>2 THEN GOTO [ start ]\r\n[FINISH]\r\nGOSUB [NOWHERE]\r\n!PRINT [kept]\r\n"},
                {"INC.BAS", "[SUB] PRINT \"[SUB]\"\r\n%MAIN.BAS\r\nRETURN\r\n"}};
-    p.words = {"MAIN.BAS", "main.bas", "INC.BAS", "OUT.BAS", "out.bas", "../x", "a/b", ".", "y",
-               "Y", "n", "N", "0", "1", "3", "9", "-5", "65529", "70000", "2147483648", "x"};
+    p.words = {"MAIN.BAS", "main.bas", "INC.BAS", "OUT.BAS", "out.bas", "../x",       "a/b",
+               ".",        "y",        "Y",       "n",       "N",       "0",          "1",
+               "3",        "9",        "-5",      "65529",   "70000",   "2147483648", "x"};
     p.jobs = {"MAIN.BAS{Enter}OUT.BAS{Enter}{Enter}{Enter}yn{Enter}",
-              "MAIN.BAS{Enter}MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}65519{Enter}5{Enter}NY13{Enter}",
+              "MAIN.BAS{Enter}MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}65519{Enter}5{Enter}NY13{"
+              "Enter}",
               "{Esc}MAIN.BAS{Enter}OUT.BAS{Enter}0{Enter}-5{Enter}yy0{Esc}"};
     p.mayChange = numbererMayChange;
     return p;
