@@ -4,7 +4,8 @@
 // and at most 255 characters of text; the numbers run from the starting
 // number by the increment and stay there once the next would pass 65529;
 // "65529 END" closes the output exactly when a reference was not found; and
-// every label's number is the number of a line of the output.
+// every label's number is the number of a line of the output. An include of
+// the output stops the passes and leaves the output as it was.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -96,10 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     numberer::Console console(machine);
     std::unique_ptr<numberer::Job> job = numberer::CreateJob(console);
     job->settings = settings;
+    const std::string before = readFile("OUT.BAS");
     try {
         numberer::RunPasses(*job);
     } catch (const numberer::FileError& e) {
-        fuzzing::fail("the passes read and write their files", e.message);
+        // Only an include of the output stops the passes here, before
+        // anything is written.
+        FUZZ_CHECK(e.number == 5 && e.message.find("is the output file") != std::string::npos,
+                   "the passes read and write their files", e.message);
+        FUZZ_CHECK(readFile("OUT.BAS") == before, "a stopped run leaves the output as it was",
+                   e.message);
+        return 0;
     }
     const std::string output = readFile("OUT.BAS");
     const std::string context = "settings: start " + std::to_string(settings.startingNumber) +
@@ -115,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(end != std::string::npos, "every line ends with CR LF", context);
         const std::string line = output.substr(at, end - at);
         at = end + 2;
-        FUZZ_CHECK(line.find('\r') == std::string::npos, "a carriage return only ends a line",
+        // CR, LF and CR LF all end a source line.
+        FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "no line end within a line",
                    context);
         std::size_t i = 0;
         while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i < 6) ++i;

@@ -27,14 +27,12 @@ void AppendCut(std::string& text, char c) {
         text.push_back(c);
 }
 
-// The number and the blank after it. A text that begins with a digit keeps
-// the blank even when blanks are eliminated: run together, its digits would
-// become part of the line number ("100" and "5 PRINT" would read as line 1005).
+// The number and the blank after it. Without blanks, a text that starts
+// with a digit still gets one, or its digits would run into the number.
 void WriteNumber(Job& job, std::int32_t number, std::string_view text) {
     std::array<char, 16> digits;
     job.output.Write(Decimal(number, digits));
-    const bool digitFollows = !text.empty() && text.front() >= '0' && text.front() <= '9';
-    if (!job.settings.eliminateBlanks || digitFollows)
+    if (!job.settings.eliminateBlanks || (!text.empty() && text.front() >= '0' && text.front() <= '9'))
         job.output.Write(" ");
 }
 

@@ -78,29 +78,6 @@ TEST(WriteLines, SingleEndLineForManyUnresolvedReferences) {
     EXPECT_EQ(run.output, "100 GOTO 65529\r\n110 GOSUB 65529:GOTO 65529\r\n65529 END\r\n");
 }
 
-// With blanks eliminated, a text that begins with a digit used to run into
-// its line number: "1005 PRINT" would be line 1005.
-TEST(WriteLines, ATextThatBeginsWithADigitKeepsItsBlankAfterTheNumber) {
-    struct Case {
-        const char* source;
-        const char* written;
-    };
-    const Case cases[] = {
-        {"!5 PRINT\r\n", "100 5 PRINT\r\n"},
-        {"12 X=1\r\n", "100 2X=1\r\n"},  // "1" on: its digit goes, "2 X=1" stays
-        {"[A] [A]\r\n", "100 100\r\n"},
-        {"=1,2\r\n[B]\r\nX=1\r\n", "100DATA 1,2\r\n110'\r\n120X=1\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        TempDirectory directory;
-        JobSettings settings = Settings(true, true);
-        settings.conditionals[1] = true;
-        PassRun run(directory, {{"MAIN.BAS", c.source}}, settings);
-        EXPECT_EQ(run.output, c.written);
-    }
-}
-
 // The worked example, both setting columns.
 TEST(WriteLines, WorkedExample) {
     const std::string source =

@@ -2,10 +2,11 @@
 // and on real job scripts with keys dropped, doubled, swapped or replaced.
 // Every key is offered to polls as well, so that runs and spins take keys
 // too. Each run must end by itself (no hang), with no sanitizer report and
-// nothing on standard error but "key script ended", and no input file may
-// change unless the script named it as an output, added random characters to
-// it as a keyfile, or answered the question that overwrites it. The runs are
-// the same every time; FAULT_RUNS=N asks for more (or fewer) of them.
+// nothing on standard error but "key script ended" and numberer's list of
+// source errors, and no input file may change unless the script named it as
+// an output, added random characters to it as a keyfile, or answered the
+// question that overwrites it. The runs are the same every time;
+// FAULT_RUNS=N asks for more (or fewer) of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +149,18 @@ bool answered(const std::string& line, const std::string& yes) {
            yes.find(shown.back()) != std::string::npos;
 }
 
+// Standard error holds nothing but the end of the key script and numberer's
+// list of the errors in the source.
+bool onlyExpectedMessages(const std::string& err) {
+    static const std::regex sourceError(
+        ".+:[0-9]+: (Number Exceeds65529|Symbol Table Overflow|Duplicate Symbol|"
+        "Include File Ignored|Undefined Symbol)(: .*)?");
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line != "key script ended" && !std::regex_match(line, sourceError)) return false;
+    return true;
+}
+
 using Files = std::map<std::string, std::string>;
 
 Files readFiles(const std::string& directory, const Files& names) {
@@ -222,7 +236,7 @@ void runUnderFaults(const Program& program, bool random, unsigned seedBase) {
                      options.keys);
         EXPECT_FALSE(result.timedOut) << "no end within " << timeLimitSeconds << " s";
         EXPECT_LT(result.status, 128) << "ended by a signal";
-        EXPECT_TRUE(result.err.empty() || result.err == "key script ended\n") << result.err;
+        EXPECT_TRUE(onlyExpectedMessages(result.err)) << result.err;
         const Files after = readFiles(options.directory, program.files);
         const std::vector<std::string> screens = screenLines(result.screens);
         for (const auto& [name, bytes] : program.files) {

@@ -27,6 +27,11 @@ struct RunResult {
 
 RunResult runProgram(const std::string& program, const RunOptions& options);
 
+// Runs a command through the shell and returns its standard output.
+std::string shell(const std::string& command);
+// A word for the shell: the text in single quotes.
+std::string quote(const std::string& text);
+
 // A new empty directory under the system's temporary directory.
 std::string makeTempDir();
 std::string readFile(const std::string& path);

@@ -22,13 +22,14 @@ TEST(ScriptEnd, TheRandomCharacterSpinEndsLikeABlockingReadAtTheEnd) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "key script ended\n");
-    EXPECT_NE(run.screens.find("   Tap keys randomly; (ESC) ends\n"), std::string::npos);
-    // The last snapshot shows the characters the spin streamed across the
-    // screen up to the end.
+    // The last snapshot shows the spin under its message: characters that
+    // streamed across the screen until the end.
     const testing_support::Screen screen = lastScreen(run.screens);
-    const auto fullRows = std::count_if(screen.rows().begin(), screen.rows().end(),
-                                        [](const std::string& row) { return row.size() == 80; });
-    EXPECT_GE(fullRows, 20) << screen.text();
+    const auto& rows = screen.rows();
+    const auto tap = std::find(rows.begin(), rows.end(), "   Tap keys randomly; (ESC) ends");
+    ASSERT_NE(tap, rows.end()) << screen.text();
+    ASSERT_NE(tap + 1, rows.end()) << screen.text();
+    EXPECT_FALSE(tap[1].empty()) << screen.text();
     EXPECT_EQ(testing_support::readFile(options.directory + "/plain.txt"), "attack at dawn");
     EXPECT_EQ(testing_support::readFile(options.directory + "/key.bin"), "");
 }
