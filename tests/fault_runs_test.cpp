@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,12 +151,24 @@ bool answered(const std::string& line, const std::string& yes) {
 // Standard error holds nothing but the end of the key script and numberer's
 // list of the errors in the source.
 bool onlyExpectedMessages(const std::string& err) {
-    static const std::regex sourceError(
-        ".+:[0-9]+: (Number Exceeds65529|Symbol Table Overflow|Duplicate Symbol|"
-        "Include File Ignored|Undefined Symbol)(: .*)?");
+    // FILE:LINE: MESSAGE, or FILE:LINE: MESSAGE: NAME.
+    auto sourceError = [](const std::string& line) {
+        for (const char* message :
+             {"Number Exceeds65529", "Symbol Table Overflow", "Duplicate Symbol",
+              "Include File Ignored", "Undefined Symbol"}) {
+            const std::size_t at = line.find(std::string(": ") + message);
+            if (at == std::string::npos || at == 0) continue;
+            const std::size_t rest = at + 2 + std::string(message).size();
+            if (rest != line.size() && line.compare(rest, 2, ": ") != 0) continue;
+            const std::size_t colon = line.rfind(':', at - 1);
+            if (colon == std::string::npos || colon == 0 || colon + 1 == at) continue;
+            if (line.find_first_not_of("0123456789", colon + 1) == at) return true;
+        }
+        return false;
+    };
     std::istringstream in(err);
     for (std::string line; std::getline(in, line);)
-        if (line != "key script ended" && !std::regex_match(line, sourceError)) return false;
+        if (line != "key script ended" && !sourceError(line)) return false;
     return true;
 }
 
