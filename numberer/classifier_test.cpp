@@ -40,6 +40,7 @@ TEST(ClassifyLine, LineFormsTable) {
         {"!10 REM", false, true, -1, "100 10 REM\r\n", 110},
         {"12 X = 1", false, true, 1, "100 2X=1\r\n", 110},
         {"[L] 5 PRINT", false, true, -1, "100 5PRINT\r\n", 110},
+        {"[A] [A]", true, true, -1, "100 100\r\n", 110},  // a reference at the start
         {"= 1, 2", false, true, -1, "100DATA 1, 2\r\n", 110},
         {"!.5", false, true, -1, "100.5\r\n", 110},
         {" \t ", false, false, -1, "", 100},

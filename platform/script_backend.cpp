@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -164,6 +165,27 @@ std::optional<ScriptItem> parseItem(const std::string& body) {
     return std::nullopt;
 }
 
+// An item's text for a message on the terminal: bytes that are not
+// printable as {xHH}, a long one cut.
+std::string shownBody(const std::string& body) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    constexpr std::size_t longest = 40;
+    std::string shown;
+    for (std::size_t i = 0; i < body.size() && i < longest; ++i) {
+        const auto b = static_cast<unsigned char>(body[i]);
+        if (b >= 32 && b <= 126) {
+            shown += static_cast<char>(b);
+        } else {
+            shown += "{x";
+            shown += hex[b >> 4];
+            shown += hex[b & 15];
+            shown += '}';
+        }
+    }
+    if (body.size() > longest) shown += "...";
+    return shown;
+}
+
 // Gregorian date of a Julian day number.
 void civilFromJulian(std::int64_t jd, int& year, int& month, int& day) {
     std::int64_t a = jd + 32044;
@@ -217,12 +239,58 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text) {
         const std::string body = text.substr(i + 1, close - i - 1);
         auto item = parseItem(body);
         if (!item)
-            throw StartupError("key script: unknown item {" + body + "} at offset " +
+            throw StartupError("key script: unknown item {" + shownBody(body) + "} at offset " +
                                std::to_string(i));
         items.push_back(*item);
         i = close;
     }
     return items;
+}
+
+std::string printKeyScript(const std::vector<ScriptItem>& items) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    auto twoDigits = [&](std::int64_t n) {
+        text += static_cast<char>('0' + n / 10);
+        text += static_cast<char>('0' + n % 10);
+    };
+    for (const ScriptItem& item : items) {
+        switch (item.kind) {
+        case ScriptItem::Kind::poll:
+            text += "{poll " + std::to_string(item.polls) + "}";
+            continue;
+        case ScriptItem::Kind::time: {
+            const std::int64_t t = item.hundredths;
+            text += "{time ";
+            twoDigits(t / 360000);
+            text += ':';
+            twoDigits(t / 6000 % 60);
+            text += ':';
+            twoDigits(t / 100 % 60);
+            text += '.';
+            twoDigits(t % 100);
+            text += '}';
+            continue;
+        }
+        case ScriptItem::Kind::key: break;
+        }
+        const KeyEvent key = item.key;
+        const auto named = std::find_if(namedKeys().begin(), namedKeys().end(),
+                                        [&](const auto& entry) { return entry.second == key; });
+        if (named != namedKeys().end()) {
+            text += "{" + named->first + "}";
+        } else if (key.ascii == 0 && key.scan != 0) {
+            text += "{s" + std::to_string(key.scan) + "}";
+        } else if (key.ascii >= 32 && key.ascii <= 126 && key.ascii != '{') {
+            text += static_cast<char>(key.ascii);
+        } else {
+            text += "{x";
+            text += hex[key.ascii >> 4];
+            text += hex[key.ascii & 15];
+            text += '}';
+        }
+    }
+    return text;
 }
 
 DateTime parseClockStart(const std::string& text) {
@@ -307,12 +375,16 @@ void ScriptBackend::takePollItem() {
 std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
     takeEndRequest();
     takePollItem();
+    // At the script's end a poll finds nothing, and the program goes on: a
+    // loop that polls while it works (a run over a file) must finish its
+    // work. A loop that only waits for a key uses waitForKey, which ends.
+    if (atEnd()) return std::nullopt;
     if (!released_) return std::nullopt;
     if (pollsToSkip_ > 0) {
         --pollsToSkip_;
         return std::nullopt;
     }
-    if (next_ >= items_.size() || items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
+    if (items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
     released_ = false;
     return items_[next_++].key;
 }

@@ -21,11 +21,17 @@ struct ScriptItem {
     KeyEvent key;              // kind key
     long polls = 0;            // kind poll: polls that must find nothing first
     std::int64_t hundredths = 0;  // kind time: time of day in hundredths
+    friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
 // Parses the PCIO_KEYS format; throws StartupError naming the item and its
 // byte offset for a malformed one.
 std::vector<ScriptItem> parseKeyScript(const std::string& text);
+// Writes items in the PCIO_KEYS format, so that parseKeyScript gives them
+// back: printable keys as themselves, the others as named items, {xHH} or
+// {sNN}. The format has no key with both a byte and a scan code; such a key
+// is written as its byte.
+std::string printKeyScript(const std::vector<ScriptItem>& items);
 
 struct ScriptOptions {
     std::string snapshotFile;   // empty: no snapshots

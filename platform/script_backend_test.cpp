@@ -36,6 +36,23 @@ TEST(KeyScript, MalformedItemNamesItAndOffset) {
     }
 }
 
+TEST(KeyScript, AMalformedItemIsShownWithoutItsRawBytes) {
+    // A NUL in the item used to end the message before the offset, and
+    // control bytes went to the terminal as they were.
+    struct Case { std::string text; const char* message; };
+    for (const Case& c : {Case{std::string("{\0\0}", 4), "unknown item {{x00}{x00}} at offset 0"},
+                          Case{"ab{\x1b[2J\xff}", "unknown item {{x1B}[2J{xFF}} at offset 2"},
+                          Case{"{" + std::string(50, 'y') + "}",
+                               "unknown item {yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...} at offset 0"}}) {
+        try {
+            parseKeyScript(c.text);
+            ADD_FAILURE() << c.message;
+        } catch (const StartupError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("key script: ") + c.message);
+        }
+    }
+}
+
 TEST(KeyScript, PollsFindKeysOnlyAfterAPollItem) {
     Machine m(ScriptBackend::fromText("a{poll 2}b"));
     EXPECT_FALSE(m.pollKey());                // "a" is not released to polls
@@ -62,6 +79,55 @@ void expectScriptEnd(Call call) {
         EXPECT_EQ(e.status, 3);
         EXPECT_EQ(e.message, "key script ended");
     }
+}
+
+TEST(KeyScript, PrintedItemsParseToTheSameItems) {
+    struct Case { const char* script; const char* printed; };
+    for (const Case& c : {
+             Case{"ab c~", "ab c~"},
+             Case{"{x7B}}", "{x7B}}"},
+             Case{"{x0d}{x1B}{x08}{x09}", "{Enter}{Esc}{Backspace}{Tab}"},
+             Case{"{x00}{s0}{xff}{x7f}{x0A}\x80", "{x00}{x00}{xFF}{x7F}{x0A}{x80}"},
+             Case{"{s71}{s83}{s68}{s116}{s99}{s255}", "{Home}{Del}{F10}{CtrlRight}{s99}{s255}"},
+             Case{"{poll 007}x{poll 999999999}", "{poll 7}x{poll 999999999}"},
+             Case{"{time 00:00:00.00}{time 23:59:59.99}", "{time 00:00:00.00}{time 23:59:59.99}"},
+             Case{"a\r\nb", "ab"},
+         }) {
+        const auto items = parseKeyScript(c.script);
+        const std::string printed = printKeyScript(items);
+        EXPECT_EQ(printed, c.printed) << c.script;
+        EXPECT_EQ(parseKeyScript(printed), items) << c.script;
+    }
+}
+
+TEST(KeyScript, AtTheScriptsEndPollsGoOnAndAWaitForAKeyEndsTheProgram) {
+    // After the last key, behind a poll item and behind a time item. A run
+    // that polls once per character must not be cut short however long it
+    // is; a loop that only waits for a key must end.
+    constexpr long manyPolls = 1L << 23;
+    for (const char* script : {"q", "q{poll 999999999}", "q{time 10:00:00.00}"}) {
+        Machine m(ScriptBackend::fromText(script));
+        m.readKey();
+        for (long i = 0; i < manyPolls; ++i) {
+            ASSERT_FALSE(m.pollKey().has_value()) << script;
+            ASSERT_FALSE(m.keyWaiting()) << script;
+        }
+        try {
+            m.waitForKey(3);
+            ADD_FAILURE() << script << ": a wait for a key that can never come went on";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 3);
+            EXPECT_EQ(e.message, "key script ended");
+        }
+    }
+}
+
+TEST(KeyScript, PollsDoNotEndAScriptThatStillHasAKey) {
+    // The key is for a blocking read: polls never find it, and never end
+    // the program, however many there are.
+    Machine m(ScriptBackend::fromText("a"));
+    for (long i = 0; i < (1L << 23); ++i) ASSERT_FALSE(m.pollKey());
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
 }
 
 TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {

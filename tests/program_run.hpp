@@ -22,10 +22,12 @@ struct RunOptions {
     std::function<void()> beforeStart = nullptr;
     // Waits for the program in place of waitpid; gives its wait status.
     std::function<int(pid_t)> wait = nullptr;
+    int timeoutSeconds = 0;                 // kill the program after this long; 0: wait
 };
 
 struct RunResult {
     int status = -1;          // exit status, or 128 + signal
+    bool timedOut = false;    // killed after RunOptions::timeoutSeconds
     std::string out, err;     // standard output and error
     std::string screens;      // the PCIO_SCREEN file
     std::string directory;    // where it ran
