@@ -107,8 +107,9 @@ void ClassifyLine(Job& job) {
         break;
     case '%':
         DropFirst(line);
+        job.label = line;  // as written, for the messages
         UpperCase(line);
-        if (!OpenInputFile(job, line))
+        if (!OpenInputFile(job, line, job.label))
             ReportError(job, job.state.sourceLineCount, line, "Include File Ignored");
         return;
     default:

@@ -35,6 +35,14 @@ TEST(ClassifyLine, LineFormsTable) {
         {"[END] 'note", true, false, -1, "100 '\r\n", 110},
         {"[END] 'note", false, false, -1, "100 'note\r\n", 110},
         {"[FINISH]", true, true, -1, "100'\r\n", 110},
+        // Without blanks, digits at the start of the text keep one blank
+        // after the number, so that the number stays what it was.
+        {"!10 REM", false, true, -1, "100 10 REM\r\n", 110},
+        {"12 X = 1", false, true, 1, "100 2X=1\r\n", 110},
+        {"[L] 5 PRINT", false, true, -1, "100 5PRINT\r\n", 110},
+        {"[A] [A]", true, true, -1, "100 100\r\n", 110},  // a reference at the start
+        {"= 1, 2", false, true, -1, "100DATA 1, 2\r\n", 110},
+        {"!.5", false, true, -1, "100.5\r\n", 110},
         {" \t ", false, false, -1, "", 100},
     };
     for (const LineCase& c : cases) {
@@ -117,7 +125,9 @@ TEST(ClassifyLine, ReadsLinesByTheirEnds) {
     };
     const Case cases[] = {
         {"A\rB\r\nC", "100 A\r\n110 B\r\n120 C\r\n"},
-        {"A\nB\r\n", "100 A\nB\r\n"},
+        {"A\nB\r\n", "100 A\r\n110 B\r\n"},
+        {"A\n\rB", "100 A\r\n110 B\r\n"},  // line feed, then an empty line
+        {"A\n\x1A" "B", "100 A\r\n"},
         {"A\r\nB\x1A" "C\r\nD", "100 A\r\n110 B\r\n"},
         {"\x1A" "A\r\n", ""},
         {"A\r\r\nB", "100 A\r\n110 B\r\n"},
@@ -131,6 +141,39 @@ TEST(ClassifyLine, ReadsLinesByTheirEnds) {
         TempDirectory directory;
         PassRun run(directory, {{"MAIN.BAS", c.source}});
         EXPECT_EQ(run.output, c.written);
+    }
+}
+
+TEST(ClassifyLine, AnyLineEndGivesTheSameProgram) {
+    const std::string lines[] = {"' line ends", "[A] X = 1", "%LIB.INC", "GOTO [A]", "", "= 1, 2"};
+    const std::string library[] = {"Y", "", "Z"};
+    const auto join = [](const auto& parts, const std::string& end) {
+        std::string text;
+        for (const std::string& part : parts)
+            text += part + end;
+        return text;
+    };
+    const std::string expected = "100 ' line ends\r\n110 X = 1\r\n120 Y\r\n130 Z\r\n140 GOTO 110\r\n"
+                                 "150 DATA 1, 2\r\n";
+    struct Case {
+        const char* what;
+        std::string main, library;
+    };
+    const Case cases[] = {
+        {"CR LF", join(lines, "\r\n"), join(library, "\r\n")},
+        {"CR", join(lines, "\r"), join(library, "\r")},
+        {"LF", join(lines, "\n"), join(library, "\n")},
+        {"LF, no end on the last lines", join(lines, "\n").substr(0, join(lines, "\n").size() - 1),
+         "Y\n\nZ"},
+        {"CR LF with an LF include", join(lines, "\r\n"), join(library, "\n")},
+        {"LF lines in a CR LF file", "' line ends\r\n[A] X = 1\n%LIB.INC\r\nGOTO [A]\n\r\n= 1, 2\r",
+         "Y\r\n\nZ\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory directory;
+        PassRun run(directory, {{"MAIN.BAS", c.main}, {"LIB.INC", c.library}});
+        EXPECT_EQ(run.output, expected);
     }
 }
 

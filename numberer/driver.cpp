@@ -1,9 +1,6 @@
 #include "numberer/driver.hpp"
 
-#include "numberer/classifier.hpp"
 #include "numberer/filenames.hpp"
-#include "numberer/input_stack.hpp"
-#include "numberer/output.hpp"
 #include "numberer/prompts.hpp"
 
 namespace numberer {
@@ -13,33 +10,6 @@ namespace {
 const TitleLines titleLines{"Program to put Line Numbers", "on a", "BASIC Program Without Numbers",
                             "", "80x87 CoProcessor not Required", "", "Labels in, line numbers out",
                             "", "", ""};
-
-void RunPass(Job& job, std::uint8_t pass) {
-    PassState& state = job.state;
-    ProgressScreen& screen = job.screen;
-    Console& console = screen.console();
-
-    state.pass = pass;
-    screen.ShowNumber(passField, pass);
-    state.undefinedReference = false;
-    state.currentLine = job.settings.startingNumber;
-    state.sourceLineCount = 0;
-    job.input.Abandon();
-
-    // A refused main file leaves the pass without lines.
-    OpenInputFile(job, job.settings.inputName);
-    if (pass == 2) {
-        job.output.Create(job.settings.outputName);
-        screen.ShowText(outputNameField, FileNamePart(job.settings.outputName));
-    }
-    while (!InputExhausted(job)) {
-        console.DrainKeyboard();
-        ++state.sourceLineCount;
-        screen.ShowNumber(lineCountField, state.sourceLineCount);
-        ClassifyLine(job);
-        console.Touch();
-    }
-}
 
 }  // namespace
 
@@ -79,7 +49,7 @@ void SelectConditionals(Console& console, std::array<bool, 10>& flags) {
 }
 
 void AskQuestions(Job& job) {
-    Console& console = job.screen.console();
+    Console& console = *job.screen.console();
     JobSettings& settings = job.settings;
     settings.inputName.clear();
     settings.outputName.clear();
@@ -104,16 +74,7 @@ void AskQuestions(Job& job) {
         settings.increment = 10;
 }
 
-void RunPasses(Job& job) {
-    job.symbols.Clear();
-    RunPass(job, 1);
-    RunPass(job, 2);
-    if (job.state.undefinedReference)
-        WriteEndLine(job);
-    job.output.Close();
-}
-
-int RunNumberer(pc::Machine& machine) {
+int RunNumberer(pc::Machine& machine, std::string& errorList) {
     Console console(machine);
     ConsoleSession session(console);
     std::unique_ptr<Job> job = CreateJob(console);
@@ -126,24 +87,25 @@ int RunNumberer(pc::Machine& machine) {
     console.GotoXY(1, 12);
     AskQuestions(*job);
 
+    int status = 0;
     try {
         RunPasses(*job);
+        console.GotoXY(1, 24);
     } catch (const FileError& error) {
-        // What was written so far stays in the output file.
-        job->input.Abandon();
-        job->output.Abandon();
+        // The output file is as it was before the run.
         console.NormalVideo();
         console.GotoXY(1, 24);
         console.WriteClipped(error.message);
-        console.GotoXY(1, 25);
-        console.Beep();
-        console.Touch();
-        return error.number;
+        // The cursor ends on row 24, as after a run without a file error,
+        // never on the last row.
+        console.GotoXY(1, 24);
+        status = error.number;
     }
-    console.GotoXY(1, 24);
+    for (const std::string& line : ErrorList(*job))
+        errorList += line + "\n";
     console.Beep();
     console.Touch();
-    return 0;
+    return status;
 }
 
 }  // namespace numberer

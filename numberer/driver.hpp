@@ -1,10 +1,12 @@
-// The main program of numberer: the title, the questions and the two passes
-// over a job.
+// The dialogue of numberer: the title, the questions and the two passes
+// over a job, on the screen.
 #pragma once
 #include <array>
+#include <string>
 
 #include "numberer/console.hpp"
 #include "numberer/job.hpp"
+#include "numberer/passes.hpp"
 #include "platform/machine.hpp"
 
 namespace numberer {
@@ -15,12 +17,10 @@ void SelectConditionals(Console& console, std::array<bool, 10>& flags);
 // All questions of a job, from the cursor on; the output file is asked again
 // while it is the input file.
 void AskQuestions(Job& job);
-// Both passes, the closing line and the close of the output file. Throws
-// FileError.
-void RunPasses(Job& job);
 
-// The whole program; returns the exit status (the error number after a failed
-// file operation).
-int RunNumberer(pc::Machine& machine);
+// The whole dialogue; returns the exit status (the error number after a
+// failed file operation). errorList receives the source errors, one
+// "FILE:LINE: message" line each, to print once the screen is given back.
+int RunNumberer(pc::Machine& machine, std::string& errorList);
 
 }  // namespace numberer

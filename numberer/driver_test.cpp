@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "numberer/numbering_test_support.hpp"
 #include "numberer/prompts.hpp"
 
@@ -12,9 +15,10 @@ using namespace testing;
 
 // The whole program in-process, answering its questions from a key script.
 struct ProgramRun : testing::ScriptMachine {
-    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine); }
+    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine, errorList); }
 
     int status = -1;
+    std::string errorList;  // the source errors listed after the screen
 };
 
 // Input and output names, Enter for both numbers, the two yes/no answers.
@@ -112,6 +116,41 @@ TEST(RunNumberer, FailedWriteEndsWithTheErrorNumber) {
     ProgramRun run("MAIN.BAS{Enter}/dev/full{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 101);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 101 writing full"));
+}
+
+TEST(RunNumberer, ErrorsAreListedForTheEndOfTheRun) {
+    TempDirectory directory;
+    WriteBytes(directory.FullName("MAIN.BAS"), "[A] X\n%lib.inc\nGOTO [NOWHERE]\n");
+    WriteBytes(directory.FullName("lib.inc"), "[A] Y\n");
+    ProgramRun run(Answers() + "{Enter}");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errorList, "lib.inc:1: Duplicate Symbol: A\n" + directory.FullName("MAIN.BAS") +
+                                 ":3: Undefined Symbol: NOWHERE\n");
+    // The screen shows the last of them only, as it always did.
+    EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));
+}
+
+TEST(RunNumberer, FailedRunStillListsTheErrors) {
+    TempDirectory directory;
+    WriteBytes(directory.FullName("MAIN.BAS"), "[A] X\n[A] Y\n");
+    std::filesystem::create_directory(directory.FullName("SUB"));
+    ProgramRun run("MAIN.BAS{Enter}SUB/NEW/OUT.BAS{Enter}{Enter}{Enter}NN{Enter}");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.screen(), RowIs(24, "File error 2 creating OUT.BAS"));
+    EXPECT_THAT(run.screen(), CursorAt(24, 1));
+    EXPECT_EQ(run.errorList, directory.FullName("MAIN.BAS") + ":2: Duplicate Symbol: A\n");
+}
+
+TEST(RunNumberer, IncludeOfTheOutputStopsTheRunBeforePass2) {
+    TempDirectory directory;
+    WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\n%out.bas\n");
+    WriteBytes(directory.FullName("OUT.BAS"), "PRINT 2\n");
+    ProgramRun run(Answers() + "{Enter}");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_THAT(run.screen(), RowIs(24, "Include out.bas is the output file OUT.BAS: nothing written"));
+    EXPECT_THAT(run.screen(), FieldIs(passField, "    1"));
+    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "PRINT 2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 2);
 }
 
 }  // namespace

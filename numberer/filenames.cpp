@@ -80,7 +80,7 @@ bool FileExists(std::string_view name) {
     if (fd < 0)
         return false;
     struct stat info {};
-    const bool isFile = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     return isFile;
 }

@@ -20,8 +20,10 @@ ExpandedName ExpandFileName(std::string_view name);
 // The same against a given absolute directory.
 ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory);
 
-// True when the name is valid and names a file (not a directory) that can be
-// opened for reading; the file is closed again at once.
+// True when the name is valid and names a regular file that can be opened
+// for reading; the file is closed again at once. A device or a pipe is no
+// such file: a pass could read it for ever, and the second pass would not
+// read what the first one did.
 bool FileExists(std::string_view name);
 
 // The last part of a full name: the file's name and extension.

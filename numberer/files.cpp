@@ -1,12 +1,16 @@
 #include "numberer/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
+#include "numberer/end_signals.hpp"
 #include "numberer/filenames.hpp"
 #include "numberer/text.hpp"
 #include "platform/dosfs.hpp"
@@ -18,6 +22,11 @@ namespace {
 constexpr unsigned char endOfFileByte = 26;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
+
+// A byte that ends a line or the file.
+bool EndsLine(unsigned char c) {
+    return c <= endOfFileByte && (c == carriageReturn || c == lineFeed || c == endOfFileByte);
+}
 
 int ConditionNumber(pc::fs::Condition condition) {
     using pc::fs::Condition;
@@ -46,6 +55,7 @@ int FileErrorNumber(FileOperation operation, int err) {
     switch (operation) {
     case FileOperation::open:
     case FileOperation::create:
+    case FileOperation::replace:
         return ConditionNumber(pc::fs::conditionFromErrno(err));
     case FileOperation::read:
         return 100;
@@ -56,25 +66,40 @@ int FileErrorNumber(FileOperation operation, int err) {
     return 101;
 }
 
-void ThrowFileError(FileOperation operation, int err, std::string_view name) {
-    static constexpr std::array<std::string_view, 5> verbs{"opening", "creating", "reading",
-                                                           "writing", "closing"};
+void ThrowFileError(FileOperation operation, int err, std::string_view name,
+                    std::string_view shown) {
+    static constexpr std::array<std::string_view, 6> verbs{"opening", "creating", "reading",
+                                                           "writing", "closing", "replacing"};
+    static constexpr std::array<std::string_view, 6> infinitives{"open", "create", "read",
+                                                                 "write", "close", "replace"};
+    const auto index = static_cast<std::size_t>(operation);
     const int number = FileErrorNumber(operation, err);
-    std::string message = "File error " + std::to_string(number) + " " +
-                          std::string(verbs[static_cast<std::size_t>(operation)]) + " " +
-                          FileNamePart(name);
-    throw FileError{number, std::move(message)};
+    std::string message = "File error " + std::to_string(number) + " " + std::string(verbs[index]) +
+                          " " + FileNamePart(name);
+    std::string words = "cannot " + std::string(infinitives[index]) + " " +
+                        std::string(shown.empty() ? name : shown) + ": " + std::strerror(err);
+    throw FileError{number, std::move(message), std::move(words)};
 }
 
-int BufferedFile::OpenDescriptor(std::string_view name, int flags, FileOperation operation) {
+void BufferedFile::Name(std::string_view name, std::string_view shown) {
     name_.assign(name);
+    shown_.assign(shown);
+}
+
+void BufferedFile::Fail(FileOperation operation, int err) const {
+    ThrowFileError(operation, err, name_, shown_);
+}
+
+int BufferedFile::OpenDescriptor(std::string_view name, std::string_view shown, int flags,
+                                 FileOperation operation) {
+    Name(name, shown);
     const std::string path = PathOf(name);
     int fd;
     do
         fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        ThrowFileError(operation, errno, name);
+        Fail(operation, errno);
     return fd;
 }
 
@@ -82,7 +107,7 @@ void BufferedFile::CloseDescriptor() {
     const int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-        ThrowFileError(FileOperation::close, errno, name_);
+        Fail(FileOperation::close, errno);
 }
 
 void BufferedFile::ReleaseDescriptor() {
@@ -91,19 +116,21 @@ void BufferedFile::ReleaseDescriptor() {
     fd_ = -1;
 }
 
-void InputFile::Open(std::string_view name) {
+void InputFile::Open(std::string_view name, std::string_view shown) {
     // Opened without waiting, as the existence test opens it, so that a named
     // pipe without a writer reads as empty instead of stopping the run; the
     // reads themselves block as usual.
-    const int fd = OpenDescriptor(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
+    const int fd =
+        OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         const int err = errno;
         ::close(fd);
-        ThrowFileError(FileOperation::open, err, name);
+        Fail(FileOperation::open, err);
     }
     fd_ = fd;
     position_ = filled_ = 0;
+    lineNumber_ = 0;
     atEnd_ = false;
 }
 
@@ -115,7 +142,7 @@ bool InputFile::Refill() {
         got = ::read(fd_, buffer_, fileBufferSize);
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        ThrowFileError(FileOperation::read, errno, name_);
+        Fail(FileOperation::read, errno);
     position_ = 0;
     filled_ = static_cast<std::size_t>(got);
     if (got == 0)
@@ -135,6 +162,7 @@ bool InputFile::HasMoreLines() {
 
 void InputFile::ReadLine(std::string& line) {
     line.clear();
+    ++lineNumber_;
     for (;;) {
         if (position_ == filled_ && !Refill())
             return;
@@ -142,7 +170,7 @@ void InputFile::ReadLine(std::string& line) {
         const unsigned char* start = buffer_ + position_;
         const unsigned char* stop = buffer_ + filled_;
         const unsigned char* p = start;
-        while (p != stop && *p != carriageReturn && *p != endOfFileByte)
+        while (p != stop && !EndsLine(*p))
             ++p;
         const std::size_t room = maxTextLength - line.size();
         line.append(reinterpret_cast<const char*>(start),
@@ -154,16 +182,110 @@ void InputFile::ReadLine(std::string& line) {
             atEnd_ = true;
             return;
         }
-        ++position_;  // the carriage return
-        if ((position_ < filled_ || Refill()) && buffer_[position_] == lineFeed)
+        ++position_;  // the carriage return or line feed
+        if (*p == carriageReturn && (position_ < filled_ || Refill()) &&
+            buffer_[position_] == lineFeed)
             ++position_;
         return;
     }
 }
 
-void OutputFile::Create(std::string_view name) {
-    fd_ = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileOperation::create);
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the file's name last: syncs the directory that holds it. Not every
+// file system can, and the file itself is on the disk already.
+void SyncDirectory(const std::string& path) {
+    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A name for the new file beside the target: hidden, of the target's name
+// and a random part, short enough for any file system's limit.
+std::string TemporaryBeside(const std::string& target, std::mt19937& random) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string base = FileNamePart(target).substr(0, 200);
+    std::string name = DirectoryOf(target) + "/." + base + ".";
+    for (int i = 0; i < 8; ++i)
+        name.push_back(letters[random() % (sizeof letters - 1)]);
+    name += ".part";
+    return name;
+}
+
+}  // namespace
+
+void OutputFile::Create(std::string_view name, std::string_view shown) {
+    Name(name, shown);
     filled_ = 0;
+    target_ = PathOf(name);
+    temporary_.clear();
+
+    struct stat existing {};
+    bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT)
+        Fail(FileOperation::create, errno);
+    if (exists && S_ISDIR(existing.st_mode))
+        Fail(FileOperation::create, EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe: nothing there to keep, and nothing can take
+        // its place.
+        int fd;
+        do
+            fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            Fail(FileOperation::create, errno);
+        fd_ = fd;
+        return;
+    }
+    if (exists) {
+        // A file the user may not write stays so, as it would with a plain
+        // create; the new file goes beside the one a link points to.
+        if (::access(target_.c_str(), W_OK) != 0)
+            Fail(FileOperation::create, errno);
+        if (char* real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+
+    std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = TemporaryBeside(target_, random);
+        int fd, err;
+        {
+            // Created and registered for removal in one step.
+            EndSignalsHeld held;
+            fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            err = errno;
+            if (fd >= 0)
+                removal_ = RemoveOnEndSignal(temporary_);
+        }
+        if (fd >= 0) {
+            fd_ = fd;
+            break;
+        }
+        if (err != EEXIST || attempt == 100) {
+            temporary_.clear();
+            Fail(FileOperation::create, err);
+        }
+    }
+    if (exists) {
+        // The replacement keeps the mode and, where allowed, the owner.
+        ::fchmod(fd_, existing.st_mode & 07777);
+        if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+            // Owned by whoever ran it, as a new file would be.
+        }
+    }
 }
 
 void OutputFile::Flush() {
@@ -174,10 +296,10 @@ void OutputFile::Flush() {
             continue;
         if (wrote <= 0) {
             const int err = wrote < 0 ? errno : ENOSPC;
-            // What could not be written is dropped, so a later close does not
-            // try again.
+            // What could not be written is dropped, so that nothing tries
+            // again.
             filled_ = 0;
-            ThrowFileError(FileOperation::write, err, name_);
+            Fail(FileOperation::write, err);
         }
         done += static_cast<std::size_t>(wrote);
     }
@@ -195,26 +317,51 @@ void OutputFile::Write(std::string_view bytes) {
     }
 }
 
-void OutputFile::Close() {
+void OutputFile::Commit() {
     if (fd_ < 0)
         return;
     try {
         Flush();
+        if (!temporary_.empty() && ::fsync(fd_) != 0)
+            Fail(FileOperation::write, errno);
+        CloseDescriptor();
     } catch (...) {
         Abandon();
         throw;
     }
-    CloseDescriptor();
+    if (temporary_.empty())
+        return;
+    int err = 0;
+    {
+        // Either the whole new file takes the place of the old one, or a
+        // signal has removed it and the old one stays.
+        EndSignalsHeld held;
+        if (!ForgetRemoval(removal_) && removal_ >= 0)
+            err = EINTR;
+        else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            err = errno;
+        removal_ = -1;
+        if (err != 0)
+            ::unlink(temporary_.c_str());
+    }
+    temporary_.clear();
+    if (err != 0)
+        Fail(FileOperation::replace, err);
+    SyncDirectory(target_);
 }
 
 void OutputFile::Abandon() {
-    if (fd_ < 0)
-        return;
-    try {
-        Flush();
-    } catch (const FileError&) {
-    }
     ReleaseDescriptor();
+    filled_ = 0;
+    if (temporary_.empty())
+        return;
+    {
+        EndSignalsHeld held;
+        if (ForgetRemoval(removal_) || removal_ < 0)
+            ::unlink(temporary_.c_str());
+        removal_ = -1;
+    }
+    temporary_.clear();
 }
 
 void InputStack::Attach(unsigned char* buffers) {
@@ -222,10 +369,11 @@ void InputStack::Attach(unsigned char* buffers) {
         file(level).Attach(buffers + static_cast<std::size_t>(level - 1) * fileBufferSize);
 }
 
-void InputStack::Push(std::string_view name) {
-    file(depth_ + 1).Open(name);
+void InputStack::Push(std::string_view name, std::string_view shown, int source) {
+    file(depth_ + 1).Open(name, shown);
     ++depth_;
     names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
+    sources_[static_cast<std::size_t>(depth_ - 1)] = source;
 }
 
 void InputStack::Pop() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,34 +13,44 @@ namespace numberer {
 inline constexpr std::size_t fileBufferSize = 4096;
 inline constexpr int inputLevels = 4;
 
-// A failed create, open, read, write or close. Ends the run: the number is
-// the exit status, the message names it.
+// A failed create, open, read, write, close or replace, or a run stopped
+// before it could write over its own source. Ends the run: the number is the
+// dialogue's exit status and its message the one line on its screen; words
+// say it for the command line ("cannot create out/x.bas: No such file or
+// directory").
 struct FileError {
     int number = 0;
     std::string message;
+    std::string words;
 };
 
-enum class FileOperation { open, create, read, write, close };
+enum class FileOperation { open, create, read, write, close, replace };
 
 // The error number of a failed operation for an errno value: the DOS
 // function codes for opening and creating, the disk read and write errors
 // (100, 101) for transfers.
 int FileErrorNumber(FileOperation operation, int err);
-// Throws the FileError of a failed operation on the named file.
-[[noreturn]] void ThrowFileError(FileOperation operation, int err, std::string_view name);
+// Throws the FileError of a failed operation on the named file; shown is the
+// name as the user gave it (empty: the name itself).
+[[noreturn]] void ThrowFileError(FileOperation operation, int err, std::string_view name,
+                                 std::string_view shown = {});
 
 // What an input and an output file share: a buffer they do not own, the
-// descriptor, and the name their errors report.
+// descriptor, and the names their errors report.
 class BufferedFile {
 public:
     void Attach(unsigned char* buffer) { buffer_ = buffer; }
     bool IsOpen() const { return fd_ >= 0; }
 
 protected:
+    // Keeps the names for the errors (shown: as the user gave it).
+    void Name(std::string_view name, std::string_view shown);
+    [[noreturn]] void Fail(FileOperation operation, int err) const;
     // Opens the file the name reaches (found whatever the case of its
-    // letters) and keeps the name; the descriptor is returned, not kept.
+    // letters) and keeps the names; the descriptor is returned, not kept.
     // Throws FileError of the operation.
-    int OpenDescriptor(std::string_view name, int flags, FileOperation operation);
+    int OpenDescriptor(std::string_view name, std::string_view shown, int flags,
+                       FileOperation operation);
     // Throws FileError when the close fails; the file is closed either way.
     void CloseDescriptor();
     // Closes without reporting anything.
@@ -48,15 +59,15 @@ protected:
     unsigned char* buffer_ = nullptr;
     int fd_ = -1;
     std::size_t filled_ = 0;
-    std::string name_;
+    std::string name_, shown_;
 };
 
-// A file opened for reading. A carriage return ends a line and a line feed
-// right after it is skipped; byte 26 or the physical end ends the file.
+// A file opened for reading. A carriage return, a line feed, or the two
+// together end a line; byte 26 or the physical end ends the file.
 class InputFile : public BufferedFile {
 public:
     // Throws FileError.
-    void Open(std::string_view name);
+    void Open(std::string_view name, std::string_view shown = {});
     // True while a line is left to read. Throws FileError on a read failure.
     bool HasMoreLines();
     // The next line without its end, cut to 255 characters (the rest of a
@@ -66,29 +77,42 @@ public:
     void Close() { CloseDescriptor(); }
     // Closes without reporting anything (used when a run is cut short).
     void Abandon() { ReleaseDescriptor(); }
+    // The lines read since the file was opened: the number of the last one.
+    std::int32_t LineNumber() const { return lineNumber_; }
 
 private:
     bool Refill();
 
     std::size_t position_ = 0;
+    std::int32_t lineNumber_ = 0;
     bool atEnd_ = false;
 };
 
-// A file created for writing. Bytes go out exactly as given.
+// An output written whole or not at all: the bytes go to a new file beside
+// the named one (a unique name, never an existing file), which takes the
+// named file's place only when the run has completed, synced to the disk. An
+// output that exists and is not a regular file (a device, a pipe) cannot be
+// replaced and is written directly. Bytes go out exactly as given.
 class OutputFile : public BufferedFile {
 public:
-    // Creates the named file, replacing any file of that name. Throws
-    // FileError.
-    void Create(std::string_view name);
+    // Starts the output. Throws FileError (create): a directory, an existing
+    // file that may not be written, a directory that does not exist.
+    void Create(std::string_view name, std::string_view shown = {});
     // Throws FileError when the buffer cannot be written out.
     void Write(std::string_view bytes);
-    // Writes out the buffer and closes. Throws FileError.
-    void Close();
-    // Writes out what it can and closes without reporting anything.
+    // Writes out the buffer, syncs it and puts the new file in place of the
+    // named one. Throws FileError; the named file is then as it was, and the
+    // new one gone.
+    void Commit();
+    // Removes the new file without reporting anything; the named file stays
+    // as it was.
     void Abandon();
 
 private:
     void Flush();
+
+    std::string target_, temporary_;  // paths; no temporary when direct
+    int removal_ = -1;                // its removal on an end signal
 };
 
 // The main file and its include files: levels 1 to depth are open; the top
@@ -102,9 +126,16 @@ public:
     const std::string& name(int level) const { return names_[static_cast<std::size_t>(level - 1)]; }
     InputFile& file(int level) { return files_[static_cast<std::size_t>(level - 1)]; }
     InputFile& top() { return file(depth_); }
+    const InputFile& file(int level) const { return files_[static_cast<std::size_t>(level - 1)]; }
+    const InputFile& top() const { return file(depth_); }
 
-    // Pushes an already checked file (used by OpenInputFile).
-    void Push(std::string_view name);
+    // Where the lines of a level come from: an index the job keeps the shown
+    // name under.
+    int source(int level) const { return sources_[static_cast<std::size_t>(level - 1)]; }
+
+    // Pushes an already checked file (used by OpenInputFile); shown is the
+    // name as written, source its index.
+    void Push(std::string_view name, std::string_view shown, int source);
     // Pops the top level, closing its file.
     void Pop();
     // Closes every level without reporting anything.
@@ -113,6 +144,7 @@ public:
 private:
     std::array<std::string, inputLevels> names_;
     std::array<InputFile, inputLevels> files_;
+    std::array<int, inputLevels> sources_{};
     int depth_ = 0;
 };
 

@@ -5,21 +5,64 @@
 
 namespace numberer {
 
-bool OpenInputFile(Job& job, std::string_view name) {
+namespace {
+
+// The name reaches a file the run writes: under that name as stored, or
+// under any other name of the same file.
+bool Reaches(std::string_view name, const std::string& written) {
+    return !written.empty() && (name == written || SameFile(name, written));
+}
+
+[[noreturn]] void StopBeforeWriting(const Job& job, std::string_view shown, std::string_view what,
+                                    std::string_view written) {
+    const char* source = job.input.depth() > 0 ? "include" : "input";
+    const std::string writtenPart = FileNamePart(written);
+    FileError stop;
+    stop.number = 5;  // access denied: the source may not be written over
+    stop.message = std::string(job.input.depth() > 0 ? "Include " : "Input ") + std::string(shown) +
+                   " is the " + std::string(what) + " " + writtenPart + ": nothing written";
+    stop.words = std::string("the ") + source + " " + std::string(shown) + " is the " +
+                 std::string(what) + " " + std::string(written) + "; nothing was written";
+    if (job.input.depth() > 0)
+        stop.words = PlaceText(job, CurrentPlace(job)) + ": " + stop.words;
+    throw stop;
+}
+
+const std::string& ShownName(const std::string& shown, const std::string& fullName) {
+    return shown.empty() ? fullName : shown;
+}
+
+}  // namespace
+
+bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
+    if (shown.empty())
+        shown = name;
     InputStack& input = job.input;
-    if (input.depth() >= inputLevels)
+    const JobSettings& settings = job.settings;
+    // Reading a file that pass 2 then replaces would destroy that source.
+    const bool isOutput = Reaches(name, settings.outputName);
+    const bool isMap = !isOutput && Reaches(name, settings.mapName);
+    if ((isOutput || isMap) && FileExists(name)) {
+        if (isOutput)
+            StopBeforeWriting(job, shown, "output file",
+                              ShownName(settings.outputShown, settings.outputName));
+        StopBeforeWriting(job, shown, "label map", ShownName(settings.mapShown, settings.mapName));
+    }
+    if (isOutput || isMap)
         return false;
-    // The output file is never read: neither under its own name nor under
-    // any other name that reaches it, since pass 2 replaces it.
-    const std::string& outputName = job.settings.outputName;
-    if (name == outputName || (!outputName.empty() && SameFile(name, outputName)))
+    if (input.depth() >= inputLevels)
         return false;
     for (int level = 1; level <= input.depth(); ++level)
         if (name == input.name(level))
             return false;
     if (!FileExists(name))
         return false;
-    input.Push(name);
+    // Both passes open the files in the same order, so an index names a file
+    // in either pass.
+    const int source = job.state.filesOpened++;
+    if (static_cast<std::size_t>(source) >= job.sourceFiles.size())
+        job.sourceFiles.emplace_back(shown);
+    input.Push(name, shown, source);
     job.screen.ShowText(InputLevelField(input.depth()), FileNamePart(name));
     return true;
 }

@@ -9,9 +9,12 @@ namespace numberer {
 struct Job;
 
 // Pushes the named file on the input stack and shows it; false when it is
-// refused: the stack is full, the name is the output file's or that of an
-// open level, or no readable file has that name.
-bool OpenInputFile(Job& job, std::string_view name);
+// refused: the stack is full, the name is that of an open level, or no
+// regular file that can be read has that name. shown is the name as written
+// (empty: the name itself), for the messages. A file that the run writes (the
+// output, the label map) is never read: when it exists, the run stops here
+// with a FileError, before pass 2 could replace the source with the output.
+bool OpenInputFile(Job& job, std::string_view name, std::string_view shown = {});
 // Pops (and clears on the screen) every level that has no line left; true
 // when no level is left.
 bool InputExhausted(Job& job);

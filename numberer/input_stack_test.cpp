@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "numberer/numbering_test_support.hpp"
@@ -69,20 +71,47 @@ TEST(InputStack, IncludeAsLastLinePopsSeveralLevels) {
     EXPECT_EQ(run.job->input.depth(), 0);
 }
 
-TEST(InputStack, OutputFileIsNeverIncluded) {
+TEST(InputStack, IncludeOfTheOutputStopsTheRunBeforeAnythingIsWritten) {
+    // Under its full name as stored, under that name upper-cased, under a
+    // relative name, and under another link to the same file.
+    for (const std::string form : {"full", "upper", "relative", "link"}) {
+        SCOPED_TRACE(form);
+        TempDirectory directory;
+        WriteBytes(directory.FullName("OUT.BAS"), "PRINT 9\r\n");
+        ASSERT_EQ(::link(directory.FullName("OUT.BAS").c_str(), directory.FullName("other.bas").c_str()), 0);
+        TestJob test;
+        Job& job = *test.job;
+        job.settings.inputName = directory.FullName("MAIN.BAS");
+        job.settings.outputName = directory.FullName("OUT.BAS");
+        std::string include = form == "relative" ? "out.bas" : form == "link" ? "other.bas" : job.settings.outputName;
+        if (form == "upper")
+            UpperCase(include);
+        WriteBytes(job.settings.inputName, "A\r\n%" + include + "\r\nZ\r\n");
+        try {
+            RunPasses(job);
+            ADD_FAILURE() << "the run went on";
+        } catch (const FileError& stop) {
+            // The include as written, the output as named.
+            EXPECT_EQ(stop.message, "Include " + include + " is the output file OUT.BAS: nothing written");
+            EXPECT_EQ(stop.words, directory.FullName("MAIN.BAS") + ":2: the include " + include +
+                                      " is the output file " + directory.FullName("OUT.BAS") +
+                                      "; nothing was written");
+        }
+        EXPECT_EQ(job.state.pass, 1);
+        EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "PRINT 9\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 3);
+    }
+}
+
+TEST(InputStack, IncludeNamedLikeAnOutputNotYetWrittenIsIgnored) {
     TempDirectory directory;
-    testing::WriteBytes(directory.FullName("OUT.BAS"), "PRINT 9\r\n");
     JobSettings settings;
     settings.outputName = directory.FullName("OUT.BAS");
-    // Under its full name as stored, under that name upper-cased, and under a
-    // relative name.
+    PassRun run(directory, {{"MAIN.BAS", "%" + settings.outputName + "\r\nZ\r\n"}}, settings);
+    EXPECT_EQ(run.output, "100 Z\r\n");
     std::string upper = settings.outputName;
     UpperCase(upper);
-    PassRun run(directory,
-                {{"MAIN.BAS", "%" + settings.outputName + "\r\n%" + upper + "\r\n%out.bas\r\nZ\r\n"}},
-                settings);
-    EXPECT_EQ(run.output, "100 Z\r\n");
-    ExpectIgnoredInclude(run, "    3", "OUT.BAS");
+    ExpectIgnoredInclude(run, "    1", upper);
 }
 
 TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
@@ -132,6 +161,20 @@ TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
     watchdog.join();
     EXPECT_FALSE(rescued);
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
+    ExpectIgnoredInclude(run, "    2", "PIPE.BAS");
+}
+
+TEST(InputStack, OnlyRegularFilesAreIncluded) {
+    // A device would be read for ever (or give pass 2 other lines than pass 1).
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        SCOPED_TRACE(device);
+        TempDirectory directory;
+        PassRun run(directory, {{"MAIN.BAS", std::string("A\n%") + device + "\nB\n"}});
+        EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
+        std::string upper = device;
+        UpperCase(upper);
+        ExpectIgnoredInclude(run, "    2", upper);
+    }
 }
 
 }  // namespace

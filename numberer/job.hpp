@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numberer/console.hpp"
 #include "numberer/files.hpp"
@@ -21,6 +22,11 @@ inline constexpr int symbolCapacity = 110;
 struct JobSettings {
     std::string inputName;   // full name
     std::string outputName;  // full name
+    // The names as the user gave them, for messages; empty: the full names.
+    std::string inputShown, outputShown;
+    // The full name of a label map written after the run, or empty. No
+    // include may be it, as none may be the output.
+    std::string mapName, mapShown;
     std::int32_t startingNumber = 100;
     std::int32_t increment = 10;
     bool suppressComments = false;
@@ -34,7 +40,23 @@ struct PassState {
     std::uint8_t pass = 0;
     std::int32_t currentLine = 0;      // the number the next numbered line gets
     std::int32_t sourceLineCount = 0;  // lines read in this pass, all files
+    int filesOpened = 0;               // in this pass: the next file's source index
     bool undefinedReference = false;
+};
+
+// A line of the source: its file (an index into Job::sourceFiles; -1 when no
+// file is open) and its number within that file.
+struct SourcePlace {
+    int file = -1;
+    std::int32_t line = 0;
+};
+
+// A source error as reported, kept for the list after the run.
+struct SourceError {
+    std::int32_t sequence = 0;  // the source line count: the order of the lines
+    SourcePlace place;
+    std::string message, name;
+    bool repeated = false;  // of pass 1: pass 2 reported it again
 };
 
 // The symbol table: label names and the line numbers pass 1 gives their
@@ -43,6 +65,7 @@ struct Symbol {
     std::array<char, maxTextLength> name{};
     std::uint8_t length = 0;
     std::int32_t number = 0;
+    SourcePlace place;  // where it is defined
 
     std::string_view Name() const { return {name.data(), length}; }
 };
@@ -58,9 +81,10 @@ struct SymbolTable {
 // (no stored number is ever 0).
 std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name);
 
-// The five file buffers are allocated once, with the job.
+// The five file buffers are allocated once, with the job. A job without a
+// console shows nothing and reads no keys.
 struct Job {
-    Job(Console& console, std::unique_ptr<unsigned char[]> buffers);
+    Job(Console* console, std::unique_ptr<unsigned char[]> buffers);
 
     JobSettings settings;
     PassState state;
@@ -70,6 +94,13 @@ struct Job {
     OutputFile output;
     // Per-line work texts, kept so that no line allocates.
     std::string line, label, text, rewritten, reference;
+    // The names of the files read, as given, in the order they are first
+    // opened; both passes open them in the same order.
+    std::vector<std::string> sourceFiles;
+    // Every source error of the run: those of pass 1, then those of pass 2.
+    // Both passes take the same decisions, so most errors come twice.
+    std::vector<SourceError> errors;
+    std::size_t firstPassErrors = 0;
 
 private:
     std::unique_ptr<unsigned char[]> buffers_;
@@ -78,8 +109,20 @@ private:
 // The job with its buffers, or nothing when there is not enough memory for
 // them and a 40 960-byte block besides.
 std::unique_ptr<Job> CreateJob(Console& console);
+// The same without a screen.
+std::unique_ptr<Job> CreateJob();
 
-// Shows a source error: number, name and message replace the last error.
+// Shows a source error: number, name and message replace the last error. It
+// is kept for the list too, at the line being read.
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
+
+// The place of the line being read: the top input level and its last line.
+SourcePlace CurrentPlace(const Job& job);
+// "FILE:LINE" of a place.
+std::string PlaceText(const Job& job, SourcePlace place);
+// The source errors, each once, in the order of their lines (within a line,
+// those only pass 1 reports first, then pass 2's in its order), as
+// "FILE:LINE: message" with ": name" when there is a name.
+std::vector<std::string> ErrorList(const Job& job);
 
 }  // namespace numberer

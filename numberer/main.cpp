@@ -1,13 +1,18 @@
-// numberer: puts line numbers on a BASIC program written with labels.
+// numberer: puts line numbers on a BASIC program written with labels. With
+// arguments a command-line tool without a screen, without them the dialogue.
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "numberer/command.hpp"
 #include "numberer/driver.hpp"
 #include "platform/machine.hpp"
 
-int main() {
+namespace {
+
+int RunDialogue() {
     std::unique_ptr<pc::Machine> machine;
     try {
         machine = pc::Machine::fromEnvironment();
@@ -17,9 +22,9 @@ int main() {
     }
 
     int status = 0;
-    std::string message;
+    std::string message, errorList;
     try {
-        status = numberer::RunNumberer(*machine);
+        status = numberer::RunNumberer(*machine, errorList);
     } catch (const pc::ProgramExit& exit) {
         status = exit.status;
         message = exit.message;
@@ -27,9 +32,24 @@ int main() {
         status = 1;
         message = std::string("numberer: ") + e.what();
     }
-    // The terminal is restored first, so the message lands below the screen.
+    // The terminal is restored first, so that what follows lands below the
+    // screen: the errors the screen showed only one at a time.
     machine->finish();
+    std::cerr << errorList;
     if (!message.empty())
         std::cerr << message << '\n';
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc <= 1)
+        return RunDialogue();
+    const int status = numberer::RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
+    if (!std::cout.flush()) {
+        std::cerr << "numberer: cannot write the standard output\n";
+        return 3;
+    }
     return status;
 }

@@ -27,10 +27,12 @@ void AppendCut(std::string& text, char c) {
         text.push_back(c);
 }
 
-void WriteNumber(Job& job, std::int32_t number) {
+// The number and the blank after it. Without blanks, a text that starts
+// with a digit still gets one, or its digits would run into the number.
+void WriteNumber(Job& job, std::int32_t number, std::string_view text) {
     std::array<char, 16> digits;
     job.output.Write(Decimal(number, digits));
-    if (!job.settings.eliminateBlanks)
+    if (!job.settings.eliminateBlanks || (!text.empty() && text.front() >= '0' && text.front() <= '9'))
         job.output.Write(" ");
 }
 
@@ -86,13 +88,13 @@ void SubstituteReferences(Job& job, std::string& text) {
 }
 
 void WriteNumberedLine(Job& job, std::int32_t number, std::string_view text) {
-    WriteNumber(job, number);
+    WriteNumber(job, number, text);
     job.output.Write(text);
     job.output.Write(lineEnd);
 }
 
 void WriteLabelLine(Job& job, std::int32_t number, std::string_view label) {
-    WriteNumber(job, number);
+    WriteNumber(job, number, "'");
     job.output.Write("'");
     if (!job.settings.suppressComments)
         job.output.Write(label);

@@ -14,7 +14,8 @@ struct Job;
 // An unknown reference becomes 65529, sets the undefined-reference flag and
 // is reported as "Undefined Symbol".
 void SubstituteReferences(Job& job, std::string& text);
-// The number, a blank unless blanks are eliminated, the text, CR LF.
+// The number, a blank unless blanks are eliminated (or the text starts with
+// a digit), the text, CR LF.
 void WriteNumberedLine(Job& job, std::int32_t number, std::string_view text);
 // The number, a blank unless blanks are eliminated, "'", the label unless
 // comments are suppressed, CR LF.

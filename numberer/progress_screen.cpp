@@ -32,16 +32,20 @@ std::array<std::string, 8> TemplateRows() {
 }  // namespace
 
 void ProgressScreen::DrawTemplate() {
-    console_.NormalVideo();
+    if (console_ == nullptr)
+        return;
+    console_->NormalVideo();
     const std::array<std::string, 8> rows = TemplateRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        console_.GotoXY(1, static_cast<int>(i) + 1);
-        console_.WriteClipped(rows[i]);
+        console_->GotoXY(1, static_cast<int>(i) + 1);
+        console_->WriteClipped(rows[i]);
     }
-    console_.Touch();
+    console_->Touch();
 }
 
 void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
+    if (console_ == nullptr)
+        return;
     std::array<char, 16> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits.data());
@@ -49,21 +53,23 @@ void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
     const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
     std::fill_n(cells.begin(), width - length, ' ');
     std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
-    console_.NormalVideo();
-    console_.GotoXY(field.column, field.row);
-    console_.WriteClipped({cells.data(), width});
+    console_->NormalVideo();
+    console_->GotoXY(field.column, field.row);
+    console_->WriteClipped({cells.data(), width});
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
+    if (console_ == nullptr)
+        return;
     std::array<char, 80> cells;
     const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size());
     const std::size_t shown = std::min(text.size(), width);
     std::copy_n(text.begin(), shown, cells.begin());
     std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown),
               cells.begin() + static_cast<std::ptrdiff_t>(width), ' ');
-    console_.NormalVideo();
-    console_.GotoXY(field.column, field.row);
-    console_.WriteClipped({cells.data(), width});
+    console_->NormalVideo();
+    console_->GotoXY(field.column, field.row);
+    console_->WriteClipped({cells.data(), width});
 }
 
 }  // namespace numberer

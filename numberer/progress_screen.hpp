@@ -29,10 +29,11 @@ constexpr ScreenField InputLevelField(int level) { return {3 + level, 2, 12}; }
 inline constexpr std::string_view idleMessage = " Labels become numbers  ";
 static_assert(idleMessage.size() == 24);
 
+// Without a console (a run from the command line) it shows nothing.
 class ProgressScreen {
 public:
-    explicit ProgressScreen(Console& console) : console_(console) {}
-    Console& console() { return console_; }
+    explicit ProgressScreen(Console* console) : console_(console) {}
+    Console* console() { return console_; }
 
     // The eight template rows from row 1, column 1.
     void DrawTemplate();
@@ -42,7 +43,7 @@ public:
     void ShowText(ScreenField field, std::string_view text);
 
 private:
-    Console& console_;
+    Console* console_;
 };
 
 }  // namespace numberer

@@ -17,6 +17,7 @@ void DefineSymbol(Job& job, std::string_view name, std::int32_t number) {
     std::copy(name.begin(), name.end(), entry.name.begin());
     entry.length = static_cast<std::uint8_t>(name.size());
     entry.number = number;
+    entry.place = CurrentPlace(job);
     job.screen.ShowNumber(symbolCountField, table.count);
     job.screen.ShowText(lastSymbolField, name);
 }

@@ -1,6 +1,7 @@
 // What a back end must provide to show the PC and feed it keys and time.
 // Two implementations: the terminal (termios + ANSI) and the key script.
 #pragma once
+#include <csignal>
 #include <optional>
 
 #include "platform/clock.hpp"
@@ -23,9 +24,13 @@ public:
     // program, so it must be cheap: no system call each time.
     virtual std::optional<KeyEvent> pollKey(const Display& display) = 0;
     // Asked after a poll that found no key: how many polls from now on will
-    // find none and change nothing, until a key is read or waited for. The
-    // machine answers those itself. 0 (the default): every poll comes here.
+    // find none and change nothing, until a key is read or waited for or an
+    // end from outside is pending. The machine answers those itself. 0 (the
+    // default): every poll comes here.
     virtual long quietPolls() const { return 0; }
+    // The flag that says an end from outside is pending, for a back end
+    // that takes such an end at a poll and answers quietPolls.
+    virtual const volatile std::sig_atomic_t* endRequestFlag() const { return nullptr; }
     // Waits until a poll would find a key (true) or the milliseconds are
     // over (false), without using the processor meanwhile; the key stays
     // for the poll. Output is drawn as by maybePresent. The script back end

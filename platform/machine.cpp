@@ -9,7 +9,8 @@
 
 namespace pc {
 
-Machine::Machine(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+Machine::Machine(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)), endRequest_(backend_->endRequestFlag()) {}
 
 Machine::~Machine() {
     try {
@@ -76,7 +77,7 @@ std::optional<KeyEvent> Machine::pollBackend() {
 
 bool Machine::keyWaiting() {
     if (!queued_.empty()) return true;
-    if (quietPolls_ > 0) {
+    if (nextPollQuiet()) {
         --quietPolls_;
         return false;
     }

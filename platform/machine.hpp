@@ -32,7 +32,7 @@ public:
     // Keyboard.
     KeyEvent readKey();                 // blocks
     std::optional<KeyEvent> pollKey() {  // never blocks; a program polls once a character
-        if (quietPolls_ > 0) {
+        if (nextPollQuiet()) {
             --quietPolls_;
             return std::nullopt;
         }
@@ -40,7 +40,7 @@ public:
     }
     // Whether the next poll is one the machine answers itself: it finds no
     // key and reaches no back end, so nothing can end the program there.
-    bool nextPollQuiet() const { return quietPolls_ > 0; }
+    bool nextPollQuiet() const { return quietPolls_ > 0 && !(endRequest_ && *endRequest_); }
     bool keyWaiting();                  // a poll that leaves the key queued
     // Waits up to that many milliseconds for a key a poll would get; true
     // when one is waiting (it stays queued), false when the time is up.
@@ -72,6 +72,7 @@ private:
     std::deque<KeyEvent> queued_;
     // Polls the back end has said will find nothing; 0 while a key is queued.
     long quietPolls_ = 0;
+    const volatile std::sig_atomic_t* endRequest_ = nullptr;  // the back end's
     bool finished_ = false;
 };
 

@@ -1,7 +1,12 @@
 #include "platform/script_backend.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -16,6 +21,74 @@ namespace pc {
 namespace {
 
 constexpr std::int64_t microsecondsPerDay = 86'400'000'000LL;
+
+// ---- Ends from outside -------------------------------------------------------
+//
+// A request to end (SIGINT, SIGTERM, SIGHUP) is taken at the program's next
+// key read, poll or clock wait, as on the terminal: the program unwinds from
+// there, so that its files are closed and their buffered bytes written, and
+// finish() raises the signal again. A second request, or a program that gets
+// to none of those calls within a second, ends at once.
+
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int endSignalCount = sizeof endSignals / sizeof endSignals[0];
+struct sigaction previousEnd[endSignalCount];
+bool installedEnd[endSignalCount] = {};
+struct sigaction previousAlarm;
+int backendsAlive = 0;  // the handlers stay while any script back end lives
+volatile std::sig_atomic_t pendingEnd = 0;
+
+extern "C" void scriptEndAtOnce(int sig) {
+    std::signal(sig, SIG_DFL);
+    // Delivered, with the default action, as soon as this handler returns.
+    std::raise(sig);
+}
+
+extern "C" void scriptLateEnd(int) { scriptEndAtOnce(pendingEnd); }
+
+extern "C" void scriptEndRequest(int sig) {
+    if (pendingEnd) {
+        scriptEndAtOnce(sig);
+        return;
+    }
+    const int saved = errno;
+    pendingEnd = sig;
+    struct sigaction sa {};
+    sa.sa_handler = scriptLateEnd;
+    sigfillset(&sa.sa_mask);
+    ::sigaction(SIGALRM, &sa, nullptr);
+    ::alarm(1);
+    errno = saved;
+}
+
+void installEndHandlers() {
+    if (backendsAlive++ > 0) return;
+    ::sigaction(SIGALRM, nullptr, &previousAlarm);
+    for (int i = 0; i < endSignalCount; ++i) {
+        struct sigaction old {};
+        ::sigaction(endSignals[i], nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
+        struct sigaction sa {};
+        sa.sa_handler = scriptEndRequest;
+        sigfillset(&sa.sa_mask);
+        ::sigaction(endSignals[i], &sa, &previousEnd[i]);
+        installedEnd[i] = true;
+    }
+}
+
+void uninstallEndHandlers() {
+    if (--backendsAlive > 0) return;
+    for (int i = 0; i < endSignalCount; ++i)
+        if (installedEnd[i]) {
+            ::sigaction(endSignals[i], &previousEnd[i], nullptr);
+            installedEnd[i] = false;
+        }
+}
+
+// Where the program may be ended by a pending request.
+void takeEndRequest() {
+    if (const int sig = pendingEnd) throw ProgramExit{128 + sig, ""};
+}
 
 const std::map<std::string, KeyEvent>& namedKeys() {
     static const std::map<std::string, KeyEvent> keys = {
@@ -93,6 +166,27 @@ std::optional<ScriptItem> parseItem(const std::string& body) {
     return std::nullopt;
 }
 
+// An item's text for a message on the terminal: bytes that are not
+// printable as {xHH}, a long one cut.
+std::string shownBody(const std::string& body) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    constexpr std::size_t longest = 40;
+    std::string shown;
+    for (std::size_t i = 0; i < body.size() && i < longest; ++i) {
+        const auto b = static_cast<unsigned char>(body[i]);
+        if (b >= 32 && b <= 126) {
+            shown += static_cast<char>(b);
+        } else {
+            shown += "{x";
+            shown += hex[b >> 4];
+            shown += hex[b & 15];
+            shown += '}';
+        }
+    }
+    if (body.size() > longest) shown += "...";
+    return shown;
+}
+
 // Gregorian date of a Julian day number.
 void civilFromJulian(std::int64_t jd, int& year, int& month, int& day) {
     std::int64_t a = jd + 32044;
@@ -146,12 +240,58 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text) {
         const std::string body = text.substr(i + 1, close - i - 1);
         auto item = parseItem(body);
         if (!item)
-            throw StartupError("key script: unknown item {" + body + "} at offset " +
+            throw StartupError("key script: unknown item {" + shownBody(body) + "} at offset " +
                                std::to_string(i));
         items.push_back(*item);
         i = close;
     }
     return items;
+}
+
+std::string printKeyScript(const std::vector<ScriptItem>& items) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    auto twoDigits = [&](std::int64_t n) {
+        text += static_cast<char>('0' + n / 10);
+        text += static_cast<char>('0' + n % 10);
+    };
+    for (const ScriptItem& item : items) {
+        switch (item.kind) {
+        case ScriptItem::Kind::poll:
+            text += "{poll " + std::to_string(item.polls) + "}";
+            continue;
+        case ScriptItem::Kind::time: {
+            const std::int64_t t = item.hundredths;
+            text += "{time ";
+            twoDigits(t / 360000);
+            text += ':';
+            twoDigits(t / 6000 % 60);
+            text += ':';
+            twoDigits(t / 100 % 60);
+            text += '.';
+            twoDigits(t % 100);
+            text += '}';
+            continue;
+        }
+        case ScriptItem::Kind::key: break;
+        }
+        const KeyEvent key = item.key;
+        const auto named = std::find_if(namedKeys().begin(), namedKeys().end(),
+                                        [&](const auto& entry) { return entry.second == key; });
+        if (named != namedKeys().end()) {
+            text += "{" + named->first + "}";
+        } else if (key.ascii == 0 && key.scan != 0) {
+            text += "{s" + std::to_string(key.scan) + "}";
+        } else if (key.ascii >= 32 && key.ascii <= 126 && key.ascii != '{') {
+            text += static_cast<char>(key.ascii);
+        } else {
+            text += "{x";
+            text += hex[key.ascii >> 4];
+            text += hex[key.ascii & 15];
+            text += '}';
+        }
+    }
+    return text;
 }
 
 DateTime parseClockStart(const std::string& text) {
@@ -180,7 +320,10 @@ ScriptBackend::ScriptBackend(std::vector<ScriptItem> items, ScriptOptions option
     if (!options_.snapshotFile.empty()) {
         std::ofstream truncate(options_.snapshotFile, std::ios::binary | std::ios::trunc);
     }
+    installEndHandlers();
 }
+
+ScriptBackend::~ScriptBackend() { uninstallEndHandlers(); }
 
 std::unique_ptr<ScriptBackend> ScriptBackend::fromText(const std::string& keys, ScriptOptions options) {
     return std::make_unique<ScriptBackend>(parseKeyScript(keys), std::move(options));
@@ -205,6 +348,7 @@ void ScriptBackend::waitingForKey(const Display& display) {
 }
 
 KeyEvent ScriptBackend::readKey(const Display&) {
+    takeEndRequest();
     for (;;) {
         takeTimeItems();
         if (next_ >= items_.size()) throw ProgramExit{3, "key script ended"};
@@ -231,10 +375,14 @@ void ScriptBackend::takePollItem() {
 }
 
 std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
-    // A program polls once a character: the quiet case costs one test.
-    if (quietUntilRead_) return std::nullopt;
+    takeEndRequest();
     takePollItem();
-    if (!released_) {
+    // At the script's end a poll finds nothing, and the program goes on: a
+    // loop that polls while it works (a run over a file) must finish its
+    // work. A loop that only waits for a key uses waitForKey, which ends.
+    // Then, as before a key no poll item let through, nothing changes until
+    // a blocking read: the machine answers those polls itself.
+    if (atEnd() || !released_) {
         quietUntilRead_ = true;
         return std::nullopt;
     }
@@ -242,7 +390,7 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
         --pollsToSkip_;
         return std::nullopt;
     }
-    if (next_ >= items_.size() || items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
+    if (items_[next_].kind != ScriptItem::Kind::key) return std::nullopt;
     released_ = false;
     return items_[next_++].key;
 }
@@ -251,9 +399,12 @@ long ScriptBackend::quietPolls() const {
     return quietUntilRead_ ? std::numeric_limits<long>::max() : 0;
 }
 
+const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const { return &pendingEnd; }
+
 // A poll that leaves the key, and counts as one. Waiting for a key that no
 // poll can ever get would never end.
 bool ScriptBackend::waitForKey(const Display&, int) {
+    takeEndRequest();
     takePollItem();
     if (atEnd()) throw ProgramExit{3, "key script ended"};
     if (!released_) return false;
@@ -278,6 +429,7 @@ DateTime ScriptBackend::now() {
 }
 
 void ScriptBackend::waitTicks(const Display&, int ticks) {
+    takeEndRequest();
     microseconds_ += std::llround(ticks * 1e6 / ticksPerSecond);
     while (microseconds_ >= microsecondsPerDay) {
         microseconds_ -= microsecondsPerDay;
@@ -285,7 +437,15 @@ void ScriptBackend::waitTicks(const Display&, int ticks) {
     }
 }
 
-void ScriptBackend::finish(const Display& display) { snapshot(display); }
+void ScriptBackend::finish(const Display& display) {
+    snapshot(display);
+    if (const int sig = pendingEnd) {
+        // The request that ended the program: it dies of the signal now.
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previousAlarm, nullptr);
+        scriptEndAtOnce(sig);
+    }
+}
 
 void ScriptBackend::snapshot(const Display& display) {
     ++snapshotCount_;

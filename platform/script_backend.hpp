@@ -1,6 +1,10 @@
 // The headless back end: keys from a key script, snapshots of the screen to a
-// file, a virtual clock that only moves when the program waits.
+// file, a virtual clock that only moves when the program waits. SIGINT,
+// SIGTERM and SIGHUP are taken at the next key read, poll or clock wait: the
+// program unwinds from there (ProgramExit 128 + N), its files are closed,
+// and finish() raises the signal again.
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,11 +22,17 @@ struct ScriptItem {
     KeyEvent key;              // kind key
     long polls = 0;            // kind poll: polls that must find nothing first
     std::int64_t hundredths = 0;  // kind time: time of day in hundredths
+    friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
 // Parses the PCIO_KEYS format; throws StartupError naming the item and its
 // byte offset for a malformed one.
 std::vector<ScriptItem> parseKeyScript(const std::string& text);
+// Writes items in the PCIO_KEYS format, so that parseKeyScript gives them
+// back: printable keys as themselves, the others as named items, {xHH} or
+// {sNN}. The format has no key with both a byte and a scan code; such a key
+// is written as its byte.
+std::string printKeyScript(const std::vector<ScriptItem>& items);
 
 struct ScriptOptions {
     std::string snapshotFile;   // empty: no snapshots
@@ -35,6 +45,9 @@ DateTime parseClockStart(const std::string& text);
 class ScriptBackend : public Backend {
 public:
     ScriptBackend(std::vector<ScriptItem> items, ScriptOptions options);
+    ~ScriptBackend() override;
+    ScriptBackend(const ScriptBackend&) = delete;
+    ScriptBackend& operator=(const ScriptBackend&) = delete;
     // Convenience for tests: parse a key script given as text.
     static std::unique_ptr<ScriptBackend> fromText(const std::string& keys,
                                                    ScriptOptions options = {});
@@ -43,6 +56,7 @@ public:
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
     long quietPolls() const override;
+    const volatile std::sig_atomic_t* endRequestFlag() const override;
     bool waitForKey(const Display& display, int milliseconds) override;
     void beforeClear(const Display& display) override;
     void maybePresent(const Display&) override {}

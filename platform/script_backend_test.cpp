@@ -1,6 +1,11 @@
 #include "platform/script_backend.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "platform/machine.hpp"
 
@@ -27,6 +32,23 @@ TEST(KeyScript, MalformedItemNamesItAndOffset) {
             ADD_FAILURE() << c.text << " was accepted";
         } catch (const StartupError& e) {
             EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(KeyScript, AMalformedItemIsShownWithoutItsRawBytes) {
+    // A NUL in the item used to end the message before the offset, and
+    // control bytes went to the terminal as they were.
+    struct Case { std::string text; const char* message; };
+    for (const Case& c : {Case{std::string("{\0\0}", 4), "unknown item {{x00}{x00}} at offset 0"},
+                          Case{"ab{\x1b[2J\xff}", "unknown item {{x1B}[2J{xFF}} at offset 2"},
+                          Case{"{" + std::string(50, 'y') + "}",
+                               "unknown item {yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...} at offset 0"}}) {
+        try {
+            parseKeyScript(c.text);
+            ADD_FAILURE() << c.message;
+        } catch (const StartupError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("key script: ") + c.message);
         }
     }
 }
@@ -78,6 +100,55 @@ void expectScriptEnd(Call call) {
     }
 }
 
+TEST(KeyScript, PrintedItemsParseToTheSameItems) {
+    struct Case { const char* script; const char* printed; };
+    for (const Case& c : {
+             Case{"ab c~", "ab c~"},
+             Case{"{x7B}}", "{x7B}}"},
+             Case{"{x0d}{x1B}{x08}{x09}", "{Enter}{Esc}{Backspace}{Tab}"},
+             Case{"{x00}{s0}{xff}{x7f}{x0A}\x80", "{x00}{x00}{xFF}{x7F}{x0A}{x80}"},
+             Case{"{s71}{s83}{s68}{s116}{s99}{s255}", "{Home}{Del}{F10}{CtrlRight}{s99}{s255}"},
+             Case{"{poll 007}x{poll 999999999}", "{poll 7}x{poll 999999999}"},
+             Case{"{time 00:00:00.00}{time 23:59:59.99}", "{time 00:00:00.00}{time 23:59:59.99}"},
+             Case{"a\r\nb", "ab"},
+         }) {
+        const auto items = parseKeyScript(c.script);
+        const std::string printed = printKeyScript(items);
+        EXPECT_EQ(printed, c.printed) << c.script;
+        EXPECT_EQ(parseKeyScript(printed), items) << c.script;
+    }
+}
+
+TEST(KeyScript, AtTheScriptsEndPollsGoOnAndAWaitForAKeyEndsTheProgram) {
+    // After the last key, behind a poll item and behind a time item. A run
+    // that polls once per character must not be cut short however long it
+    // is; a loop that only waits for a key must end.
+    constexpr long manyPolls = 1L << 23;
+    for (const char* script : {"q", "q{poll 999999999}", "q{time 10:00:00.00}"}) {
+        Machine m(ScriptBackend::fromText(script));
+        m.readKey();
+        for (long i = 0; i < manyPolls; ++i) {
+            ASSERT_FALSE(m.pollKey().has_value()) << script;
+            ASSERT_FALSE(m.keyWaiting()) << script;
+        }
+        try {
+            m.waitForKey(3);
+            ADD_FAILURE() << script << ": a wait for a key that can never come went on";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 3);
+            EXPECT_EQ(e.message, "key script ended");
+        }
+    }
+}
+
+TEST(KeyScript, PollsDoNotEndAScriptThatStillHasAKey) {
+    // The key is for a blocking read: polls never find it, and never end
+    // the program, however many there are.
+    Machine m(ScriptBackend::fromText("a"));
+    for (long i = 0; i < (1L << 23); ++i) ASSERT_FALSE(m.pollKey());
+    EXPECT_EQ(m.readKey(), asciiKey('a'));
+}
+
 TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
     Machine m(ScriptBackend::fromText("q"));
     m.readKey();
@@ -105,6 +176,60 @@ TEST(KeyScript, AKeyQueuedByATestIsWaitingAtOnce) {
     EXPECT_TRUE(m.keyWaiting());
     EXPECT_TRUE(m.waitForKey(1000));
     EXPECT_EQ(m.readKey(), asciiKey('x'));
+}
+
+// An end from outside, in a process of its own (a death test): the request
+// is only noted when it comes; the next key read, poll or clock wait ends the
+// program with 128 + N, and its end raises the signal again.
+TEST(EndRequest, TakenAtTheNextWaitForAKeyThenRaisedAgainAtTheEnd) {
+    struct Way {
+        const char* name;
+        void (*call)(Machine&);
+    };
+    const Way ways[] = {
+        {"read", [](Machine& m) { m.readKey(); }},
+        {"poll", [](Machine& m) { m.pollKey(); }},
+        {"wait for a key", [](Machine& m) { m.waitForKey(10); }},
+        {"clock wait", [](Machine& m) { m.waitTicks(1); }},
+    };
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " " + std::to_string(sig));
+            EXPECT_EXIT(
+                {
+                    Machine m(ScriptBackend::fromText("abc"));
+                    std::raise(sig);
+                    try {
+                        way.call(m);
+                    } catch (const ProgramExit& e) {
+                        if (e.status != 128 + sig) std::_Exit(1);
+                        m.finish();
+                        std::_Exit(2);
+                    }
+                    std::_Exit(3);
+                },
+                ::testing::KilledBySignal(sig), "");
+        }
+    }
+}
+
+TEST(EndRequest, ASecondRequestOrNoWaitWithinASecondEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            Machine m(ScriptBackend::fromText("abc"));
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(1);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            Machine m(ScriptBackend::fromText("abc"));
+            std::raise(SIGHUP);
+            for (int i = 0; i < 30; ++i) ::usleep(100000);
+            std::_Exit(1);
+        },
+        ::testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST(VirtualClock, MovesOnlyWhenWaitingOrAtTimeItems) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,62 @@ std::vector<std::string> defaultKeytextFiles() {
     return files;
 }
 
+constexpr const char* usage = "usage: sorvek [--help | --version]\n";
+
+constexpr const char* help =
+    "\n"
+    "An interactive text cipher on an 80 x 25 terminal. It takes no other\n"
+    "arguments: each job asks its questions on the screen, then encrypts a\n"
+    "plaintext (a file, or text typed at the keyboard) into a ciphertext file,\n"
+    "or decrypts a ciphertext file into a file or onto the screen.\n"
+    "\n"
+    "At the (letter) prompts ENTER alone takes the default and ESC abandons\n"
+    "the job; ENTER at \"(R)erun?\" ends the program.\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Decrypting needs the same answers and the same resident keytext as the\n"
+    "encrypting. The keytext is read from $SORVEK_KEYTEXT_FILE, else\n"
+    "${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext, else the installed default.\n"
+    "SORVEK_TERMINAL_CHECK=1 shows a check of the terminal instead.\n"
+    "See sorvek(1).\n";
+
+// --help and --version need no terminal: status 0 after either (1 when
+// standard output fails), 2 after an argument the program does not know,
+// nothing when there are no arguments.
+std::optional<int> commandLine(int argc, char** argv) {
+    if (argc <= 1) return std::nullopt;
+    const std::string first = argv[1];
+    const bool isHelp = first == "--help" || first == "-h";
+    if (argc == 2 && (isHelp || first == "--version")) {
+        if (isHelp)
+            std::cout << usage << help;
+        else
+            std::cout << "sorvek " SORVEK_VERSION "\n";
+        // A full disk or a closed pipe must not pass for success.
+        if (std::cout.flush()) return 0;
+        std::cerr << "sorvek: cannot write to standard output\n";
+        return 1;
+    }
+    const std::string unknown = isHelp || first == "--version" ? argv[2] : first;
+    std::cerr << "sorvek: unknown argument '" << unknown << "'\n" << usage;
+    return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = commandLine(argc, argv)) return *status;
+
     // The setting first: a bad one stops the program before it takes the
     // terminal, so its message stays readable.
     sorvek::Bytes keytext;
+    std::string keytextFile;
     const bool check = std::getenv("SORVEK_TERMINAL_CHECK") != nullptr;
     if (!check) {
         try {
-            keytext = sorvek::loadResidentKeytext(defaultKeytextFiles());
+            keytext = sorvek::loadResidentKeytext(defaultKeytextFiles(), &keytextFile);
         } catch (const sorvek::SettingError& e) {
             std::cerr << "sorvek: " << e.what() << '\n';
             return 2;
@@ -63,10 +110,11 @@ int main() {
                 // No trap is armed here: every error is untrapped.
                 sorvek::reportUntrapped(services, e.number(), 1);
             }
+            sorvek::endProgram(services, 0);
         }
         sorvek::DialogueErrorHandler errorLines;
         sorvek::Job job(services, errorLines);
-        sorvek::runSorvek(job, keytext);
+        sorvek::runSorvek(job, keytext, keytextFile);
     } catch (const pc::ProgramExit& exit) {
         machine->finish();
         if (!exit.message.empty()) std::cerr << exit.message << '\n';

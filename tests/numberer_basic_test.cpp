@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "tests/numberer_command_run.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -39,20 +41,45 @@ const char* const librarySource =
     "[TWICE] PRINT \"TWICE\";A*2\r\n"
     "RETURN\r\n";
 
+// The sources with their line ends changed.
+std::string WithLineEnds(const char* source, const std::string& end) {
+    std::string text = source;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size())
+        text.replace(at, 2, end);
+    return text;
+}
+
 TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
     if (!std::filesystem::exists(interpreter))
         GTEST_SKIP() << "no BASIC interpreter at " << interpreter;
     // Blanks stay: this interpreter does not split keywords run together.
-    for (const char* yesNo : {"NN", "YN"}) {
-        SCOPED_TRACE(yesNo);
+    struct Case {
+        const char* what;
+        const char* lineEnd;
+        const char* yesNo;  // the dialogue's answers; empty: the command line
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"DOS line ends", "\r\n", "NN", {}},
+        {"DOS line ends, no comments", "\r\n", "YN", {}},
+        {"Linux line ends", "\n", "NN", {}},
+        {"Linux line ends, command line", "\n", "", {"--no-comments", "-o", "PROG.BAS", "MAIN.BAS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string directory = testing_support::makeTempDir();
-        writeFile(directory + "/MAIN.BAS", mainSource);
-        writeFile(directory + "/lib.bas", librarySource);
-        const auto numbered = runProgram(
-            NUMBERER_PROGRAM, {.keys = std::string("MAIN.BAS{Enter}PROG.BAS{Enter}{Enter}{Enter}") +
-                                       yesNo + "{Enter}",
-                               .directory = directory, .env = {}});
-        ASSERT_EQ(numbered.status, 0) << numbered.err << testing_support::lastScreen(numbered.screens);
+        writeFile(directory + "/MAIN.BAS", WithLineEnds(mainSource, c.lineEnd));
+        writeFile(directory + "/lib.bas", WithLineEnds(librarySource, c.lineEnd));
+        if (*c.yesNo) {
+            const auto numbered = runProgram(
+                NUMBERER_PROGRAM, {.keys = std::string("MAIN.BAS{Enter}PROG.BAS{Enter}{Enter}{Enter}") +
+                                           c.yesNo + "{Enter}",
+                                   .directory = directory, .env = {}});
+            ASSERT_EQ(numbered.status, 0) << numbered.err << testing_support::lastScreen(numbered.screens);
+        } else {
+            const auto numbered = numberer_testing::RunCommand(c.options, {.directory = directory});
+            ASSERT_EQ(numbered.status, 0) << numbered.err;
+        }
         ASSERT_EQ(readFile(directory + "/PROG.BAS").find("65529"), std::string::npos);
 
         const std::string command = "cd '" + directory + "' && timeout 60 " + interpreter +

@@ -46,10 +46,12 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
             {.keys = std::string("demo.bas{Enter}demo.out{Enter}{Enter}{Enter}") + c.yesNo + "{Enter}",
              .directory = directory, .env = {}});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        const std::string shownDirectory = std::filesystem::canonical(directory).string();
+        // The error the screen showed, listed below it once the screen is
+        // given back.
+        EXPECT_EQ(result.err, shownDirectory + "/demo.bas:9: Undefined Symbol: NOWHERE\n");
         EXPECT_EQ(readFile(directory + "/demo.out"), c.written);
         EXPECT_EQ(readFile(directory + "/demo.bas"), workedSource);
-        const std::string shownDirectory = std::filesystem::canonical(directory).string();
         EXPECT_THAT(lastScreen(result.screens), IsScreenFile(c.screen, {{"{DIR}", shownDirectory}}));
         std::filesystem::remove_all(directory);
     }

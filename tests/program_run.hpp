@@ -1,6 +1,9 @@
 // Runs a built program as a child process with the script back end, and
 // reads back the screens it left (see screen_matchers.hpp for the checks).
 #pragma once
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,16 +17,28 @@ struct RunOptions {
     std::string directory;                  // working directory; empty: a new temporary one
     std::map<std::string, std::string> env; // further variables (PCIO_CLOCK, ...)
     bool snapshots = true;                  // collect PCIO_SCREEN
+    // Runs in the child just before the program starts (to watch its
+    // calls, say).
+    std::function<void()> beforeStart = nullptr;
+    // Waits for the program in place of waitpid; gives its wait status.
+    std::function<int(pid_t)> wait = nullptr;
+    int timeoutSeconds = 0;                 // kill the program after this long; 0: wait
 };
 
 struct RunResult {
     int status = -1;          // exit status, or 128 + signal
+    bool timedOut = false;    // killed after RunOptions::timeoutSeconds
     std::string out, err;     // standard output and error
     std::string screens;      // the PCIO_SCREEN file
     std::string directory;    // where it ran
 };
 
 RunResult runProgram(const std::string& program, const RunOptions& options);
+
+// Runs a command through the shell and returns its standard output.
+std::string shell(const std::string& command);
+// A word for the shell: the text in single quotes.
+std::string quote(const std::string& text);
 
 // A new empty directory under the system's temporary directory.
 std::string makeTempDir();

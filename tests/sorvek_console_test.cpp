@@ -9,6 +9,7 @@ namespace {
 
 using testing_support::IsScreenFile;
 using testing_support::lastScreen;
+using testing_support::RowIs;
 using testing_support::Shows;
 
 testing_support::RunResult runWithKeys(const std::string& keys) {
@@ -18,13 +19,39 @@ testing_support::RunResult runWithKeys(const std::string& keys) {
     return testing_support::runProgram(SORVEK_PROGRAM, options);
 }
 
-TEST(SorvekConsole, AnUntrappedErrorIsReportedOnTheLastScreenAndEndsTheProgram) {
-    const auto run = runWithKeys("hello{Enter}a{Left}{Esc}");
-    EXPECT_EQ(run.status, 53);
+TEST(SorvekConsole, TheCheckShowsGlyphsColoursAndKeysAndEscEndsItWithStatus0) {
+    const auto run = runWithKeys("hello{Enter}a{Left}{F1}{CtrlRight}{x7F}{Esc}");
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    // The glyphs, the colours line, the line edit, the keys, the error and
-    // its beep.
-    EXPECT_THAT(lastScreen(run.screens), IsScreenFile("tests/screens/sorvek_console_check_error.txt"));
+    // The glyph table, the colour samples, the line typed and the key
+    // events; no beep, no error report.
+    EXPECT_THAT(lastScreen(run.screens), IsScreenFile("tests/screens/sorvek_console_check.txt"));
+}
+
+// Control codes typed into the line act in its echo (a form feed clears the
+// screen); the screen is drawn again after it, and the line shows them as
+// glyphs.
+TEST(SorvekConsole, ControlCodesTypedIntoTheLineShowAsGlyphs) {
+    const auto run = runWithKeys("a{x0C}b{x07}{Tab}c{Enter}{Esc}");
+    EXPECT_EQ(run.status, 0);
+    const auto screen = lastScreen(run.screens);
+    EXPECT_THAT(screen, RowIs(1, " SORVEK M2.0 - console check"));
+    EXPECT_THAT(screen, RowIs(21, "You typed: a\u2640b\u2022\u25CBc"));
+    EXPECT_THAT(screen, Shows("B \u2551 \u2591 \u2592 \u2593 \u2502"));
+}
+
+// The keys fill the last three rows; when they are full the oldest go.
+TEST(SorvekConsole, TheOldestKeysMakeRoomForNewOnes) {
+    std::string keys = "{Enter}";
+    for (int i = 0; i < 35; ++i) keys += "x";
+    const auto run = runWithKeys(keys + "y{Esc}");
+    EXPECT_EQ(run.status, 0);
+    std::string full;
+    for (int i = 0; i < 9; ++i) full += "(120,0) ";
+    const auto screen = lastScreen(run.screens);
+    EXPECT_THAT(screen, RowIs(23, full + "(120,0)"));
+    EXPECT_THAT(screen, RowIs(24, full + "(120,0)"));
+    EXPECT_THAT(screen, RowIs(25, full + "(121,0)"));
 }
 
 TEST(SorvekConsole, AKeyScriptThatEndsEarlyEndsTheProgramWithStatus3) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,31 +22,15 @@
 namespace {
 
 using testing_support::makeTempDir;
+using testing_support::quote;
 using testing_support::readFile;
+using testing_support::shell;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::runProgram;
 using testing_support::writeFile;
 
 constexpr auto npos = std::string::npos;
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs a shell command and returns its standard output.
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 bool haveTmux() { return shell("tmux -V 2>/dev/null").rfind("tmux", 0) == 0; }
 
@@ -185,40 +170,130 @@ protected:
     }
 };
 
+// The glyphs of code page 437, 16 to a row: 0 and 255 are blanks (255 a
+// no-break space), 1 to 31 and 127 pictures.
+const char* const codePage437[16] = {
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"};
+
+// One cell of a pane captured with its colours: the glyph and the SGR state
+// it was written in (39 and 49 for the terminal's default colours).
+struct ColouredCell {
+    char32_t glyph = U' ';
+    int foreground = 39, background = 49;
+    bool blink = false;
+};
+
+// The cells of every row of `capture-pane -e`, whose SGR state runs on from
+// row to row. Shift-out and shift-in of the line-drawing set are skipped.
+std::vector<std::vector<ColouredCell>> colouredCells(const std::string& capture) {
+    std::vector<std::vector<ColouredCell>> rows(1);
+    ColouredCell state;
+    for (std::size_t i = 0; i < capture.size();) {
+        const auto c = static_cast<unsigned char>(capture[i]);
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[end])) ||
+                                            capture[end] == ';'))
+                ++end;
+            if (end < capture.size() && capture[end] == 'm') {
+                std::vector<int> params;
+                std::istringstream in(capture.substr(i + 2, end - i - 2));
+                for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+                if (params.empty()) params.push_back(0);
+                for (std::size_t k = 0; k < params.size(); ++k) {
+                    const int p = params[k];
+                    if (p == 0) {
+                        state = ColouredCell{};
+                    } else if (p == 5) {
+                        state.blink = true;
+                    } else if (p == 25) {
+                        state.blink = false;
+                    } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) {
+                        state.foreground = p;
+                    } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107) || p == 49) {
+                        state.background = p;
+                    } else if ((p == 38 || p == 48) && k + 1 < params.size()) {
+                        // A colour we never send: remembered as unknown.
+                        (p == 38 ? state.foreground : state.background) = -1;
+                        k += params[k + 1] == 5 ? 2 : 4;
+                    }
+                }
+            }
+            i = end + 1;
+        } else if (c == 0x0e || c == 0x0f) {
+            ++i;
+        } else {
+            std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            n = std::min(n, capture.size() - i);
+            ColouredCell cell = state;
+            cell.glyph = decodeUtf8(capture.substr(i, n))[0];
+            rows.back().push_back(cell);
+            i += n;
+        }
+    }
+    return rows;
+}
+
+// Where the check puts things: the glyph of byte 16 r + c at row 4 + r,
+// column 5 + 2 c; the colour sample of foreground f on background b at row
+// 4 + b, column 47 + 2 f, the blinking ones in row 12 (all counted from 1).
+std::u32string glyphTableRow(int r) {
+    const char hex[] = "0123456789ABCDEF";
+    std::u32string row = decodeUtf8(std::string(1, hex[r]) + " \u2551");
+    for (char32_t g : decodeUtf8(codePage437[r])) row += std::u32string(U" ") + g;
+    return row + U" \u2551";
+}
+
 TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
     Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     const std::string screen = pane.screen();
     const auto rows = lines(screen);
-    ASSERT_GE(rows.size(), 6u) << screen;
+    ASSERT_GE(rows.size(), 21u) << screen;
     EXPECT_EQ(rows[0], " SORVEK M2.0 - console check") << screen;
-    EXPECT_EQ(rows[1], "\u2554" + [] {
-        std::string s;
-        for (int i = 0; i < 20; ++i) s += "\u2550";
-        return s;
-    }() + "\u2557") << screen;
-    EXPECT_EQ(rows[2], "\u2551 \u263A \u263B \u2665 \u2666 \u2663 \u2660 \u25D8 "
-                       "\u2591\u2592\u2593\u2588 \u2551") << screen;
-    EXPECT_EQ(rows[3].rfind("\u255A\u2550", 0), 0u) << screen;
-    EXPECT_EQ(rows[4], "Yellow on blue Blinking") << screen;
+    EXPECT_EQ(rows[1].rfind("    0 1 2 3 4 5 6 7 8 9 A B C D E F ", 0), 0u) << screen;
+    std::string bar;
+    for (int i = 0; i < 33; ++i) bar += "\u2550";
+    EXPECT_EQ(rows[2], "  \u2554" + bar + "\u2557") << screen;
+    EXPECT_EQ(rows[19], "  \u255A" + bar + "\u255D") << screen;
+    // All 256 glyphs, the control codes of printing among them.
+    for (int r = 0; r < 16; ++r) {
+        SCOPED_TRACE("glyph row " + std::to_string(r));
+        const std::u32string expected = glyphTableRow(r);
+        EXPECT_TRUE(decodeUtf8(rows[3 + static_cast<std::size_t>(r)]).rfind(expected, 0) == 0)
+            << rows[3 + static_cast<std::size_t>(r)];
+    }
 
-    // tmux gives the colours back as SGR sequences of its own choosing.
-    const auto coloured = lines(pane.colours());
-    ASSERT_GE(coloured.size(), 5u);
-    const std::string& line = coloured[4];
-    const auto yellow = line.find("Yellow on blue");
-    const auto blinking = line.find("Blinking");
-    ASSERT_NE(yellow, std::string::npos) << line;
-    ASSERT_NE(blinking, std::string::npos) << line;
-    const std::string before = line.substr(0, yellow);
-    EXPECT_NE(before.find("93"), std::string::npos) << "bright yellow: " << line;
-    EXPECT_NE(before.find("44"), std::string::npos) << "blue background: " << line;
-    const std::string between = line.substr(yellow, blinking - yellow);
-    EXPECT_NE(between.find("\x1b[5m"), std::string::npos) << "blink: " << line;
-    EXPECT_NE(between.find("91"), std::string::npos) << "light red: " << line;
+    // Each of the 16 foregrounds on each of the 8 backgrounds, and blinking,
+    // in the ANSI colour of its PC colour (tmux gives the colours back as
+    // SGR sequences of its own).
+    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC black, blue, green, cyan, red, ...
+    const auto cells = colouredCells(pane.colours());
+    ASSERT_GE(cells.size(), 12u);
+    for (int b = 0; b <= 8; ++b) {
+        const bool blinking = b == 8;
+        const auto& row = cells[3 + static_cast<std::size_t>(b)];
+        ASSERT_GE(row.size(), 78u) << "row " << 4 + b;
+        for (int f = 0; f < 16; ++f) {
+            SCOPED_TRACE("foreground " + std::to_string(f) + (blinking ? " blinking" : " background " + std::to_string(b)));
+            for (int k = 0; k < 2; ++k) {  // the digit and the blank after it
+                const ColouredCell& cell = row[46 + 2 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)];
+                EXPECT_EQ(cell.glyph, k == 0 ? U"0123456789ABCDEF"[f] : U' ');
+                EXPECT_EQ(cell.foreground, (f < 8 ? 30 : 90) + ansi[f % 8]);
+                EXPECT_EQ(cell.background, 40 + (blinking ? 0 : ansi[b]));
+                EXPECT_EQ(cell.blink, blinking);
+            }
+        }
+    }
 
     // The line editor's cursor right after the prompt, shown.
-    EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 5"; }))
+    EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 20"; }))
         << "cursor " << pane.cursor() << "\n" << pane.screen();
     EXPECT_TRUE(pane.cursorShown()) << pane.screen();
     pane.keys("C-c");
@@ -230,21 +305,20 @@ TEST_F(TerminalRun, KeysArriveAsPcKeyEventsAndTheLastScreenStays) {
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     pane.keys("'h\xc3\xa9llo' Enter");  // e acute is byte 130 of code page 437
     ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
-    EXPECT_NE(pane.screen().find("You typed: h\u00e9llo"), std::string::npos) << pane.screen();
-    pane.keys("Left Home IC DC F9 C-Left BSpace");
-    ASSERT_TRUE(pane.waitFor("Key 8 0")) << pane.screen();
-    const std::string typed = pane.screen();
-    EXPECT_NE(typed.find("Key 0 75\nKey 0 71\nKey 0 82\nKey 0 83\nKey 0 67\nKey 0 115\nKey 8 0"),
-              std::string::npos)
-        << typed;
+    EXPECT_NE(pane.screen().find("\nYou typed: h\u00e9llo\n"), npos) << pane.screen();
+    pane.keys("a Left Home IC DC F9 C-Left BSpace");
+    ASSERT_TRUE(pane.waitFor("(8,0)")) << pane.screen();
+    const auto rows = lines(pane.screen());
+    ASSERT_GE(rows.size(), 23u) << pane.screen();
+    EXPECT_EQ(rows[22], "(97,0) (0,75) (0,71) (0,82) (0,83) (0,67) (0,115) (8,0)") << pane.screen();
     pane.keys("Escape");
-    pane.expectRestored(53);
+    pane.expectRestored(0);
     // The program's last text screen stays above the shell's lines.
     const std::string after = pane.screen();
-    const auto error = after.find("Error 53 at pgm-ctr:");
-    ASSERT_NE(error, std::string::npos) << after;
-    EXPECT_LT(error, after.find("exit status 53")) << after;
-    EXPECT_NE(after.find("Key 0 115"), std::string::npos) << after;
+    const auto keys = after.find("(0,115) (8,0)");
+    ASSERT_NE(keys, npos) << after;
+    EXPECT_LT(keys, after.find("exit status 0")) << after;
+    EXPECT_EQ(after.find("Error"), npos) << after;
 }
 
 TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
@@ -386,7 +460,7 @@ TEST_F(TerminalRun, WithoutAFitTerminalTheProgramsEndAtOnceWithStatus2) {
 }
 
 // ESC ends the terminal check, with status 0 and no error report.
-TEST_F(TerminalRun, DISABLED_TheTerminalCheckEndsWithStatus0) {
+TEST_F(TerminalRun, TheTerminalCheckEndsWithStatus0) {
     Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     pane.keys("Enter");
@@ -396,21 +470,46 @@ TEST_F(TerminalRun, DISABLED_TheTerminalCheckEndsWithStatus0) {
     EXPECT_EQ(pane.screen().find("Error"), npos) << pane.screen();
 }
 
+// A line of `capture-pane -e` without its SGR sequences: the glyphs and
+// the shift-out and shift-in of the line-drawing set.
+std::string withoutColours(const std::string& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+            const std::size_t m = line.find('m', i);
+            if (m == npos) break;
+            i = m;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
 // Without UTF-8 the box drawing comes from the terminal's line-drawing set
 // (tmux marks its cells with SO and SI in a capture), other glyphs become
 // look-alikes, and a UTF-8 character typed anyway is no key.
 TEST_F(TerminalRun, AnAsciiLocaleGetsLineDrawingAndStandIns) {
     Pane pane(SORVEK_PROGRAM, terminalCheck + "export LANG=C LC_ALL=C\n");
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
-    const auto rows = lines(pane.colours());
-    ASSERT_GE(rows.size(), 5u);
-    const std::string bar(20, 'q');
-    EXPECT_NE(rows[1].find("\x0el" + bar + "k\x0f"), npos) << rows[1];
-    EXPECT_NE(rows[2].find("\x0ex\x0f o o * \x0e`\x0f * * # \x0e" "aaa\x0f# \x0ex\x0f"), npos)
-        << rows[2];
-    EXPECT_NE(rows[3].find("\x0em" + bar + "j\x0f"), npos) << rows[3];
+    std::vector<std::string> rows;
+    for (const std::string& row : lines(pane.colours())) rows.push_back(withoutColours(row));
+    ASSERT_GE(rows.size(), 21u);
+    const std::string bar(33, 'q');
+    EXPECT_EQ(rows[2], "  \x0el" + bar + "k\x0f") << rows[2];
+    EXPECT_EQ(rows[19], "  \x0em" + bar + "j\x0f") << rows[19];
+    // Pictures as look-alikes, the diamond from the line-drawing set.
+    EXPECT_EQ(rows[3].rfind("0 \x0ex\x0f   o o * \x0e`\x0f * * * # o # ", 0), 0u) << rows[3];
+    // Accented letters as their plain letters, the pound from the set.
+    EXPECT_EQ(rows[11].rfind("8 \x0ex\x0f C u e a a a a c e e e i i i A A \x0ex\x0f", 0), 0u) << rows[11];
+    EXPECT_EQ(rows[12].rfind("9 \x0ex\x0f E a A o o o u u y O U c \x0e}\x0f Y P f \x0ex\x0f", 0), 0u)
+        << rows[12];
+    // Shades and box pieces from the set, blocks as #.
+    EXPECT_EQ(rows[14].rfind("B \x0ex\x0f \x0e" "a\x0f \x0e" "a\x0f \x0e" "a\x0f \x0ex\x0f \x0eu\x0f", 0), 0u)
+        << rows[14];
+    EXPECT_NE(rows[16].find("\x0ej\x0f \x0el\x0f # # # # # \x0ex\x0f"), npos) << rows[16];
     EXPECT_EQ(lines(pane.screen())[0], " SORVEK M2.0 - console check");
-    EXPECT_NE(pane.screen().find("Yellow on blue Blinking"), npos);
+    EXPECT_NE(pane.screen().find("bg 7  0 1 2 3 4 5 6 7 8 9 A B C D E F"), npos) << pane.screen();
     pane.keys("'h\xc3\xa9llo' Enter");
     ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
     EXPECT_NE(pane.screen().find("You typed: hllo\n"), npos) << pane.screen();
@@ -423,7 +522,7 @@ TEST_F(TerminalRun, TheWindowTitleIsTheProgramsNameWhileItRuns) {
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
     EXPECT_EQ(pane.title(), "sorvek");
     pane.keys("Enter Escape");
-    pane.expectRestored(53);  // the title is the shell's again
+    pane.expectRestored(0);  // the title is the shell's again
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
@@ -438,7 +537,7 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
     EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos) << pane.screen();
     EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos) << pane.screen();
     pane.keys("Enter Escape");
-    pane.expectRestored(53);
+    pane.expectRestored(0);
 }
 
 TEST_F(TerminalRun, TheCipherStartsWithItsBannerAndEndsAtTheRerunQuestion) {

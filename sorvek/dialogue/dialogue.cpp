@@ -48,7 +48,10 @@ LineTable cipherDialogue(Bytes residentKeytext) {
     };
 }
 
-void runSorvek(Job& job, const Bytes& residentKeytext) {
+void runSorvek(Job& job, const Bytes& residentKeytext, const std::string& residentKeytextFile) {
+    // No job may write the setting: the next start would fail, or read
+    // other key material.
+    if (!residentKeytextFile.empty()) job.services.files.protectFromWriting(residentKeytextFile);
     runProgram(job, cipherDialogue(residentKeytext));
 }
 

@@ -45,6 +45,10 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
     job.line(101);
     switch (where) {
     case 30:
+        // In the run another keyfile could not mend what was written with
+        // this one: the run ends there, incomplete.
+        if (job.run.on) return TrapOutcome::continueAfter();
+        return TrapOutcome::resumeAt(46);
     case 47:
         return TrapOutcome::resumeAt(46);
     case 41:
@@ -52,6 +56,8 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
     case 49:
         return TrapOutcome::resumeAt(static_cast<int>(where));
     case 65:
+        // The fallback screen is no fault of the run.
+        job.forgiveLastError();
         s.screenMode = i16(1);
         s.plotWidth = i16(320);
         return TrapOutcome::resumeAt(65);
@@ -75,6 +81,7 @@ int startJob(Job& job) {
     job.attempt([&] {
         clearAll(sv);
         job.state = JobState{};
+        job.run = RunRecord{};
     });
     printLine(job, {""});
     printLine(job, {" SORVEK M2.0   keyed text cipher for the console of the personal computer"});

@@ -30,7 +30,9 @@ int askRerun(Job& job);
 // question (lines 41, 45, 49) or keyfile (lines 30, 47: from line 46) is
 // asked again, a plot screen that cannot be shown (line 65) becomes screen 1;
 // any other error is shown with its line, and the line goes on after the
-// operation.
+// operation. A keyfile that cannot be opened again during the run (line 30)
+// is not asked for again: the run goes on after the failed opening, which
+// ends it.
 class DialogueErrorHandler final : public ErrorHandler {
 public:
     TrapOutcome handle(Job& job) override;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int maxKeytext = 255;
 constexpr int escape = 27;
+constexpr int spinPauseMilliseconds = 3;
 
 }  // namespace
 
@@ -116,7 +117,13 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
                 spin = (i16(draw) + spin) % s.alphabetSize;
             });
             job.attempt([&] { console.printText(charFromCode(i16(32) + spin)); });
-            job.attempt([&] { key = console.pollKey(); });
+            // Paced by a short wait on the keyboard: a few hundred characters
+            // a second cost next to no processor time and leave the echo of
+            // the last chosen character on the screen long enough to read.
+            // Still one poll per character.
+            job.attempt([&] {
+                if (console.waitForKey(spinPauseMilliseconds)) key = console.pollKey();
+            });
         }
         job.attempt([&] { values.addedCount += i16(1); });
         job.attempt([&] {

@@ -153,6 +153,10 @@ TEST(Keyfile, RandomCharactersFromKeyTaps) {
     const std::string added = here.dir.read("key.bin").substr(10);
     ASSERT_EQ(added.size(), 3u);
     for (unsigned char c : added) EXPECT_TRUE(c >= 32 && c <= 126);
+    // The characters and the generator's state after the six draws of the
+    // spins are fixed: a keyfile made once must be made again the same way.
+    EXPECT_EQ(added, "a?p");
+    EXPECT_EQ(t.services.random.state(), 3261204212u);
     EXPECT_EQ(t.job.state.keyfileCycle.value(), 0);
     // Each character in reverse video with its running number, after the
     // characters of its spin (3, 1 and 2 of them).

@@ -1,6 +1,9 @@
 #include "sorvek/dialogue/run.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
@@ -15,21 +18,88 @@ namespace sorvek {
 
 namespace {
 
-// Overwrites a file with `count` blanks, closes everything and deletes it.
-// The first blank that cannot be written ends the overwriting: the rest
-// would fail the same way.
-void overwriteAndDelete(Job& job, Int16 number, const Bytes& name, Single count) {
-    JobState& s = job.state;
+// Overwrites the file `name` reaches with blanks in place and on disk, then
+// deletes it: only the file the run used (`used`), at most once, and only a
+// regular file. Otherwise a line says why, and the file stays as it is. True
+// when the file was overwritten.
+bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used) {
+    RunRecord& run = job.run;
     FileTable& files = job.services.files;
-    job.attempt([&] { files.openFile(number, name, FileMode::forOutput); });
-    // Counted whole: a single stops growing by 1 at 2^24, where the count
-    // itself stops.
-    for (std::int64_t n = 1; n <= std::int64_t(count); ++n) {
-        s.loopCount = static_cast<Single>(n);
-        if (!job.attempt([&] { files.writeText(number, " "); })) break;
+    if (used && std::find(run.overwritten.begin(), run.overwritten.end(), *used) !=
+                    run.overwritten.end()) {
+        printLine(job, {"   ", name, " was overwritten already"});
+        return false;
     }
+    // A name that reaches no file is the overwrite's own error (53).
+    if (const auto now = FileTable::statusOf(name)) {
+        if (!used || now->identity != *used) {
+            printLine(job, {"   ", name, " is not the file the run used: not overwritten"});
+            return false;
+        }
+        if (!now->regular) {
+            printLine(job, {"   ", name, " is not a regular file: not overwritten"});
+            return false;
+        }
+    }
+    if (!job.attempt([&] { files.overwriteWithBlanks(name, used.value_or(FileIdentity{})); }))
+        return false;
+    if (used) run.overwritten.push_back(*used);
     job.attempt([&] { files.closeAllFiles(); });
     job.attempt([&] { files.deleteFile(name); });
+    return true;
+}
+
+// The file open as `number`, if one is.
+std::optional<FileIdentity> openFileIdentity(Job& job, Int16 number) {
+    std::optional<FileIdentity> identity;
+    if (job.services.files.isOpen(number))
+        job.attempt([&] { identity = job.services.files.status(number).identity; });
+    return identity;
+}
+
+// "Plaintext file" as it reads inside a sentence.
+Bytes inSentence(Bytes label) {
+    if (!label.empty() && label[0] >= 'A' && label[0] <= 'Z') label[0] = char(label[0] - 'A' + 'a');
+    return label;
+}
+
+// Why the run is incomplete, in a few words.
+Bytes whyIncomplete(const Job& job) {
+    auto error = [](const HandledError& e) {
+        return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
+    };
+    const RunRecord& run = job.run;
+    if (run.fault) return error(*run.fault);
+    if (run.keyfileChanged) return "keyfile " + job.state.keyfileName + " changed";
+    if (run.escaped) return "ESC";
+    // The run did not begin: out of memory took the job to its report.
+    if (job.errorsHandled() != 0) return error(job.lastError());
+    return "not run";
+}
+
+// One line instead of the clean-up: the run is incomplete, why, and what
+// became of its files.
+void reportIncompleteRun(Job& job) {
+    const JobState& s = job.state;
+    // Each part wraps as a whole; the blank after it stays on its row.
+    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
+    if (!s.inFileName.empty()) parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
+    if (!s.outFileName.empty())
+        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " is incomplete");
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
+    endLine(job);
+    job.attempt([&] {
+        Console& console = job.services.console;
+        for (const Bytes& part : parts) console.printText(part);
+        console.printLineEnd();
+    });
+}
+
+// A count of the report: the single as it stands, or, once it has stopped
+// counting at 2^24, the whole count.
+Bytes countText(Single single, std::uint64_t total) {
+    if (total > (std::uint64_t(1) << 24)) return formatNumber(static_cast<Real>(total), 15);
+    return formatNumber(single);
 }
 
 }  // namespace
@@ -44,11 +114,19 @@ Real clockSeconds(const Bytes& time) {
 int startRun(Job& job) {
     JobState& s = job.state;
     job.line(63);
+    // The run begins: what it meets from here on decides whether the input
+    // may be destroyed after it.
+    job.run = RunRecord{};
+    job.run.on = true;
     if (s.keyfileCycle.value() != 0) {
         s.keyfileCycle = i16(0);
         if (s.fontOnlyAnswer.value() == 0) {
-            reopenKeyfile(job);
-            skipKeyfile(job);
+            try {
+                reopenKeyfile(job);
+                skipKeyfile(job);
+            } catch (const RunBroken&) {
+                job.run.broken = true;
+            }
         }
     }
 
@@ -83,27 +161,42 @@ int selectPlotScreen(Job& job) {
 int timeRun(Job& job) {
     JobState& s = job.state;
     Services& sv = job.services;
+    RunRecord& run = job.run;
     job.line(66);
     endLine(job);
     job.attempt([&] { s.startTime = timeOfDay(sv.machine); });
-    const long errorsBefore = job.errorsHandled();
-    runCipherLoop(job);
+    bool inputEnded = false;
+    if (!run.broken) {
+        try {
+            inputEnded = runCipherLoop(job);
+        } catch (const RunBroken&) {
+            run.broken = true;
+        }
+    }
     job.attempt([&] { s.endTime = timeOfDay(sv.machine); });
     job.attempt([&] { sv.console.beep(); });
+    run.inputFile = openFileIdentity(job, fileNumber::input);
+    run.keyfileFile = openFileIdentity(job, fileNumber::keyfile);
+    run.outputFile = openFileIdentity(job, fileNumber::output);
+    // The output is on disk, its directory entry too, before anything may
+    // destroy the input.
+    if (!s.outFileName.empty()) job.attempt([&] { sv.files.syncAtClose(fileNumber::output); });
     job.attempt([&] { sv.files.closeAllFiles(); });
     job.attempt([&] {
         s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
     });
-    // An error of the run (a full disk, say) stays readable until a key is
-    // typed: the report clears the screen, and its clean-up offers to destroy
-    // the input.
-    if (s.displayMode.value() != 0 || s.outFileName.empty() || job.errorsHandled() != errorsBefore)
+    run.on = false;
+    run.escaped = !inputEnded && !run.broken;
+    run.complete = inputEnded && !run.broken && !run.fault;
+    if (s.displayMode.value() != 0 || s.outFileName.empty())
         job.attempt([&] { sv.console.waitKeys(i16(1)); });
     return 67;
 }
 
 int printReport(Job& job) {
     JobState& s = job.state;
+    // A run that out of memory cut short ends here.
+    job.run.on = false;
     job.line(67);
     clearScreen(job);
     printLine(job, {"Began", s.verb, "ion ", s.startTime});
@@ -117,13 +210,13 @@ int printReport(Job& job) {
     job.attempt([&] {
         Console& console = job.services.console;
         const Int16 check = i16(32) + s.plainCheck;
-        console.printNumber(s.plainCount);
+        console.printText(countText(s.plainCount, s.plainTotal));
         console.printText("plaintext chrs; check:");
         console.printNumber(check);
         console.printText(charFromCode(check));
         console.printLineEnd();
     });
-    printLine(job, {formatNumber(s.cipherCount), "ciphertext chrs"});
+    printLine(job, {countText(s.cipherCount, s.cipherTotal), "ciphertext chrs"});
     if (s.keyfileCycle.value() != 0) {
         endLine(job);
         printLine(job, {"Keyfile ", s.keyfileName, " used to chr", formatNumber(s.keyfilePos),
@@ -142,6 +235,10 @@ int printReport(Job& job) {
 int offerCleanup(Job& job) {
     JobState& s = job.state;
     job.line(69);
+    if (!job.run.complete) {
+        reportIncompleteRun(job);
+        return 72;
+    }
     if (s.inFileName.empty()) return 71;
     endLine(job);
     printWithoutLineEnd(job, {"(O)verwrite ", s.inLabel, " ", s.inFileName});
@@ -150,8 +247,8 @@ int offerCleanup(Job& job) {
 
     job.line(70);
     printLine(job, {"   Wait"});
-    overwriteAndDelete(job, fileNumber::input, s.inFileName, s.cipherCount);
-    if (!s.outFileName.empty()) {
+    // The rename follows an input that was overwritten and deleted.
+    if (overwriteAndDelete(job, s.inFileName, job.run.inputFile) && !s.outFileName.empty()) {
         printWithoutLineEnd(
             job, {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
         s.promptLetters = "RrYy";
@@ -171,7 +268,7 @@ int offerKeyfileCleanup(Job& job) {
     if (askLetter(job).value() == 0) return 72;
     endLine(job);
     printLine(job, {"Wait"});
-    overwriteAndDelete(job, fileNumber::keyfile, s.keyfileName, s.keyfileSize);
+    overwriteAndDelete(job, s.keyfileName, job.run.keyfileFile);
     return 72;
 }
 

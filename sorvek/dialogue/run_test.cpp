@@ -64,9 +64,10 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
     EXPECT_EQ(fontOnly.job.state.keytextLength.value(), 0);
 }
 
-TEST(Run, AnErrorOfTheRunStaysReadableUntilAKey) {
-    // Display P into a file goes on to the report at once, unless the run
-    // reported an error: a full disk shows until a key is typed.
+TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
+    // Display P into a file goes on to the report at once, also after an
+    // error: the incomplete run's line carries it, and the next key stays
+    // for the next question.
     InTempDir here;
     here.dir.write("plain.txt", "abc");
     for (const char* output : {"cipher.txt", "/dev/full"}) {
@@ -79,11 +80,45 @@ TEST(Run, AnErrorOfTheRunStaysReadableUntilAKey) {
         s.outFileName = output;
         t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
         t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-        EXPECT_EQ(t.runLines(66, {67}), 67);
+        EXPECT_EQ(t.runLines(63, {67}), 67);
         const bool full = std::string(output) == "/dev/full";
-        const HasShown error("Error 61 in line");
-        EXPECT_THAT(t.screenLog(), Conditional(full, error, Not(error)));
-        EXPECT_EQ(t.backend->atEnd(), full);  // the key was waited for
+        // The bytes fail at the close, after the loop's last line, and the
+        // message follows the echo of the plaintext.
+        const HasRow error("abcError 61 in line 1");
+        EXPECT_THAT(t.screen(), Conditional(full, error, Not(error)));
+        EXPECT_FALSE(t.backend->atEnd());
+        EXPECT_EQ(t.job.run.complete, !full);
+        EXPECT_FALSE(t.job.run.on);
+    }
+}
+
+TEST(Run, TheReportShowsCountsPastTheSinglesWhole) {
+    struct Case {
+        Single single;
+        std::uint64_t total;
+        const char* plain;
+        const char* cipher;
+    };
+    const Case cases[] = {
+        // As a single shows them, up to where a single counts.
+        {1234, 1234, " 1234 plaintext chrs; check: 32", " 1234 ciphertext chrs"},
+        {12345678, 12345678, " 1.234568E+7 plaintext chrs; check: 32",
+         " 1.234568E+7 ciphertext chrs"},
+        {16777216, 16777216, " 1.677722E+7 plaintext chrs; check: 32",
+         " 1.677722E+7 ciphertext chrs"},
+        // A single stands still at 2^24: the whole count instead.
+        {16777216, 67108864, " 67108864 plaintext chrs; check: 32", " 67108864 ciphertext chrs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        DialogueJob t("");
+        JobState& s = t.job.state;
+        s.verb = " encrypt";
+        s.plainCount = s.cipherCount = c.single;
+        s.plainTotal = s.cipherTotal = c.total;
+        EXPECT_EQ(t.runLines(67, {69}), 69);
+        EXPECT_THAT(t.screen(), HasRow(c.plain));
+        EXPECT_THAT(t.screen(), HasRow(c.cipher));
     }
 }
 
@@ -99,12 +134,24 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
     } catch (const ResumeAtLine& resume) {
         EXPECT_EQ(resume.line, 67);
     }
+    s.inFileName = "c.txt";
+    s.inLabel = "Ciphertext file";
     EXPECT_EQ(t.runLines(67, {69}), 69);
     // The message is shown until the report clears the screen.
     EXPECT_THAT(t.screenLog(), HasShown("Out of memory"));
     EXPECT_THAT(t.screen(), HasRow("Began decryption 10:11:12"));
     EXPECT_THAT(t.screen(), HasRow("Ended decryption"));
     EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
+    // No run ended complete: the input is not offered for destruction.
+    EXPECT_EQ(t.runLines(69, {}), 72);
+    EXPECT_THAT(t.screen(), HasRow("Run incomplete (Error 7 in line 66): ciphertext file c.txt kept"));
+}
+
+// What a complete run leaves for the clean-up: the files it used.
+void completeRun(DialogueJob& t, const char* input, const char* keyfile = nullptr) {
+    t.job.run.complete = true;
+    if (input) t.job.run.inputFile = FileTable::statusOf(input)->identity;
+    if (keyfile) t.job.run.keyfileFile = FileTable::statusOf(keyfile)->identity;
 }
 
 TEST(Cleanup, FailuresAreReportedWithTheirLines) {
@@ -119,32 +166,38 @@ TEST(Cleanup, FailuresAreReportedWithTheirLines) {
         s.outFileName = "gone.txt";
         s.outLabel = "Ciphertext file";
         s.cipherCount = 6;
+        completeRun(t, "plain.txt");
         EXPECT_EQ(t.runLines(69, {71}), 71);
         EXPECT_THAT(t.screen(), HasRow("Name error 53"));
         EXPECT_THAT(t.screen(), HasRow("Error 53 in line 80"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("plain.txt")));
     }
     {
-        // An input that cannot be overwritten: one failed blank, not one
-        // report for every blank; the clean-up goes on to the keyfile.
+        // An input that is no regular file is neither overwritten nor
+        // deleted, and no rename follows; the clean-up goes on to the
+        // keyfile, overwritten whole.
         InTempDir here;
         std::filesystem::create_directory(here.dir.file("sub"));
         here.dir.write("key.bin", "0123456789");
+        std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
         DialogueJob t("oo");
         JobState& s = t.job.state;
         s.inFileName = "sub";
         s.inLabel = "Plaintext file";
+        s.outFileName = "cipher.txt";
         s.cipherCount = 50;
         s.keyfileName = "key.bin";
         s.keyfileCycle = i16(1);
         s.keyfileSize = 4;
+        completeRun(t, "sub", "key.bin");
         EXPECT_EQ(t.runLines(69, {72}), 72);
         EXPECT_TRUE(t.backend->atEnd());
-        // The open, the first blank and the deletion.
-        EXPECT_THAT(t.screen(), HasRowTimes("Error 75 in line 70", 2));
-        EXPECT_THAT(t.screen(), HasRowTimes("Error 52 in line 70", 1));
+        EXPECT_THAT(t.screen(), HasRow("   sub is not a regular file: not overwritten"));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
         EXPECT_TRUE(std::filesystem::is_directory(here.dir.file("sub")));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
+        EXPECT_EQ(here.dir.read("keep.bin"), std::string(10, ' '));
     }
 }
 

@@ -174,7 +174,8 @@ TEST(Job, KeyfileReportAndOverwrite) {
         EXPECT_THAT(t.screenLog(), HasShown("Keyfile key.bin used to chr 300 on cycle 1"));
         EXPECT_THAT(t.screenLog(), HasShown("Keyfile not reused"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("key.bin")));
-        EXPECT_EQ(here.dir.read("keep.bin"), std::string(300, ' '));
+        // The whole keyfile, not only the part the run read.
+        EXPECT_EQ(here.dir.read("keep.bin"), std::string(1000, ' '));
     }
     {
         // 25 read from a keyfile of 10: opened three times.
@@ -293,6 +294,8 @@ TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
     EXPECT_EQ(t.job.state.screenMode.value(), 1);
     EXPECT_EQ(t.job.state.plotWidth.value(), 320);
     EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
+    // The fallback is no fault of the run: the clean-up is offered.
+    EXPECT_THAT(t.screenLog(), HasShown("(O)verwrite Plaintext file plain.txt"));
 }
 
 }  // namespace

@@ -16,11 +16,47 @@ void putAt(Bytes& text, Int16 position, Int16 code) {
     text[p - 1] = static_cast<char>(code.value());
 }
 
+// A keyfile that fails while the run reads it stops the run: the key stream
+// would no longer be the one a decryption computes. Elsewhere the job goes on
+// after the failing operation.
+void keyfileFailed(Job& job) {
+    if (job.run.on) throw RunBroken{};
+}
+
+// A read of the keyfile failed. An empty keyfile (or one that begins with a
+// byte 26) fails every read past its end, and has done so from the run's
+// start, since every reopening finds the keyfile as it was: the run goes on.
+void keyfileReadFailed(Job& job) {
+    if (job.lastError().number == err::inputPastEnd) {
+        job.forgiveLastError();
+        return;
+    }
+    keyfileFailed(job);
+}
+
 // The test of a keyfile's end; a test that fails counts as not at the end.
 bool keyfileAtEnd(Job& job) {
     bool atEnd = false;
-    job.attempt([&] { atEnd = job.services.files.atEndOfFile(fileNumber::keyfile).value() != 0; });
+    if (!job.attempt([&] { atEnd = job.services.files.atEndOfFile(fileNumber::keyfile).value() != 0; }))
+        keyfileFailed(job);
     return atEnd;
+}
+
+// In the run the keyfile must stay the file it was at the run's start, of the
+// same length: the first opening of the run records it.
+void checkKeyfileUnchanged(Job& job) {
+    if (!job.run.on) return;
+    FileStatus now;
+    if (!job.attempt([&] { now = job.services.files.status(fileNumber::keyfile); }))
+        keyfileFailed(job);
+    if (!job.run.keyfile) {
+        job.run.keyfile = now;
+        return;
+    }
+    if (now.identity != job.run.keyfile->identity || now.size != job.run.keyfile->size) {
+        job.run.keyfileChanged = true;
+        throw RunBroken{};
+    }
 }
 
 }  // namespace
@@ -59,7 +95,8 @@ std::optional<unsigned char> keyStep(Job& job) {
 
     job.line(23);
     if (s.keyfileCycle.value() != 0) {
-        job.attempt([&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; });
+        if (!job.attempt([&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; }))
+            keyfileReadFailed(job);
         s.keyfilePos += 1;
     }
 
@@ -110,9 +147,11 @@ void reopenKeyfile(Job& job) {
     if (files.rewindInput(fileNumber::keyfile, s.keyfileName)) {
         job.countOperations(2);
     } else {
-        job.attempt([&] { files.closeFile(fileNumber::keyfile); });
-        job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
+        if (!job.attempt([&] { files.closeFile(fileNumber::keyfile); })) keyfileFailed(job);
+        if (!job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); }))
+            keyfileFailed(job);
     }
+    checkKeyfileUnchanged(job);
     // The count stops at its top: a short keyfile may be reopened more than
     // 32767 times, and an overflow here would be retried for ever.
     job.attempt([&] {
@@ -137,7 +176,8 @@ void skipKeyfile(Job& job) {
         if (!(s.loopCount <= s.skipCount)) break;
         if (keyfileAtEnd(job)) reopenKeyfile(job);
         job.line(91);
-        job.attempt([&] { job.services.files.readByte(fileNumber::keyfile); });
+        if (!job.attempt([&] { job.services.files.readByte(fileNumber::keyfile); }))
+            keyfileReadFailed(job);
         s.keyfilePos += 1;
         const Single before = s.loopCount;
         s.loopCount += 1;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "sorvek/job/job_test_support.hpp"
 
@@ -175,6 +178,94 @@ TEST(KeyStep, EmptyKeyfileReportsError62InLine23AndStepGoesOn) {
     EXPECT_EQ(s.keySum.value(), 77);  // no keyfile term
     EXPECT_EQ(s.keytextIndex.value(), steps);
     EXPECT_EQ(s.errorCode.value(), 0);
+}
+
+TEST(KeyStep, AKeyfileThatChangesDuringTheRunEndsIt) {
+    // The run's first opening records the keyfile; an opening that finds it
+    // gone, or another file, or of another length, stops the run. Before
+    // the run (the permutations of the setup) the same keyfile is read on
+    // as it is.
+    struct Case {
+        const char* name;
+        void (*change)(const TempDir&);
+        bool changed;  // found at the opening; else the opening fails
+    };
+    const Case cases[] = {
+        {"removed", [](const TempDir& d) { std::filesystem::remove(d.file("key.bin")); }, false},
+        {"cut", [](const TempDir& d) { std::filesystem::resize_file(d.file("key.bin"), 0); }, true},
+        {"grown", [](const TempDir& d) { d.write("key.bin", "0123456789ab"); }, true},
+        {"replaced",
+         [](const TempDir& d) {
+             d.write("other.bin", "9876543210");
+             std::filesystem::rename(d.file("other.bin"), d.file("key.bin"));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool inRun : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inRun ? " in the run" : " in the setup"));
+            TempDir dir;
+            TestJob t;
+            t.job.armErrorTrap();
+            JobState& s = t.job.state;
+            s.keyfileName = dir.write("key.bin", "0123456789");
+            t.job.run.on = inRun;
+            reopenKeyfile(t.job);
+            for (int i = 0; i < 4; ++i) keyStep(t.job);
+            c.change(dir);
+            bool broken = false;
+            try {
+                for (int i = 0; i < 10; ++i) keyStep(t.job);
+            } catch (const RunBroken&) {
+                broken = true;
+            }
+            EXPECT_EQ(broken, inRun);
+            if (!inRun) continue;
+            // Stopped at the opening, which counts no new cycle.
+            EXPECT_EQ(s.keyfileCycle.value(), 1);
+            EXPECT_EQ(t.job.run.keyfileChanged, c.changed);
+            if (c.changed) {
+                EXPECT_FALSE(t.job.run.fault);
+            } else {
+                ASSERT_TRUE(t.job.run.fault);
+                EXPECT_EQ(t.job.run.fault->number, 53);
+                EXPECT_EQ(t.job.run.fault->line, 30);
+            }
+        }
+    }
+}
+
+TEST(KeyStep, AKeyfileThatFailsInTheRunEndsItButAnEmptyOneGoesOn) {
+    // An empty keyfile fails every read past its end, as it did from the
+    // run's start: no fault of the run. One that cannot be read (the memory
+    // of this process at address 0 gives EIO) stops the run.
+    TempDir dir;
+    for (const char* keyfile : {"empty", "/proc/self/mem"}) {
+        SCOPED_TRACE(keyfile);
+        const bool empty = std::string(keyfile) == "empty";
+        TestJob t;
+        t.job.armErrorTrap();
+        JobState& s = t.job.state;
+        s.keyfileName = empty ? dir.write("empty.bin", "") : keyfile;
+        t.job.run.on = true;
+        reopenKeyfile(t.job);
+        bool broken = false;
+        try {
+            for (int i = 0; i < 3; ++i) keyStep(t.job);
+        } catch (const RunBroken&) {
+            broken = true;
+        }
+        EXPECT_EQ(broken, !empty);
+        using Taken = testing::RecordingHandler::Taken;
+        if (empty) {
+            EXPECT_EQ(t.recorder.taken, std::vector<Taken>(3, Taken{62, 23}));
+            EXPECT_FALSE(t.job.run.fault);
+        } else {
+            EXPECT_EQ(t.recorder.taken, std::vector<Taken>(1, Taken{72, 22}));
+            ASSERT_TRUE(t.job.run.fault);
+            EXPECT_EQ(t.job.run.fault->number, 72);
+        }
+    }
 }
 
 TEST(KeyStep, KeytextIndexRunsFrom1To16384) {

@@ -5,6 +5,8 @@
 #include "sorvek/engine/quick_key_step.hpp"
 #include "sorvek/engine/remainders.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace sorvek {
@@ -39,8 +41,9 @@ void showPlaintext(Job& job) {
 // a character or a polled key) is reached with the fields, the files and
 // the line as the checked loop leaves them, and the values are taken again
 // after it. Returns, with everything as the checked loop leaves it after
-// the last byte done, at the first byte that does not allow it.
-void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
+// the last byte done, at the first byte that does not allow it; or, when a
+// write failed and so ended the run, what runCipherLoop returns then.
+std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
     JobState& s = job.state;
     Services& sv = job.services;
     FileTable& files = sv.files;
@@ -57,6 +60,7 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
     int inCode = 0, inIndex = 0, outIndex = 0, outCode = 0, extraSteps = 0, stepIndex = 0;
     int currentBank = 0;
     Single plainCount = 0, cipherCount = 0;
+    std::uint64_t plainTotal = 0, cipherTotal = 0;
 
     // Inlined, so that the fields stay in registers between them.
     auto load = [&]() __attribute__((always_inline)) {
@@ -75,6 +79,8 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
         currentBank = s.currentBank.value();
         plainCount = s.plainCount;
         cipherCount = s.cipherCount;
+        plainTotal = s.plainTotal;
+        cipherTotal = s.cipherTotal;
         // Each stays so while the loop runs: a quick step leaves values that
         // fit, plainCheck stays 0 to 94 and the bank 1 to 4, and a key
         // polled goes to the display, after which all is taken again.
@@ -99,16 +105,18 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
         s.currentBank = i16(currentBank);
         s.plainCount = plainCount;
         s.cipherCount = cipherCount;
+        s.plainTotal = plainTotal;
+        s.cipherTotal = cipherTotal;
     };
 
     load();
     const int level = s.securityLevel.value();
-    if (level < 1) return;
+    if (level < 1) return std::nullopt;
     if (byLevel.divisor() != std::uint32_t(level)) byLevel = Divisor(std::uint32_t(level));
     for (;;) {
         if (!ready || taken == in.size() || in[taken] == 26) {
             store();
-            return;
+            return std::nullopt;
         }
 
         // 1 and 2.
@@ -135,6 +143,7 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
                 load();
             }
             cipherCount += 1;
+            ++cipherTotal;
             // keySum is 0 to 8191 after a step, the symbol at most 93.
             outIndex = by95.remainder(std::uint32_t(values.keySum + 95 - outIndex));
             outCode = 32 + outIndex;
@@ -152,11 +161,13 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
                     out[written++] = static_cast<unsigned char>(outCode);
                 } else {
                     // Full, or an error found when other bytes were handed
-                    // to the system: the write goes its own way.
+                    // to the system: the write goes its own way, and an
+                    // output that takes no more ends the run.
                     store();
                     job.line(5);
                     const auto byte = static_cast<unsigned char>(outCode);
-                    job.attempt([&] { files.writeByte(fileNumber::output, byte); });
+                    if (!job.attempt([&] { files.writeByte(fileNumber::output, byte); }))
+                        return false;
                     load();
                 }
             }
@@ -171,6 +182,7 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
             recordPair(job);
         }
         plainCount += 1;
+        ++plainTotal;
         values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
         // A poll that reaches the back end may end the program (an end from
         // outside): what is done must be in the fields and the files then.
@@ -186,7 +198,7 @@ void runQuickly(Job& job, bool encrypting, bool toFile, Divisor& byLevel) {
 
 }  // namespace
 
-void runCipherLoop(Job& job) {
+bool runCipherLoop(Job& job) {
     JobState& s = job.state;
     Services& sv = job.services;
     const bool encrypting = s.encryptMode.value() != 0;
@@ -197,16 +209,23 @@ void runCipherLoop(Job& job) {
     drawDisplayLabels(job);
     Divisor byLevel;
     for (;;) {
-        if (fromFile) runQuickly(job, encrypting, toFile, byLevel);
+        if (fromFile) {
+            if (const std::optional<bool> ended = runQuickly(job, encrypting, toFile, byLevel))
+                return *ended;
+        }
 
         // 1: the next input byte.
         job.line(1);
+        // An input that cannot be read ends the run here: going on would
+        // encipher the last byte again and again.
         if (fromFile) {
             bool atEnd = false;
-            job.attempt([&] { atEnd = sv.files.atEndOfFile(fileNumber::input).value() != 0; });
-            if (atEnd) return;
-            if (s.polledKey.size() == 1 && s.polledKey[0] == escape) return;
-            job.attempt([&] { s.inCode = i16(sv.files.readByte(fileNumber::input)); });
+            if (!job.attempt([&] { atEnd = sv.files.atEndOfFile(fileNumber::input).value() != 0; }))
+                return false;
+            if (atEnd) return true;
+            if (s.polledKey.size() == 1 && s.polledKey[0] == escape) return false;
+            if (!job.attempt([&] { s.inCode = i16(sv.files.readByte(fileNumber::input)); }))
+                return false;
         } else if (s.inCode.value() == 13) {
             s.inCode = i16(10);
         } else {
@@ -214,7 +233,7 @@ void runCipherLoop(Job& job) {
                 const Bytes key = sv.console.waitKeys(i16(1));
                 s.inCode = i16(static_cast<unsigned char>(key[0]));
             });
-            if (s.inCode.value() == escape) return;
+            if (s.inCode.value() == escape) return true;
         }
 
         // 2: byte index; bank and residue, or a byte that is no symbol.
@@ -241,6 +260,7 @@ void runCipherLoop(Job& job) {
                 if (s.stepIndex.value() == 32767) break;
             }
             s.cipherCount += 1;
+            ++s.cipherTotal;
             job.attempt([&] {
                 s.outIndex = (s.keySum + alphabetSymbols - s.outIndex) % alphabetSymbols;
             });
@@ -260,10 +280,11 @@ void runCipherLoop(Job& job) {
             if (bankCode) break;
 
             job.line(5);
-            if (toFile)
-                job.attempt([&] {
+            // An output that takes no more ends the run as well.
+            if (toFile && !job.attempt([&] {
                     sv.files.writeByte(fileNumber::output, static_cast<unsigned char>(s.outCode.value()));
-                });
+                }))
+                return false;
 
             job.line(6);
             if (!encrypting || bank == s.currentBank) break;
@@ -277,6 +298,7 @@ void runCipherLoop(Job& job) {
         // 8: plaintext bookkeeping, the poll and the display.
         job.line(8);
         s.plainCount += 1;
+        ++s.plainTotal;
         job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % alphabetSymbols; });
         job.attempt([&] { sv.console.pollKey(s.polledKey); });
         showPlaintext(job);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "sorvek/job/job_test_support.hpp"
@@ -141,6 +142,43 @@ TEST(CipherLoop, EscPolledDuringFileInputEndsBeforeTheNextByte) {
     EXPECT_EQ(t.job.state.plainCount, 3);
 }
 
+TEST(CipherLoop, TellsWhetherTheInputWasReadToItsEnd) {
+    // A file that cannot be read (the memory of this process at address 0
+    // gives EIO) or an output that takes no more ends the loop after one
+    // error, instead of enciphering the last byte again for ever.
+    struct Case {
+        const char* name;
+        std::string keys, input, output;
+        bool ended;
+        std::vector<testing::RecordingHandler::Taken> errors;
+        int plainTotal;
+    };
+    const std::string text(20000, 'p');
+    const Case cases[] = {
+        {"read to its end", "", text, "out.txt", true, {}, 20000},
+        {"ESC polled", "{poll 2}{Esc}", text, "out.txt", false, {}, 3},
+        {"input unreadable", "", "/proc/self/mem", "out.txt", false, {{72, 1}}, 0},
+        // The write that does not fit the buffer any more fails.
+        {"output full", "", text, "/dev/full", false, {{61, 5}}, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TestJob t(c.keys);
+        t.job.armErrorTrap();
+        fixedKeyJob(t.job, true);
+        JobState& s = t.job.state;
+        s.inFileName = c.input.front() == '/' ? c.input : dir.write("in.txt", c.input);
+        s.outFileName = c.output.front() == '/' ? c.output : dir.file(c.output);
+        t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+        t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
+        EXPECT_EQ(runCipherLoop(t.job), c.ended);
+        EXPECT_EQ(t.recorder.taken, c.errors);
+        EXPECT_EQ(s.plainTotal, std::uint64_t(c.plainTotal));
+        EXPECT_EQ(s.plainCount, Single(c.plainTotal));
+    }
+}
+
 TEST(CipherLoop, SecurityLevelSetsStepsPerSymbol) {
     // Only the keystring is on: every step advances keytextIndex once.
     struct Case {
@@ -160,28 +198,6 @@ TEST(CipherLoop, SecurityLevelSetsStepsPerSymbol) {
         const int expected = c.level == 1 ? 1 : 4;
         EXPECT_EQ(s.keytextIndex.value(), expected) << c.level;
     }
-}
-
-// A full disk shows when the bytes held back are handed to the system: the
-// write that finds it is line 5's, every time, and the run goes on.
-TEST(CipherLoop, EveryWriteThatFindsTheDiskFullIsAnErrorOfLine5) {
-    TempDir dir;
-    TestJob t;
-    t.job.armErrorTrap();
-    fixedKeyJob(t.job, true);
-    JobState& s = t.job.state;
-    s.inFileName = dir.write("in.txt", std::string(50000, 'a'));  // a symbol each
-    s.outFileName = "/dev/full";
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    runCipherLoop(t.job);
-    // 16384 bytes are held back; the write of the next finds the disk full
-    // and that byte is lost with them.
-    const testing::RecordingHandler::Taken full{61, 5};
-    EXPECT_EQ(t.recorder.taken, std::vector(50000 / 16385, full));
-    EXPECT_EQ(s.plainCount, 50000);
-    EXPECT_EQ(s.currentLine.value(), 1);
-    t.services.files.closeFile(i16(1));
 }
 
 }  // namespace

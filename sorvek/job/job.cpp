@@ -9,6 +9,11 @@ bool Job::trapRetries(int number, int operation) {
     state.errorLine = state.currentLine.value();
     handling_ = true;
     ++errorsHandled_;
+    lastError_ = {number, state.errorLine};
+    if (run.on) {
+        faultBefore_ = run.fault;
+        run.fault = lastError_;
+    }
     const Int16 failingLine = state.currentLine;
     const int operationsOfLine = operation_;
 

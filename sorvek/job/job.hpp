@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "sorvek/job/job_state.hpp"
 #include "sorvek/services/services.hpp"
@@ -25,6 +26,37 @@ namespace sorvek {
 struct ResumeAtLine {
     int line;
 };
+
+// An error the handler took: its number and the line it arose in.
+struct HandledError {
+    int number = 0;
+    std::int32_t line = 0;
+};
+
+// What the run of a job (from the keyfile's opening for it in line 63 to
+// the close of its files in line 66) leaves beside the job state, for its
+// end and for the clean-up. Only a complete run may be followed by the
+// destruction of its input: its input was read to its end, no error was
+// taken during it that the run did not forgive, and its output is written,
+// closed and on disk.
+struct RunRecord {
+    bool on = false;
+    bool complete = false;
+    bool broken = false;          // a file of the run failed; the run stopped there
+    bool keyfileChanged = false;  // removed, cut or replaced while the run read it
+    bool escaped = false;         // ESC stopped a file's run
+    std::optional<HandledError> fault;  // the last error taken during the run
+    // The keyfile as the run opened it first; later openings must find it so.
+    std::optional<FileStatus> keyfile;
+    // The files the run read and wrote, for the clean-up: it overwrites only
+    // these, each at most once, and never the output.
+    std::optional<FileIdentity> inputFile, keyfileFile, outputFile;
+    std::vector<FileIdentity> overwritten;
+};
+
+// Thrown when a file of the run fails: the run stops there, and its end
+// (line 66) reports it as incomplete.
+struct RunBroken {};
 struct UntrappedError {
     int number;
     std::optional<std::int32_t> programCounter;
@@ -62,6 +94,7 @@ public:
 
     Services& services;
     JobState state;
+    RunRecord run;
 
     // A line begins: its number goes to currentLine.
     void line(int number) {
@@ -90,6 +123,13 @@ public:
     bool handlingError() const { return handling_; }
     // Errors the handler has taken since the program started.
     long errorsHandled() const { return errorsHandled_; }
+    // The last of them.
+    HandledError lastError() const { return lastError_; }
+    // The error just taken is none of the run's faults: it is the specified
+    // way of something the run may meet (an empty keyfile, say).
+    void forgiveLastError() {
+        if (run.on) run.fault = faultBefore_;
+    }
 
     // Runs one operation that can fail. True when it completed; false when it
     // failed and the handler went on after it. Retries happen in here; a
@@ -127,6 +167,8 @@ private:
     bool handling_ = false;
     int operation_ = 0;
     long errorsHandled_ = 0;
+    HandledError lastError_;
+    std::optional<HandledError> faultBefore_;
     ErrorHandler& handler_;  // after the fields of attempt()'s quick path
 };
 

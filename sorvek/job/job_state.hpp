@@ -67,6 +67,9 @@ struct JobState {
     // Results of the run.
     Single plainCount = 0;
     Single cipherCount = 0;
+    // The same counts whole, for the report: a single stops counting at 2^24.
+    std::uint64_t plainTotal = 0;
+    std::uint64_t cipherTotal = 0;
     Int16 plainCheck;
     Bytes startTime, endTime;
     Single runSeconds = 0;

@@ -234,6 +234,8 @@ Bytes Console::pollKey() {
     return two;
 }
 
+bool Console::waitForKey(int milliseconds) { return machine_.waitForKey(milliseconds); }
+
 Bytes Console::waitKeys(Int16 n) {
     if (n.value() < 0) raiseError(err::illegalFunctionCall);
     Bytes keys;

@@ -38,6 +38,9 @@ public:
         else
             key.clear();
     }
+    // Waits up to that many milliseconds for a key a poll would get (it stays
+    // for the poll); false when the time is up. Paces a polling loop.
+    bool waitForKey(int milliseconds);
     // n keys, one byte each (0 for an extended key); n < 0: error 5.
     Bytes waitKeys(Int16 n);
     // One key with its scan code kept (the line editor's read).

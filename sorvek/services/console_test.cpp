@@ -268,6 +268,13 @@ TEST(ConsoleKeys, PollAndWaitOnOrdinaryAndExtendedKeys) {
 
     Rig scan("{Left}");
     EXPECT_EQ(scan.console.readKey(), pc::extendedKey(pc::scan::Left));
+
+    // A wait counts as a poll and leaves the key it found for the poll.
+    Rig wait("{poll 1}b");
+    EXPECT_FALSE(wait.console.waitForKey(3));
+    EXPECT_TRUE(wait.console.waitForKey(3));
+    EXPECT_TRUE(wait.console.waitForKey(3));
+    EXPECT_EQ(wait.console.pollKey(), "b");
 }
 
 TEST(ConsoleKeys, BeepSoundsTheToneAndWaitsEightTicks) {

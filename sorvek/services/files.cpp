@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,22 @@ int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno
     raiseErrno(e);
 }
 
+// Opens `path`, again when interrupted; a failure raises its error.
+int openPath(const std::string& path, int flags) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) raiseNotFound(path, errno);
+    return fd;
+}
+
+// A descriptor opened for an operation that failed: closed, and the error
+// raised.
+[[noreturn]] void closeAndRaise(int fd, int error) {
+    ::close(fd);
+    raiseError(error);
+}
+
 bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
 
 // A byte 0 would silently shorten the name the system sees.
@@ -78,6 +95,52 @@ FileTable::~FileTable() {
 }
 
 bool FileTable::isOpen(Int16 number) const { return open_.count(number.value()) != 0; }
+
+namespace {
+
+FileStatus statusFrom(const struct stat& st) {
+    return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode)};
+}
+
+// The directory of a path, for syncing the entry of a file in it.
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new or renamed entry is on disk only once its directory is synced.
+int syncDirectory(const std::string& path) {
+    int fd;
+    do fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    // Some file systems cannot sync a directory: their entries need no sync.
+    const int e = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return e;
+}
+
+}  // namespace
+
+FileStatus FileTable::status(Int16 number) const {
+    auto it = open_.find(number.value());
+    if (it == open_.end()) raiseError(err::badFileNumber);
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0) raiseErrno(errno);
+    return statusFrom(st);
+}
+
+std::optional<FileStatus> FileTable::statusOf(const Bytes& name) {
+    if (name.empty() || hasNul(name)) return std::nullopt;
+    struct stat st;
+    if (::stat(pc::fs::resolveName(name).c_str(), &st) != 0) return std::nullopt;
+    return statusFrom(st);
+}
+
+void FileTable::protectFromWriting(const std::string& path) { protected_.push_back(path); }
+
+void FileTable::syncAtClose(Int16 number) { findForWriting(number).syncAtClose = true; }
 
 FileTable::OpenFile& FileTable::find(Int16 number) {
     const int n = number.value();
@@ -153,6 +216,15 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
                 (mode != FileMode::forInput || f->mode != FileMode::forInput))
                 raiseError(err::fileAlreadyOpen);
         }
+        // Nor may a file that must stay as it is, whatever name reaches it.
+        if (mode != FileMode::forInput) {
+            for (const std::string& kept : protected_) {
+                struct stat st;
+                if (::stat(kept.c_str(), &st) == 0 && st.st_dev == existing.st_dev &&
+                    st.st_ino == existing.st_ino)
+                    raiseError(err::fileAlreadyOpen);
+            }
+        }
     }
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -160,18 +232,10 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
     }
-    int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseNotFound(path, errno);
-
-    auto fail = [fd](int error) {
-        ::close(fd);
-        raiseError(error);
-    };
+    const int fd = openPath(path, flags);
     struct stat st;
-    if (::fstat(fd, &st) != 0) fail(errorFromErrno(errno));
-    if (S_ISDIR(st.st_mode)) fail(err::pathFileAccessError);
+    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
 
     auto f = std::make_unique<OpenFile>();
     f->number = n;
@@ -180,18 +244,19 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     f->device = st.st_dev;
     f->inode = st.st_ino;
     f->regular = S_ISREG(st.st_mode);
+    f->path = path;
     if (mode == FileMode::forInput) {
         try {
             f->capacity = f->regular ? regularBlockSize : inputBufferSize;
             f->buffer.reset(new unsigned char[f->capacity]);
         } catch (const std::bad_alloc&) {
-            fail(err::outOfMemory);
+            closeAndRaise(fd, err::outOfMemory);
         }
     } else {
         try {
             f->out.reset(new char[outputBufferSize]);
         } catch (const std::bad_alloc&) {
-            fail(err::outOfMemory);
+            closeAndRaise(fd, err::outOfMemory);
         }
     }
     if (mode == FileMode::forAppend && f->regular) {
@@ -203,10 +268,10 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
         ssize_t got;
         do got = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
         while (got < 0 && errno == EINTR);
-        if (got < 0) fail(errorFromErrno(errno));
+        if (got < 0) closeAndRaise(fd, errorFromErrno(errno));
         const void* mark = std::memchr(tail, endMarker, static_cast<std::size_t>(got));
         f->position = mark ? from + (static_cast<const unsigned char*>(mark) - tail) : size;
-        if (::lseek(fd, f->position, SEEK_SET) < 0) fail(errorFromErrno(errno));
+        if (::lseek(fd, f->position, SEEK_SET) < 0) closeAndRaise(fd, errorFromErrno(errno));
     }
     OpenFile* raw = f.get();
     open_.emplace(n, std::move(f));
@@ -364,9 +429,13 @@ void FileTable::closeFile(Int16 number) {
     // marker drops what followed it.
     if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)
         error = errorFromErrno(errno);
+    const bool sync = f.syncAtClose && f.regular;
+    if (sync && ::fsync(f.fd) != 0 && !error) error = errorFromErrno(errno);
     // The number is free and the handle gone even when the last bytes did not
     // fit: the file cannot be written any more anyway.
     if (::close(f.fd) != 0 && errno != EINTR && !error) error = errorFromErrno(errno);
+    if (sync && !error)
+        if (int e = syncDirectory(f.path)) error = errorFromErrno(e);
     if (f.number >= 0 && f.number < 16) small_[f.number] = nullptr;
     open_.erase(it);
     if (error) raiseError(error);
@@ -390,6 +459,35 @@ void FileTable::deleteFile(const Bytes& name) {
     flushPending();
     const std::string path = pc::fs::resolveName(name);
     if (::unlink(path.c_str()) != 0) raiseNotFound(path, errno);
+}
+
+void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expected) {
+    if (name.empty()) raiseError(err::illegalFunctionCall);
+    if (hasWildcard(name) || hasNul(name)) raiseError(err::badFileName);
+    flushPending();
+    const std::string path = pc::fs::resolveName(name);
+    // A device or a FIFO is not even opened: opening one can act on it.
+    struct stat named;
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        raiseError(err::pathFileAccessError);
+    // Neither created nor emptied; a FIFO put there meanwhile does not block.
+    const int fd = openPath(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (!S_ISREG(st.st_mode) || statusFrom(st).identity != expected)
+        closeAndRaise(fd, err::pathFileAccessError);
+
+    static const std::vector<char> blanks(65536, ' ');
+    for (off_t at = 0; at < st.st_size;) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<off_t>(st.st_size - at, off_t(blanks.size())));
+        const ssize_t r = ::pwrite(fd, blanks.data(), chunk, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) closeAndRaise(fd, r == 0 ? err::diskFull : errorFromErrno(errno));
+        at += r;
+    }
+    if (::fsync(fd) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
 void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {

@@ -6,9 +6,13 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "sorvek/services/numbers.hpp"
 
@@ -17,6 +21,20 @@ namespace sorvek {
 class Console;
 
 enum class FileMode { forInput, forOutput, forAppend };
+
+// Which file a name or a number reaches: two names reach the same file when
+// these agree, whatever their spelling.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    bool regular = false;
+};
 
 class FileTable {
 public:
@@ -46,6 +64,28 @@ public:
     void listDirectory(Console& console);
 
     bool isOpen(Int16 number) const;
+
+    // The file an open number reaches, as it is now; 52 when not open.
+    FileStatus status(Int16 number) const;
+    // The file a name reaches now, after the name rule; nothing when none.
+    static std::optional<FileStatus> statusOf(const Bytes& name);
+
+    // The file behind `path` may never be opened for output or append: an
+    // attempt raises 55, as for a file open under another number.
+    void protectFromWriting(const std::string& path);
+
+    // The close of file `number` (open for output or append) also puts its
+    // bytes and its directory entry on disk; a close that cannot raises the
+    // error. 52 when not open, 54 for an input file.
+    void syncAtClose(Int16 number);
+
+    // Writes blanks over the whole length of the file `name` reaches, in
+    // place: it is not emptied first, so the blanks go into the file's own
+    // blocks where the file system keeps data in place, and they are on disk
+    // when this returns. Only a regular file that is `expected` is written:
+    // otherwise 75 and the file is left as it was. 5 for an empty name, 64,
+    // 53 when the name reaches no file, 61 and the error table.
+    void overwriteWithBlanks(const Bytes& name, const FileIdentity& expected);
 
     // The one-byte forms of readBytes and writeText for the cipher loop:
     // the same rules and errors, without building a string.
@@ -81,6 +121,8 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         bool regular = false;
+        std::string path;          // as the name rule resolved it
+        bool syncAtClose = false;  // the close puts it on disk
         // Input: the read buffer and the next unread byte in it.
         std::unique_ptr<unsigned char[]> buffer;
         std::size_t capacity = 0, count = 0, index = 0;
@@ -111,6 +153,7 @@ private:
     std::map<int, std::unique_ptr<OpenFile>> open_;
     OpenFile* small_[16] = {};     // numbers 0..15 without a map search
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
+    std::vector<std::string> protected_;
 };
 
 inline std::span<const unsigned char> FileTable::bufferedInput(Int16 number) const {

@@ -251,6 +251,96 @@ TEST_F(FileTest, NamesReachTheSameFileWhateverTheCase) {
     EXPECT_FALSE(fsys::exists("Moved.txt"));
 }
 
+TEST_F(FileTest, NamesAndNumbersTellWhichFileTheyReach) {
+    put("KEY.TXT", "secret");
+    fsys::create_hard_link("KEY.TXT", "link.txt");
+    FileTable files;
+    const auto key = FileTable::statusOf("key.txt");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->regular);
+    EXPECT_EQ(key->size, 6);
+    EXPECT_EQ(FileTable::statusOf("LINK.TXT")->identity, key->identity);
+    files.openFile(1, "Key.txt", FileMode::forInput);
+    EXPECT_EQ(files.status(1).identity, key->identity);
+    EXPECT_EQ(errorOf([&] { files.status(2); }), 52);
+    EXPECT_FALSE(FileTable::statusOf("missing.txt"));
+    EXPECT_FALSE(FileTable::statusOf(""));
+    EXPECT_FALSE(FileTable::statusOf(".")->regular);
+}
+
+TEST_F(FileTest, OverwriteWritesBlanksOverTheWholeFileInPlace) {
+    const Bytes text(100000, 'p');
+    put("plain.txt", text);
+    // A second name keeps the file's data readable after the first is gone.
+    fsys::create_hard_link("plain.txt", "kept.txt");
+    const auto before = FileTable::statusOf("plain.txt");
+    FileTable files;
+    files.overwriteWithBlanks("PLAIN.TXT", before->identity);
+    EXPECT_EQ(get("kept.txt"), Bytes(text.size(), ' '));
+    EXPECT_EQ(FileTable::statusOf("plain.txt")->identity, before->identity);
+}
+
+TEST_F(FileTest, OverwriteLeavesAnyOtherFileAsItWas) {
+    put("plain.txt", "secret");
+    put("other.txt", "other");
+    ::mkfifo("fifo", 0600);
+    fsys::create_directory("sub");
+    const auto plain = FileTable::statusOf("plain.txt")->identity;
+    struct Case {
+        const char* name;
+        sorvek::FileIdentity expected;
+        int error;
+    };
+    const Case cases[] = {
+        {"other.txt", plain, 75},  // not the file expected
+        {"fifo", FileTable::statusOf("fifo")->identity, 75},  // no reader: not even opened
+        {"sub", FileTable::statusOf("sub")->identity, 75},
+        {"missing.txt", plain, 53},
+        {"", plain, 5},
+        {"pl*n.txt", plain, 64},
+    };
+    FileTable files;
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { files.overwriteWithBlanks(c.name, c.expected); }), c.error) << c.name;
+    EXPECT_EQ(get("plain.txt"), "secret");
+    EXPECT_EQ(get("other.txt"), "other");
+}
+
+TEST_F(FileTest, AProtectedFileIsNeverOpenedForWriting) {
+    put("keytext.txt", "resident");
+    fsys::create_hard_link("keytext.txt", "link.txt");
+    FileTable files;
+    files.protectFromWriting(fsys::absolute("keytext.txt"));
+    for (const char* name : {"keytext.txt", "KEYTEXT.TXT", "link.txt"}) {
+        for (const FileMode mode : {FileMode::forOutput, FileMode::forAppend}) {
+            EXPECT_EQ(errorOf([&] { files.openFile(3, name, mode); }), 55) << name;
+            EXPECT_FALSE(files.isOpen(3));
+        }
+    }
+    files.openFile(1, "KeyText.txt", FileMode::forInput);
+    EXPECT_EQ(files.readBytes(1, 8), "resident");
+    files.closeFile(1);
+    EXPECT_EQ(get("keytext.txt"), "resident");
+}
+
+TEST_F(FileTest, SyncAtCloseIsForOpenOutputs) {
+    put("in.txt", "abc");
+    FileTable files;
+    EXPECT_EQ(errorOf([&] { files.syncAtClose(3); }), 52);
+    files.openFile(1, "in.txt", FileMode::forInput);
+    EXPECT_EQ(errorOf([&] { files.syncAtClose(1); }), 54);
+    files.openFile(3, "out.txt", FileMode::forOutput);
+    files.writeText(3, "written");
+    files.syncAtClose(3);
+    files.closeAllFiles();
+    EXPECT_EQ(get("out.txt"), "written");
+    // A device cannot be synced; its close does not try.
+    files.openFile(3, "/dev/null", FileMode::forOutput);
+    files.syncAtClose(3);
+    files.writeText(3, "gone");
+    files.closeFile(3);
+}
+
 TEST_F(FileTest, RenameAndDeleteErrors) {
     put("A.TXT", "first");
     put("B.TXT", "second");

@@ -52,8 +52,11 @@ Bytes parseResidentKeytext(const std::string& contents, const std::string& file)
     return text;
 }
 
-Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles) {
-    if (const char* own = std::getenv("SORVEK_KEYTEXT_FILE"); own && *own) return readSetting(own);
+namespace {
+
+// The file the setting comes from.
+std::string settingFile(const std::vector<std::string>& defaultFiles) {
+    if (const char* own = std::getenv("SORVEK_KEYTEXT_FILE"); own && *own) return own;
 
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
@@ -61,16 +64,24 @@ Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles) {
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         config = std::string(home) + "/.config";
     }
-    if (!config.empty() && exists(config + "/sorvek/keytext"))
-        return readSetting(config + "/sorvek/keytext");
+    if (!config.empty() && exists(config + "/sorvek/keytext")) return config + "/sorvek/keytext";
 
     for (const auto& file : defaultFiles)
-        if (exists(file)) return readSetting(file);
+        if (exists(file)) return file;
 
     std::string looked;
     for (const auto& file : defaultFiles) looked += " " + file;
     throw SettingError("no resident keytext file: set SORVEK_KEYTEXT_FILE or install one (looked in" +
                        looked + ")");
+}
+
+}  // namespace
+
+Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles, std::string* file) {
+    const std::string found = settingFile(defaultFiles);
+    Bytes text = readSetting(found);
+    if (file) *file = found;
+    return text;
 }
 
 }  // namespace sorvek

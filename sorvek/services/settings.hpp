@@ -21,7 +21,9 @@ struct SettingError : std::runtime_error {
 Bytes parseResidentKeytext(const std::string& contents, const std::string& file);
 
 // Reads $SORVEK_KEYTEXT_FILE, else ${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext,
-// else the first of the installation's default files that exists.
-Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles);
+// else the first of the installation's default files that exists. `file`,
+// when given, receives the path of the file read.
+Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles,
+                          std::string* file = nullptr);
 
 }  // namespace sorvek

@@ -1,0 +1,363 @@
+// The terminal renderer. Screens made from the input (any bytes and
+// attributes in the cells, pixels, cursor, mode, terminal size and character
+// set) are drawn one after another, sometimes on a terminal that was cleared
+// meanwhile. The bytes sent are read by a strict model of an xterm-compatible
+// terminal that knows only the sequences the renderer means to send and the
+// glyphs it may print: no other escape sequence, no control byte, no
+// character outside the glyph set, and every drawing ends in the ASCII set.
+// After every drawing the model terminal must show the frame: every cell's
+// glyph (in a single-byte set, the one glyphIn chooses) and colours, and the
+// cursor.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.hpp"
+#include "platform/cp437.hpp"
+#include "platform/display.hpp"
+#include "platform/terminal_charset.hpp"
+#include "platform/terminal_render.hpp"
+
+namespace {
+
+using pc::TermCell;
+using pc::TermFrame;
+
+constexpr char32_t unknown = 0xFFFFFFFEu;  // a cell the renderer never drew
+
+bool glyph(char32_t cp) {
+    static const std::vector<bool> glyphs = [] {
+        std::vector<bool> g(0x10000);
+        for (int b = 0; b < 256; ++b) g[pc::cp437ToUnicode(static_cast<std::uint8_t>(b))] = true;
+        for (char32_t c = 0x2800; c <= 0x28FF; ++c) g[c] = true;  // braille
+        return g;
+    }();
+    return cp < glyphs.size() && glyphs[cp];
+}
+
+// An xterm-compatible terminal with autowrap off, as the back end sets it.
+class ModelTerminal {
+public:
+    ModelTerminal(int columns, int rows, pc::Charset charset)
+        : columns_(columns), rows_(rows), charset_(charset) {
+        scramble(0);
+    }
+
+    // Cleared by someone else: what it shows, its colours and cursor are
+    // unknown to the renderer.
+    void scramble(unsigned seed) {
+        cells_.assign(static_cast<std::size_t>(columns_ * rows_), Cell{unknown, -2, -2, false});
+        fg_ = bg_ = -2;
+        blink_ = seed & 1;
+        row_ = static_cast<int>(seed % static_cast<unsigned>(rows_));
+        column_ = static_cast<int>(seed / 7 % static_cast<unsigned>(columns_));
+        shown_.reset();
+        shape_.reset();
+    }
+
+    // Reads the bytes; the first thing the renderer should not have sent.
+    std::optional<std::string> read(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                if (auto bad = escape(bytes, i)) return bad;
+                continue;
+            }
+            if (b < 0x20 || b == 0x7f || (b >= 0x80 && b < 0xA0))
+                return "a control byte at " + std::to_string(i);
+            if (fg_ < 0 || bg_ < 0) return "a character drawn in the terminal's own colours";
+            if (charset_ != pc::Charset::utf8) {
+                if (b >= 0x80 && !pc::unicodeOfByte(charset_, b))
+                    return "a byte the character set does not have at " + std::to_string(i);
+                print(singleByte(static_cast<char>(b), lineDrawing_));
+                ++i;
+                continue;
+            }
+            char32_t cp = 0;
+            std::size_t need = 0;
+            if (b < 0x80) {
+                cp = b;
+                need = 1;
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                cp = b & 0x1F;
+                need = 2;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                cp = b & 0x0F;
+                need = 3;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                cp = b & 0x07;
+                need = 4;
+            } else {
+                return "a byte that starts no UTF-8 character at " + std::to_string(i);
+            }
+            if (i + need > bytes.size()) return "a UTF-8 character cut off at " + std::to_string(i);
+            for (std::size_t k = 1; k < need; ++k) {
+                const auto c = static_cast<unsigned char>(bytes[i + k]);
+                if ((c & 0xC0) != 0x80) return "a broken UTF-8 character at " + std::to_string(i);
+                cp = cp << 6 | (c & 0x3F);
+            }
+            if (!glyph(cp)) return "a character that is no glyph at " + std::to_string(i);
+            print(cp);
+            i += need;
+        }
+        if (lineDrawing_) return "a drawing that leaves the line-drawing set chosen";
+        return std::nullopt;
+    }
+
+    // What a frame's character looks like on this terminal.
+    char32_t shown(char32_t cp) const {
+        if (charset_ == pc::Charset::utf8) return cp;
+        const pc::TermGlyph g = pc::glyphIn(charset_, cp);
+        return singleByte(g.byte, g.lineDrawing);
+    }
+
+    // The model shows the frame where the terminal has room for it.
+    std::optional<std::string> shows(const TermFrame& frame) const {
+        const int rows = std::min(rows_, frame.rows), columns = std::min(columns_, frame.columns);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const TermCell& want = frame.at(r, c);
+                const Cell& got = cells_[static_cast<std::size_t>(r * columns_ + c)];
+                if (got.ch != shown(want.ch) || got.fg != want.fg || got.bg != want.bg ||
+                    got.blink != want.blink)
+                    return "cell " + std::to_string(r) + "," + std::to_string(c) + " shows " +
+                           std::to_string(got.ch) + " in " + std::to_string(got.fg) + "/" +
+                           std::to_string(got.bg) + (got.blink ? " blinking" : "") + ", not " +
+                           std::to_string(want.ch) + " in " + std::to_string(want.fg) + "/" +
+                           std::to_string(want.bg) + (want.blink ? " blinking" : "");
+            }
+        }
+        if (shown_ != frame.cursorVisible) return "the cursor's visibility";
+        if (frame.cursorVisible) {
+            if (shape_ != frame.cursorShape) return "the cursor's shape";
+            if (frame.cursorRow < rows_ && frame.cursorColumn < columns_ &&
+                (row_ != frame.cursorRow || column_ != frame.cursorColumn))
+                return "the cursor at " + std::to_string(row_) + "," + std::to_string(column_) +
+                       ", not " + std::to_string(frame.cursorRow) + "," +
+                       std::to_string(frame.cursorColumn);
+        }
+        return std::nullopt;
+    }
+
+    void setControl(pc::CursorControl control) { control_ = control; }
+
+private:
+    // A byte of a single-byte set, marked when it is of the line-drawing set.
+    static char32_t singleByte(char byte, bool lineDrawing) {
+        return static_cast<unsigned char>(byte) | (lineDrawing ? 0x10000u : 0u);
+    }
+
+    struct Cell {
+        char32_t ch;
+        int fg, bg;
+        bool blink;
+    };
+
+    void print(char32_t cp) {
+        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = Cell{cp, fg_, bg_, blink_};
+        if (column_ < columns_ - 1) ++column_;
+    }
+
+    // ANSI colour order to the PC's.
+    static int pcColour(int ansi) {
+        static constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        return order[ansi];
+    }
+
+    std::optional<std::string> escape(const std::string& b, std::size_t& i) {
+        const std::size_t start = i;
+        auto bad = [&] { return "an unknown sequence " + fuzzing::escaped(b.substr(start, 12)); };
+        if (i + 2 < b.size() && b[i + 1] == '(' && charset_ != pc::Charset::utf8 &&
+            (b[i + 2] == '0' || b[i + 2] == 'B')) {
+            lineDrawing_ = b[i + 2] == '0';  // G0: the line-drawing set or ASCII
+            i += 3;
+            return std::nullopt;
+        }
+        if (i + 1 >= b.size() || b[i + 1] != '[') return bad();
+        i += 2;
+        bool privateMark = false;
+        if (i < b.size() && b[i] == '?') {
+            privateMark = true;
+            ++i;
+        }
+        std::vector<int> params;
+        bool any = false;
+        int value = 0;
+        for (; i < b.size(); ++i) {
+            const char c = b[i];
+            if (c >= '0' && c <= '9') {
+                value = std::min(value * 10 + (c - '0'), 100000);
+                any = true;
+            } else if (c == ';') {
+                params.push_back(any ? value : -1);
+                value = 0;
+                any = false;
+            } else {
+                break;
+            }
+        }
+        if (i >= b.size()) return bad();
+        params.push_back(any ? value : -1);
+        const char final = b[i++];
+        const bool single = params.size() == 1;
+        if (privateMark) {
+            if (final == 'l' && single && params[0] == 25) {
+                shown_ = false;
+            } else if (final == 'h' && single && params[0] == 25) {
+                shown_ = true;
+            } else if (final == 'c' && single && control_ == pc::CursorControl::linuxConsole &&
+                       (params[0] == 6 || params[0] == 2)) {
+                shape_ = params[0] == 6 ? pc::CursorShape::block : pc::CursorShape::underline;
+            } else {
+                return bad();
+            }
+            return std::nullopt;
+        }
+        if (final == ' ') {
+            if (i >= b.size() || b[i++] != 'q' || !single ||
+                control_ != pc::CursorControl::decscusr || (params[0] != 1 && params[0] != 3))
+                return bad();
+            shape_ = params[0] == 1 ? pc::CursorShape::block : pc::CursorShape::underline;
+            return std::nullopt;
+        }
+        if (final == 'H') {
+            if (single && params[0] == -1) {
+                row_ = column_ = 0;
+                return std::nullopt;
+            }
+            if (params.size() != 2 || params[0] < 1 || params[1] < 1 || params[0] > rows_ ||
+                params[1] > columns_)
+                return "a cursor move off the terminal " +
+                       fuzzing::escaped(b.substr(start, i - start));
+            row_ = params[0] - 1;
+            column_ = params[1] - 1;
+            return std::nullopt;
+        }
+        if (final == 'm') {
+            for (const int p : params) {
+                if (p == 0) {
+                    fg_ = bg_ = -1;  // the terminal's own colours
+                    blink_ = false;
+                } else if (p == 5 || p == 25) {
+                    blink_ = p == 5;
+                } else if (p >= 30 && p <= 37) {
+                    fg_ = pcColour(p - 30);
+                } else if (p >= 90 && p <= 97) {
+                    fg_ = pcColour(p - 90) + 8;
+                } else if (p >= 40 && p <= 47) {
+                    bg_ = pcColour(p - 40);
+                } else if (p >= 100 && p <= 107) {
+                    bg_ = pcColour(p - 100) + 8;
+                } else {
+                    return bad();
+                }
+            }
+            return std::nullopt;
+        }
+        return bad();
+    }
+
+    int columns_, rows_;
+    pc::Charset charset_;
+    bool lineDrawing_ = false;
+    std::vector<Cell> cells_;
+    int fg_ = -2, bg_ = -2;  // -1: the terminal's own; -2: unknown
+    bool blink_ = false;
+    int row_ = 0, column_ = 0;
+    std::optional<bool> shown_;
+    std::optional<pc::CursorShape> shape_;
+    pc::CursorControl control_ = pc::CursorControl::decscusr;
+};
+
+// A pixel screen costs a hundred text screens to compose: one in eight.
+int someMode(fuzzing::Input& in) {
+    static constexpr int graphics[] = {1, 2, 7, 8, 9, 10, 11, 12};
+    return in.below(8) == 0 ? graphics[in.below(std::size(graphics))] : 0;
+}
+
+void edit(fuzzing::Input& in, pc::Display& d) {
+    switch (in.below(8)) {
+    case 0: {  // every cell
+        const std::uint8_t ch = in.byte(), step = in.byte(), attr = in.byte();
+        for (int r = 0; r < d.rows(); ++r)
+            for (int c = 0; c < d.columns(); ++c)
+                d.put(r, c, static_cast<std::uint8_t>(ch + step * (r * d.columns() + c)),
+                      static_cast<std::uint8_t>(attr + r));
+        break;
+    }
+    case 1: {  // a run of cells from the input
+        const int r = static_cast<int>(in.below(static_cast<unsigned>(d.rows())));
+        int c = static_cast<int>(in.below(static_cast<unsigned>(d.columns())));
+        for (unsigned n = in.below(40); n > 0 && c < d.columns(); --n, ++c) {
+            const std::uint8_t ch = in.byte();
+            d.put(r, c, ch, in.byte());
+        }
+        break;
+    }
+    case 2: {  // pixels
+        const auto& g = d.geometry();
+        if (!g.graphics) break;
+        const int x = static_cast<int>(in.below(static_cast<unsigned>(g.pixelWidth)));
+        const int y = static_cast<int>(in.below(static_cast<unsigned>(g.pixelHeight)));
+        const int w = static_cast<int>(in.below(64)), h = static_cast<int>(in.below(64));
+        const int colour = in.byte();
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; xx += 1 + (colour & 3)) d.setPixel(xx, yy, colour);
+        break;
+    }
+    case 3: d.setCursor(static_cast<int>(in.below(30)), static_cast<int>(in.below(90))); break;
+    case 4: d.setCursorVisible(in.flag()); break;
+    case 5: d.setCursorShape(static_cast<int>(in.below(9)), static_cast<int>(in.below(9))); break;
+    case 6:
+        if (in.below(4) == 0) d.setMode(someMode(in));
+        break;
+    default: d.clear(in.byte()); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::Input in(data, size);
+    // Mostly a terminal with room for the screen; sometimes a smaller one.
+    const bool roomy = in.below(4) != 0;
+    const int columns =
+        roomy ? 80 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(90));
+    const int rows =
+        roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
+    const auto style = in.flag() ? pc::GraphicsStyle::halfblock : pc::GraphicsStyle::braille;
+    const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
+    static constexpr pc::Charset charsets[] = {pc::Charset::utf8,   pc::Charset::utf8,
+                                               pc::Charset::latin1, pc::Charset::latin9,
+                                               pc::Charset::ascii,  pc::Charset::other};
+    const pc::Charset charset = charsets[in.below(std::size(charsets))];
+
+    pc::Display display;
+    display.setMode(someMode(in));
+    pc::TerminalRenderer renderer(control, charset);
+    ModelTerminal terminal(columns, rows, charset);
+    terminal.setControl(control);
+
+    for (int round = 0; round < 6 && !in.empty(); ++round) {
+        for (unsigned n = 1 + in.below(6); n > 0 && !in.empty(); --n) edit(in, display);
+        if (round > 0 && in.below(5) == 0) {
+            renderer.invalidate();
+            terminal.scramble(in.byte());
+        }
+        const TermFrame frame = pc::composeFrame(display, style, rows);
+        std::string out;
+        renderer.draw(frame, out, columns, rows);
+        const std::string context = "mode " + std::to_string(display.mode()) + ", charset " +
+                                    std::to_string(static_cast<int>(charset)) + ", terminal " +
+                                    std::to_string(columns) + "x" + std::to_string(rows) +
+                                    ", drawing " + std::to_string(round + 1);
+        if (auto bad = terminal.read(out))
+            fuzzing::fail("only the renderer's own sequences and glyphs reach the terminal",
+                          context + ": " + *bad);
+        if (auto bad = terminal.shows(frame))
+            fuzzing::fail("the terminal shows the frame", context + ": " + *bad);
+    }
+    return 0;
+}

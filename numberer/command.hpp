@@ -1,0 +1,38 @@
+// The command line of numberer: a run without a screen, for scripts and
+// makefiles. Errors go to standard error as "FILE:LINE: message", all of
+// them, in the order of their lines.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace numberer {
+
+// What the arguments ask for. problem is empty when they are good.
+struct CommandLine {
+    bool help = false, version = false;
+    bool labels = false;            // the way back: --labels
+    bool numberingOptions = false;  // any of --start ... --map given
+    std::int32_t start = 100, step = 10;
+    bool noComments = false, squeeze = false;
+    // The conditional digits on: "0" unless --on names others.
+    std::string digitsOn = "0";
+    std::string map, output, input;
+    std::string problem;
+};
+
+// Reads the arguments (without the program's name).
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The output an input gets by default: its extension (the part of its last
+// name after the last dot) replaced by ".bas", or ".bas" added.
+std::string DefaultOutputName(const std::string& input, const std::string& extension = ".bas");
+
+// Runs the arguments: --help and --version to out, every message to err.
+// Returns the exit status: 0, 1 after source errors or warnings (the output
+// is written), 2 for bad arguments, 3 after a failed file operation (the
+// output is as it was).
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace numberer

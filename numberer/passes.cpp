@@ -1,0 +1,66 @@
+#include "numberer/passes.hpp"
+
+#include "numberer/classifier.hpp"
+#include "numberer/filenames.hpp"
+#include "numberer/input_stack.hpp"
+#include "numberer/job.hpp"
+#include "numberer/output.hpp"
+
+namespace numberer {
+
+namespace {
+
+void RunPass(Job& job, std::uint8_t pass) {
+    PassState& state = job.state;
+    ProgressScreen& screen = job.screen;
+    Console* console = screen.console();
+
+    state.pass = pass;
+    screen.ShowNumber(passField, pass);
+    state.undefinedReference = false;
+    state.currentLine = job.settings.startingNumber;
+    state.sourceLineCount = 0;
+    state.filesOpened = 0;
+    job.input.Abandon();
+    if (pass == 2)
+        job.firstPassErrors = job.errors.size();
+
+    // A refused main file leaves the pass without lines.
+    const JobSettings& settings = job.settings;
+    OpenInputFile(job, settings.inputName, settings.inputShown);
+    if (pass == 2) {
+        job.output.Create(settings.outputName, settings.outputShown);
+        screen.ShowText(outputNameField, FileNamePart(settings.outputName));
+    }
+    while (!InputExhausted(job)) {
+        if (console)
+            console->DrainKeyboard();
+        ++state.sourceLineCount;
+        screen.ShowNumber(lineCountField, state.sourceLineCount);
+        ClassifyLine(job);
+        if (console)
+            console->Touch();
+    }
+}
+
+}  // namespace
+
+void RunPasses(Job& job) {
+    job.symbols.Clear();
+    job.sourceFiles.clear();
+    job.errors.clear();
+    job.firstPassErrors = 0;
+    try {
+        RunPass(job, 1);
+        RunPass(job, 2);
+        if (job.state.undefinedReference)
+            WriteEndLine(job);
+        job.output.Commit();
+    } catch (...) {
+        job.input.Abandon();
+        job.output.Abandon();
+        throw;
+    }
+}
+
+}  // namespace numberer

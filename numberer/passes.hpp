@@ -1,0 +1,14 @@
+// The two passes over a job's source, shared by the dialogue and the command
+// line: pass 1 defines the labels, pass 2 writes the numbered program.
+#pragma once
+
+namespace numberer {
+
+struct Job;
+
+// Both passes, the closing line, and the output put in place. Throws
+// FileError; whatever ends the passes early (a FileError, an end of the
+// program from outside) leaves the output file as it was.
+void RunPasses(Job& job);
+
+}  // namespace numberer

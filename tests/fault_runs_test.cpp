@@ -1,0 +1,359 @@
+// Whole programs under faults: the built programs run on random key scripts
+// and on real job scripts with keys dropped, doubled, swapped or replaced.
+// Every key is offered to polls as well, so that runs and spins take keys
+// too. Each run must end by itself (no hang), with no sanitizer report and
+// nothing on standard error but "key script ended" and numberer's list of
+// source errors, and no input file may change unless the script named it as
+// an output, added random characters to it as a keyfile, or answered the
+// question that overwrites it. The runs are the same every time;
+// FAULT_RUNS=N asks for more (or fewer) of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/script_backend.hpp"
+#include "tests/program_run.hpp"
+
+namespace {
+
+using Random = std::mt19937;
+
+constexpr int timeLimitSeconds = 60;  // per run: a run that takes longer hangs
+
+int runCount() {
+    const char* n = std::getenv("FAULT_RUNS");
+    return n && *n ? std::max(0, std::atoi(n)) : 40;
+}
+
+// The script as items, every key behind a poll item that lets it reach a
+// poll after a few empty ones (a blocking read takes it at once regardless).
+std::string offeredToPolls(const std::vector<pc::ScriptItem>& items, Random& random) {
+    std::vector<pc::ScriptItem> out;
+    for (const pc::ScriptItem& item : items) {
+        if (item.kind == pc::ScriptItem::Kind::key) {
+            pc::ScriptItem poll;
+            poll.kind = pc::ScriptItem::Kind::poll;
+            poll.polls = static_cast<long>(random() % 60);
+            out.push_back(poll);
+        }
+        out.push_back(item);
+    }
+    return pc::printKeyScript(out);
+}
+
+std::string pick(const std::vector<std::string>& words, Random& random) {
+    return words[random() % words.size()];
+}
+
+// A random script from the words the dialogue understands, names of the
+// files that are there and of some that are not, editing keys and odd bytes.
+std::string randomScript(const std::vector<std::string>& words, Random& random) {
+    static const std::vector<pc::ScriptItem> keys = pc::parseKeyScript(
+        "{Esc}{Backspace}{Left}{Right}{Home}{End}{Del}{Ins}{Tab}{F1}{Up}{Down}{CtrlLeft}"
+        "{x00}{x1A}{xFF}{x0A} {time 23:59:59.50}");
+    std::string script;
+    const int length = 10 + static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) {
+        const unsigned r = random() % 16;
+        if (r < 5) {
+            script += "{Enter}";
+        } else if (r < 12) {
+            script += pick(words, random);
+        } else if (r < 15) {
+            script += pc::printKeyScript({keys[random() % keys.size()]});
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "{x%02X}", static_cast<unsigned>(random() % 256));
+            script += hex;
+        }
+    }
+    return script;
+}
+
+// A job script with a few faults: keys dropped, doubled, swapped, replaced
+// by or joined with random ones, or the rest cut off.
+std::vector<pc::ScriptItem> mutated(const std::string& script,
+                                    const std::vector<std::string>& words, Random& random) {
+    std::vector<pc::ScriptItem> items = pc::parseKeyScript(script);
+    const int faults = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < faults && !items.empty(); ++f) {
+        const std::size_t at = random() % items.size();
+        const auto extra = pc::parseKeyScript(random() % 3 == 0 ? "{Enter}" : pick(words, random));
+        switch (random() % 6) {
+        case 0: items.erase(items.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        case 1: items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), items[at]); break;
+        case 2:
+            if (at + 1 < items.size()) std::swap(items[at], items[at + 1]);
+            break;
+        case 3:
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(),
+                         extra.end());
+            break;
+        case 4:
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(),
+                         extra.end());
+            break;
+        default: items.resize(at); break;
+        }
+    }
+    return items;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> screenLines(const std::string& screens) {
+    std::vector<std::string> lines;
+    std::istringstream in(screens);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The last word of a line: the name a numberer question shows.
+std::string lastWord(const std::string& line) {
+    const std::string text = trimmed(line);
+    return text.substr(text.find_last_of(' ') + 1);
+}
+
+// Whether a line shows the file named as the answer after `prompt`.
+bool answers(const std::string& line, const std::string& prompt, const std::string& file) {
+    const std::size_t at = line.find(prompt);
+    return at != std::string::npos &&
+           lower(trimmed(line.substr(at + prompt.size()))) == lower(file);
+}
+
+// Whether a letter question on the line was answered with one of `yes`.
+bool answered(const std::string& line, const std::string& yes) {
+    std::string shown = line;
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown.size() >= 3 && shown.compare(shown.size() - 3, 2, "? ") == 0 &&
+           yes.find(shown.back()) != std::string::npos;
+}
+
+// Standard error holds nothing but the end of the key script and numberer's
+// list of the errors in the source.
+bool onlyExpectedMessages(const std::string& err) {
+    // FILE:LINE: MESSAGE, or FILE:LINE: MESSAGE: NAME.
+    auto sourceError = [](const std::string& line) {
+        for (const char* message :
+             {"Number Exceeds65529", "Symbol Table Overflow", "Duplicate Symbol",
+              "Include File Ignored", "Undefined Symbol"}) {
+            const std::size_t at = line.find(std::string(": ") + message);
+            if (at == std::string::npos || at == 0) continue;
+            const std::size_t rest = at + 2 + std::string(message).size();
+            if (rest != line.size() && line.compare(rest, 2, ": ") != 0) continue;
+            const std::size_t colon = line.rfind(':', at - 1);
+            if (colon == std::string::npos || colon == 0 || colon + 1 == at) continue;
+            if (line.find_first_not_of("0123456789", colon + 1) == at) return true;
+        }
+        return false;
+    };
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line != "key script ended" && !sourceError(line)) return false;
+    return true;
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files readFiles(const std::string& directory, const Files& names) {
+    Files now;
+    for (const auto& [name, bytes] : names) {
+        const std::string path = directory + "/" + name;
+        now[name] = std::filesystem::exists(path) ? testing_support::readFile(path)
+                                                  : std::string("\x01gone");
+    }
+    return now;
+}
+
+struct Program {
+    const char* path;
+    Files files;  // what the directory holds before a run
+    std::vector<std::string> words;
+    std::vector<std::string> jobs;  // whole job scripts to put faults into
+    std::map<std::string, std::string> env;
+    // Whether the screens allow the file to have changed as it did.
+    bool (*mayChange)(const std::string& file, const std::string& before, const std::string& after,
+                      const std::vector<std::string>& screens);
+};
+
+bool sorvekMayChange(const std::string& file, const std::string& before, const std::string& after,
+                     const std::vector<std::string>& screens) {
+    for (const std::string& line : screens) {
+        if (answers(line, "Plaintext file? ", file) || answers(line, "Ciphertext file? ", file))
+            return true;  // named as the output
+        if (line.rfind("(O)verwrite ", 0) == 0 && answered(line, "oOyY") &&
+            lower(line).find(" " + lower(file) + "?") != std::string::npos)
+            return true;  // overwriting it was asked for
+        if (line.rfind("   (R)ename ", 0) == 0 && answered(line, "rRyY") &&
+            lower(line).find(" as " + lower(file) + "?") != std::string::npos)
+            return true;  // the output took its name
+        if (answers(line, "Keyfile? ", file) && after.compare(0, before.size(), before) == 0)
+            return true;  // random characters added to the keyfile
+    }
+    return false;
+}
+
+bool numbererMayChange(const std::string& file, const std::string&, const std::string&,
+                       const std::vector<std::string>& screens) {
+    // The last answers stand on the screen: only the output may change.
+    std::string input, output;
+    for (const std::string& line : screens) {
+        if (line.find("Enter Input  File ") != std::string::npos) input = lastWord(line);
+        if (line.find("Enter Output File ") != std::string::npos) output = lastWord(line);
+    }
+    auto names = [&](const std::string& full) {
+        return lower(full.substr(full.rfind('/') + 1)) == lower(file);
+    };
+    return names(output) && !names(input);
+}
+
+void runUnderFaults(const Program& program, bool random, unsigned seedBase) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const int runs = runCount();
+    for (int run = 0; run < runs && std::chrono::steady_clock::now() < deadline; ++run) {
+        Random rng(seedBase + static_cast<unsigned>(run));
+        const std::vector<pc::ScriptItem> items =
+            random ? pc::parseKeyScript(randomScript(program.words, rng))
+                   : mutated(program.jobs[rng() % program.jobs.size()], program.words, rng);
+        testing_support::RunOptions options;
+        options.keys = offeredToPolls(items, rng);
+        options.directory = testing_support::makeTempDir();
+        options.env = program.env;
+        options.timeoutSeconds = timeLimitSeconds;
+        for (const auto& [name, bytes] : program.files)
+            testing_support::writeFile(options.directory + "/" + name, bytes);
+
+        const auto result = testing_support::runProgram(program.path, options);
+        SCOPED_TRACE("run " + std::to_string(run) + " in " + options.directory + ", key script:\n" +
+                     options.keys);
+        EXPECT_FALSE(result.timedOut) << "no end within " << timeLimitSeconds << " s";
+        EXPECT_LT(result.status, 128) << "ended by a signal";
+        EXPECT_TRUE(onlyExpectedMessages(result.err)) << result.err;
+        const Files after = readFiles(options.directory, program.files);
+        const std::vector<std::string> screens = screenLines(result.screens);
+        for (const auto& [name, bytes] : program.files) {
+            if (after.at(name) != bytes) {
+                EXPECT_TRUE(program.mayChange(name, bytes, after.at(name), screens))
+                    << name << " changed";
+            }
+        }
+        if (::testing::Test::HasFailure()) return;  // keep the directory to look at
+        std::error_code ignored;
+        std::filesystem::remove_all(options.directory, ignored);
+    }
+}
+
+Program sorvek() {
+    Program p;
+    p.path = SORVEK_PROGRAM;
+    std::string binary;
+    for (int b = 0; b < 256; ++b)
+        if (b != 26) binary += static_cast<char>(b);
+    p.files = {{"plain.txt", "Meet me at the old mill at noon.\r\nBring the map.\n" + binary},
+               {"cipher.txt", "K3v!x~ q[8>@ab CD"},
+               {"key.bin", "0123456789abcdefghijklmnopqrstuvwxyz\x01\xff"},
+               {"kt.txt", "a keytext from a file\r\n"}};
+    p.words = {"e",           "d",
+               "E",           "D",
+               "o",           "O",
+               "y",           "n",
+               "N",           "r",
+               "R",           "c",
+               "C",           "a",
+               "A",           "s",
+               "S",           "u",
+               "U",           "f",
+               "F",           "b",
+               "B",           "k",
+               "K",           "t",
+               "T",           "p",
+               "P",           "=",
+               "x",           "0",
+               "1",           "2",
+               "3",           "7",
+               "12",          "-1",
+               "-7",          "32767",
+               "99999",       "1e9",
+               "plain.txt",   "cipher.txt",
+               "key.bin",     "kt.txt",
+               "new.txt",     "PLAIN.TXT",
+               "missing.txt", "no/such/dir.txt",
+               "pw",          "Open Sesame 42"};
+    const std::string passwords = "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
+    p.jobs = {
+        // The resident keytext alone, file to file.
+        "eplain.txt{Enter}{Enter}{Enter}new.txt{Enter}{Enter}{Enter}{Enter}{Enter}" + passwords +
+            "{Enter}{Enter}",
+        // Every key source, then the same keys to decrypt it.
+        "eplain.txt{Enter}{Enter}key.bin{Enter}5{Enter}{Enter}{Enter}c1.txt{Enter}Nu3{Enter}"
+        "{Enter}Open Sesame 42{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}r"
+        "dc1.txt{Enter}{Enter}key.bin{Enter}5{Enter}{Enter}back.txt{Enter}Nu3{Enter}"
+        "{Enter}Open Sesame 42{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}",
+        // The keytext menu: cut, add and substitute from a file.
+        "eplain.txt{Enter}C10{Enter}Akt.txt{Enter}Skt.txt{Enter}{Enter}{Enter}new.txt{Enter}"
+        "{Enter}{Enter}{Enter}{Enter}" +
+            passwords + "{Enter}{Enter}",
+        // Random characters added to the keyfile.
+        "eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}xabc{Esc}new.txt{Enter}"
+        "{Enter}{Enter}{Enter}{Enter}" +
+            passwords + "{Enter}O{Enter}{Enter}",
+        // Typed plaintext.
+        "e{Enter}{Enter}{Enter}typed.txt{Enter}{Enter}{Enter}{Enter}pw{Enter}{Enter}{Enter}n"
+        "Hello{Enter}world{Esc}{Enter}",
+        // Decrypting onto the screen, with the out-in plot and the key display.
+        "dcipher.txt{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}O{Enter}1{Enter}" + passwords +
+            "{Enter}{Enter}{Enter}{Enter}",
+        "dcipher.txt{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}K2{Enter}" + passwords +
+            "{Enter}{Enter}{Enter}{Enter}",
+        // Overwriting the input and renaming the output.
+        "eplain.txt{Enter}{Enter}{Enter}new.txt{Enter}{Enter}{Enter}{Enter}{Enter}" + passwords +
+            "oR{Enter}",
+    };
+    p.env = {{"SORVEK_KEYTEXT_FILE", PORT_SOURCE_DIR "/share/sorvek/keytext"}};
+    p.mayChange = sorvekMayChange;
+    return p;
+}
+
+Program numberer() {
+    Program p;
+    p.path = NUMBERER_PROGRAM;
+    p.files = {{"MAIN.BAS",
+                "' demo\r\n[START] CLS\r\n= 1, 2, 3\r\n1PRINT 1\r\n%INC.BAS\r\n"
+                "IF X>2 THEN GOTO [ start ]\r\n[FINISH]\r\nGOSUB [NOWHERE]\r\n!PRINT [kept]\r\n"},
+               {"INC.BAS", "[SUB] PRINT \"[SUB]\"\r\n%MAIN.BAS\r\nRETURN\r\n"}};
+    p.words = {"MAIN.BAS", "main.bas", "INC.BAS", "OUT.BAS", "out.bas", "../x",       "a/b",
+               ".",        "y",        "Y",       "n",       "N",       "0",          "1",
+               "3",        "9",        "-5",      "65529",   "70000",   "2147483648", "x"};
+    p.jobs = {"MAIN.BAS{Enter}OUT.BAS{Enter}{Enter}{Enter}yn{Enter}",
+              "MAIN.BAS{Enter}MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}65519{Enter}5{Enter}NY13{"
+              "Enter}",
+              "{Esc}MAIN.BAS{Enter}OUT.BAS{Enter}0{Enter}-5{Enter}yy0{Esc}"};
+    p.mayChange = numbererMayChange;
+    return p;
+}
+
+TEST(FaultRuns, SorvekOnRandomKeyScripts) { runUnderFaults(sorvek(), true, 1000); }
+TEST(FaultRuns, SorvekOnJobScriptsWithFaults) { runUnderFaults(sorvek(), false, 2000); }
+TEST(FaultRuns, NumbererOnRandomKeyScripts) { runUnderFaults(numberer(), true, 3000); }
+TEST(FaultRuns, NumbererOnJobScriptsWithFaults) { runUnderFaults(numberer(), false, 4000); }
+
+}  // namespace

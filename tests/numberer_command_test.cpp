@@ -1,0 +1,369 @@
+// numberer run from the command line, as a script runs it: no terminal, no
+// key script. Its output against the dialogue's, its error list, its exit
+// statuses, and outputs that are never half written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/numberer_command_run.hpp"
+#include "tests/program_run.hpp"
+
+namespace {
+
+using numberer_testing::CommandOptions;
+using numberer_testing::RunCommand;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// A directory for one test, removed with it.
+struct Directory {
+    Directory() : path(std::filesystem::canonical(testing_support::makeTempDir()).string()) {}
+    ~Directory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // The names in it, hidden ones included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string path;
+};
+
+// Every line form, a conditional variant of each digit used below, blanks to
+// squeeze, and a reference that is never defined. Linux line ends in the main
+// file, DOS ones in the include.
+const char* const mainSource =
+    "' a program with every line form\n"
+    "0PRINT \"PLAIN\"\n"
+    "1PRINT \"ONE\"\n"
+    "3PRINT \"THREE\"\n"
+    "[START] I = 0   ' the loop\n"
+    "[LOOP] I = I + 1\n"
+    "\tIF I < 3 THEN [LOOP]\n"
+    "= 1, 2, 3\n"
+    "!10 REM verbatim\n"
+    "%lib.inc\n"
+    "GOSUB [SUB] : PRINT \"[kept]\"\n"
+    "GOTO [MISSING]\n"
+    "[END]\n";
+const char* const librarySource =
+    "[SUB] PRINT \"SUB\"  ' in the library\r\n"
+    "RETURN\r\n";
+
+TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
+    struct Case {
+        const char* answers;  // numbers, yes/no and conditional keys
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"{Enter}{Enter}NN{Enter}", {}},
+        {"1000{Enter}5{Enter}YN{Enter}", {"--start", "1000", "--step", "5", "--no-comments"}},
+        {"{Enter}{Enter}NY13{Enter}", {"--squeeze", "--on", "13"}},
+        {"7{Enter}1{Enter}YY30{Enter}",
+         {"--start=7", "--step=1", "--no-comments", "--squeeze", "--on=03"}},
+        {"65500{Enter}7{Enter}NN{Enter}", {"--start", "65500", "--step", "7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        Directory directory;
+        writeFile(directory / "main.src", mainSource);
+        writeFile(directory / "lib.inc", librarySource);
+        const auto dialogue = testing_support::runProgram(
+            NUMBERER_PROGRAM,
+            {.keys = std::string("main.src{Enter}dialogue.bas{Enter}") + c.answers,
+             .directory = directory.path,
+             .env = {},
+             .snapshots = false});
+        ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-o", "command.bas", "main.src"});
+        const auto command = RunCommand(arguments, {.directory = directory.path});
+        EXPECT_EQ(command.status, 1) << command.err;  // [MISSING]
+        EXPECT_EQ(command.out, "");
+        const std::string written = readFile(directory / "command.bas");
+        EXPECT_EQ(written, readFile(directory / "dialogue.bas"));
+        EXPECT_THAT(written, ::testing::HasSubstr("65529 END\r\n"));
+        // The same list, the main file named as each was given it.
+        std::string listed = dialogue.err;
+        for (std::size_t at; (at = listed.find(directory / "main.src")) != std::string::npos;)
+            listed.replace(at, (directory / "main.src").size(), "main.src");
+        EXPECT_EQ(command.err, listed);
+    }
+}
+
+TEST(NumbererCommand, ListsEverySourceErrorWhereItsLineIs) {
+    Directory directory;
+    writeFile(directory / "main.bas", "[A] PRINT 1\n%lib.inc\n[A] PRINT 2\nGOTO [NOWHERE]\n[B]\n");
+    writeFile(directory / "lib.inc", "X=1\r\n[C]\r\nY=2\r\n%gone.inc\r\n");
+    const auto result = RunCommand({"-o", "out.bas", "main.bas"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 1);
+    // Two errors of pass 1 (the ignored include is seen by both passes and
+    // listed once), one of pass 2, in the order of their lines.
+    EXPECT_EQ(result.err,
+              "lib.inc:4: Include File Ignored: GONE.INC\n"
+              "main.bas:3: Duplicate Symbol: A\n"
+              "main.bas:4: Undefined Symbol: NOWHERE\n");
+    // The output is written all the same.
+    EXPECT_EQ(readFile(directory / "out.bas"),
+              "100 PRINT 1\r\n110 X=1\r\n120 'C\r\n130 Y=2\r\n140 PRINT 2\r\n150 GOTO 65529\r\n"
+              "160 'B\r\n65529 END\r\n");
+}
+
+TEST(NumbererCommand, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* firstError;  // the first line on standard error, or ""
+    };
+    const Case cases[] = {
+        {{"good.src"}, 0, ""},
+        {{"--start", "65529", "good.src"}, 1, "good.src:1: Number Exceeds65529"},
+        {{"--start"}, 2, "numberer: option --start needs a value"},
+        {{"--start", "0", "good.src"},
+         2,
+         "numberer: --start takes a whole number from 1 to 2147483647, not '0'"},
+        {{"--step", "-5", "good.src"},
+         2,
+         "numberer: --step takes a whole number from 1 to 2147483647, not '-5'"},
+        {{"--step=12x", "good.src"},
+         2,
+         "numberer: --step takes a whole number from 1 to 2147483647, not '12x'"},
+        {{"--on", "1a", "good.src"}, 2, "numberer: --on takes conditional digits 0 to 9, not '1a'"},
+        {{"--bogus", "good.src"}, 2, "numberer: unknown option --bogus"},
+        {{"--squeeze=yes", "good.src"}, 2, "numberer: option --squeeze takes no value"},
+        {{"--squeeze"}, 2, "numberer: no input file"},
+        {{"good.src", "other.src"},
+         2,
+         "numberer: one input file only, not 'good.src' and 'other.src'"},
+        {{"-o", "GOOD.SRC", "good.src"}, 2, "numberer: the output GOOD.SRC is the input file"},
+        {{"prog.bas"}, 2, "numberer: the output prog.bas is the input file"},
+        {{"--map", "good.src", "good.src"},
+         2,
+         "numberer: the label map good.src is the input or the output file"},
+        {{"-o", "out/x.bas", "good.src"},
+         3,
+         "numberer: cannot create out/x.bas: No such file or directory"},
+        {{"-o", "sub", "good.src"}, 3, "numberer: cannot create sub: Is a directory"},
+        {{"--map", "out/m.txt", "good.src"},
+         3,
+         "numberer: cannot create out/m.txt: No such file or directory"},
+        {{"nope.src"}, 3, "numberer: cannot open nope.src: No such file or directory"},
+        {{"-o", "zero.bas", "/dev/zero"}, 3, "numberer: cannot read /dev/zero: not a regular file"},
+        {{"-o", "/dev/full", "good.src"},
+         3,
+         "numberer: cannot write /dev/full: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Directory directory;
+        writeFile(directory / "good.src", "PRINT 1\nPRINT 2\n");
+        writeFile(directory / "prog.bas", "PRINT 1\n");
+        std::filesystem::create_directory(directory / "sub");
+        const auto result = RunCommand(c.arguments, {.directory = directory.path});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstError) << result.err;
+        if (c.status == 2) {
+            EXPECT_THAT(result.err, ::testing::HasSubstr("\nusage: numberer "));
+        }
+        if (c.status >= 2) {
+            // Nothing written: no output, no map, nothing left beside them.
+            EXPECT_EQ(directory.Names(), (std::set<std::string>{"good.src", "prog.bas", "sub"}));
+            EXPECT_EQ(readFile(directory / "prog.bas"), "PRINT 1\n");
+        }
+    }
+}
+
+TEST(NumbererCommand, HelpAndVersion) {
+    Directory directory;
+    const auto help = RunCommand({"--help"}, {.directory = directory.path});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_THAT(help.out, ::testing::StartsWith("usage: numberer [--start N]"));
+    EXPECT_THAT(help.out, ::testing::HasSubstr("Exit status: 0"));
+    const auto version = RunCommand({"--version"}, {.directory = directory.path});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("numberer [0-9]+\\.[0-9]+\n"));
+}
+
+TEST(NumbererCommand, LabelMap) {
+    Directory directory;
+    writeFile(directory / "main.src",
+              "' map\n[START] X=1\n%lib.inc\n[START] Y\n[ TWO  WORDS ]\nGOTO [START]\n");
+    writeFile(directory / "lib.inc", "\n[sub]\nRETURN\n");
+    const auto result =
+        RunCommand({"--start", "10", "--step", "5", "--map", "labels.txt", "main.src"},
+                   {.directory = directory.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "main.src:4: Duplicate Symbol: START\n");
+    // In the order defined; a duplicate only where it was first defined.
+    EXPECT_EQ(readFile(directory / "labels.txt"),
+              "START\t15\tmain.src:2\n"
+              "SUB\t20\tlib.inc:2\n"
+              " TWO  WORDS \t35\tmain.src:5\n");
+}
+
+TEST(NumbererCommand, IncludeOfTheOutputOrTheMapStopsTheRun) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-o", "lib.inc", "main.src"},
+         "numberer: main.src:2: the include lib.inc is the output file lib.inc; nothing was "
+         "written\n"},
+        {{"--map", "LIB.INC", "main.src"},
+         "numberer: main.src:2: the include lib.inc is the label map LIB.INC; nothing was "
+         "written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Directory directory;
+        writeFile(directory / "main.src", "PRINT 1\n%lib.inc\n");
+        writeFile(directory / "lib.inc", "PRINT 2\n");
+        const auto result = RunCommand(c.arguments, {.directory = directory.path});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(readFile(directory / "lib.inc"), "PRINT 2\n");
+        EXPECT_EQ(directory.Names(), (std::set<std::string>{"main.src", "lib.inc"}));
+    }
+}
+
+// A program whose numbered form is about 60 KB.
+std::string LongProgram() {
+    std::string source;
+    for (int i = 0; i < 4000; ++i)
+        source += "PRINT \"LINE\"; " + std::to_string(i) + "\n";
+    return source;
+}
+
+TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
+    struct Case {
+        const char* what;
+        bool tmpfs;        // a 16 KB file system, mounted for the test
+        rlim_t sizeLimit;  // else a file size limit
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full file system", true, RLIM_INFINITY, "No space left on device"},
+        {"a file size limit", false, 16384, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Directory directory;
+        writeFile(directory / "long.src", LongProgram());
+        std::string outputs = directory.path;
+        if (c.tmpfs) {
+            std::filesystem::create_directory(directory / "small");
+            outputs = directory / "small";
+            if (::mount("tmpfs", outputs.c_str(), "tmpfs", 0, "size=16k") != 0) {
+                std::cout << "[  SKIPPED ] " << c.what << ": cannot mount a tmpfs here ("
+                          << std::strerror(errno) << ")\n";
+                continue;
+            }
+        }
+        const std::string output = outputs + "/OUT.BAS";
+        writeFile(output, "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        ::chmod(output.c_str(), 0640);
+        const std::set<std::string> before =
+            c.tmpfs ? std::set<std::string>{"OUT.BAS"} : directory.Names();
+
+        const auto result = RunCommand({"-o", output, "long.src"},
+                                       {.directory = directory.path, .fileSizeLimit = c.sizeLimit});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "numberer: cannot write " + output + ": " + c.reason + "\n");
+        EXPECT_EQ(readFile(output), "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        struct stat info {};
+        ::stat(output.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+        std::set<std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(outputs))
+            after.insert(entry.path().filename().string());
+        EXPECT_EQ(after, before);  // no partial file beside it
+        if (c.tmpfs)
+            ::umount(outputs.c_str());
+    }
+}
+
+TEST(NumbererCommand, OutputReplacedWholeKeepsItsMode) {
+    Directory directory;
+    writeFile(directory / "p.src", "PRINT 1\n");
+    writeFile(directory / "p.bas", "old\r\n");
+    ::chmod((directory / "p.bas").c_str(), 0604);
+    std::filesystem::create_symlink("p.bas", directory / "link.bas");
+    const auto result = RunCommand({"-o", "link.bas", "p.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    // Written through the link: the link stays, the file it names is new.
+    EXPECT_TRUE(std::filesystem::is_symlink(directory / "link.bas"));
+    EXPECT_EQ(readFile(directory / "p.bas"), "100 PRINT 1\r\n");
+    struct stat info {};
+    ::stat((directory / "p.bas").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0604u);
+    EXPECT_EQ(directory.Names(), (std::set<std::string>{"p.src", "p.bas", "link.bas"}));
+    // A device is written as it is.
+    EXPECT_EQ(RunCommand({"-o", "/dev/null", "p.src"}, {.directory = directory.path}).status, 0);
+}
+
+// The temporary file of a run in progress, if there is one.
+std::string TemporaryIn(const Directory& directory) {
+    for (const std::string& name : directory.Names())
+        if (name.rfind(".OUT.BAS.", 0) == 0)
+            return name;
+    return {};
+}
+
+TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Directory directory;
+        writeFile(directory / "OUT.BAS", "the old output\r\n");
+        // Longer programs until the signal finds the run in pass 2.
+        bool caught = false;
+        for (int lines = 100000; !caught && lines <= 12800000; lines *= 2) {
+            std::string source;
+            source.reserve(static_cast<std::size_t>(lines) * 12);
+            for (int i = 0; i < lines; ++i)
+                source += "PRINT \"X\"\n";
+            writeFile(directory / "big.src", source);
+            const CommandOptions options{.directory = directory.path};
+            const pid_t pid = numberer_testing::StartCommand({"-o", "OUT.BAS", "big.src"}, options);
+            std::string temporary;
+            for (int polls = 0; polls < 20000 && temporary.empty(); ++polls) {
+                temporary = TemporaryIn(directory);
+                if (temporary.empty())
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::kill(pid, SIGSTOP);
+            caught = !temporary.empty() && std::filesystem::exists(directory / temporary);
+            if (caught)
+                ::kill(pid, sig);
+            ::kill(pid, SIGCONT);
+            const auto result = numberer_testing::FinishCommand(pid, options);
+            if (!caught) {
+                ASSERT_EQ(result.status, 0) << result.err;
+                writeFile(directory / "OUT.BAS", "the old output\r\n");
+                continue;
+            }
+            EXPECT_EQ(result.status, 128 + sig) << result.err;
+            EXPECT_EQ(readFile(directory / "OUT.BAS"), "the old output\r\n");
+            EXPECT_EQ(directory.Names(), (std::set<std::string>{"OUT.BAS", "big.src"}));
+        }
+        EXPECT_TRUE(caught) << "every run ended before the signal could reach pass 2";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// sorvek's command line and its manual page: --help and --version work
+// without a terminal and before the setting is read; anything else is a
+// usage error.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program_run.hpp"
+
+namespace {
+
+using testing_support::makeTempDir;
+using testing_support::quote;
+using testing_support::readFile;
+using testing_support::shell;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// sorvek with these arguments, no terminal anywhere (input from /dev/null,
+// output to files, no TERM) and a keytext setting that would stop it.
+Outcome run(const std::string& arguments, const std::string& output = "") {
+    const std::string dir = makeTempDir();
+    const std::string out = output.empty() ? dir + "/out" : output;
+    const std::string status = shell(
+        "cd " + quote(dir) + " && env -u TERM -u PCIO_KEYS SORVEK_KEYTEXT_FILE=" +
+        quote(dir + "/no such keytext") + " " + quote(SORVEK_PROGRAM) + " " + arguments +
+        " </dev/null >" + quote(out) + " 2>" + quote(dir + "/err") + "; echo $?");
+    Outcome o;
+    o.status = std::stoi(status);
+    if (output.empty()) o.out = readFile(dir + "/out");
+    o.err = readFile(dir + "/err");
+    shell("rm -rf " + quote(dir));
+    return o;
+}
+
+const std::string usage = "usage: sorvek [--help | --version]\n";
+
+TEST(SorvekCommandLine, HelpAndVersionNeedNoTerminal) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const Outcome o = run(help);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.rfind(usage, 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("ESC"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("SORVEK_KEYTEXT_FILE"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("sorvek(1)"), std::string::npos) << o.out;
+    }
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("sorvek [0-9]+\\.[0-9]+\n"));
+}
+
+TEST(SorvekCommandLine, AnyOtherArgumentIsAUsageError) {
+    const struct {
+        const char* arguments;
+        const char* named;
+    } cases[] = {
+        {"--verbose", "--verbose"}, {"cipher.txt", "cipher.txt"}, {"--help more", "more"},
+        {"--version --help", "--help"}, {"''", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = run(c.arguments);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "sorvek: unknown argument '" + std::string(c.named) + "'\n" + usage);
+    }
+}
+
+TEST(SorvekCommandLine, AnOutputThatCannotBeWrittenIsNoSuccess) {
+    const Outcome o = run("--version", "/dev/full");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "sorvek: cannot write to standard output\n");
+}
+
+TEST(SorvekManualPage, FormatsWithoutWarnings) {
+    if (shell("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
+    const std::string page = PORT_SOURCE_DIR "/sorvek/sorvek.1";
+    const std::string warnings = shell("groff -man -Tutf8 -ww -z " + quote(page) + " 2>&1");
+    EXPECT_EQ(warnings, "");
+    // Something came out of it: the page's name line.
+    const std::string text = shell("groff -man -Tascii -P-cbou " + quote(page) + " 2>/dev/null");
+    EXPECT_NE(text.find("sorvek - interactive text cipher"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,601 @@
+// The built sorvek meeting faults as a user meets them: a full device, a
+// file system filling up, ESC, a read error, a keyfile that goes away or is
+// cut, a keyfile that is the plaintext under another spelling, an output
+// named like the resident keytext file; the overwrite in place; an end from
+// outside. After each the plaintext is intact and no clean-up was offered,
+// or the run was complete and its ciphertext decrypts to the plaintext.
+//
+// Read errors and actions at a chosen moment of a run come from a watcher of
+// the program's read(2) calls (a seccomp user notification, set up in the
+// child before it starts the program): at the Nth read of a file it can fail
+// that read with EIO, remove or cut the keyfile, or send a signal, while the
+// program waits in that very read. The program runs unchanged.
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/fiemap.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/program_run.hpp"
+
+namespace {
+
+namespace fsys = std::filesystem;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// ---- Key scripts ----------------------------------------------------------
+
+// The answers of one job up to its run: the resident keytext, an optional
+// keyfile (no skip, not for the fontstring only, no random characters), the
+// default options, the blank display (so a key follows the run), password
+// "pw", no fontstring. Encrypting when `encrypt`.
+std::string jobUpToTheRun(bool encrypt, const std::string& input, const std::string& keyfile,
+                          const std::string& output) {
+    std::string keys = encrypt ? "E" : "D";
+    keys += input + "{Enter}{Enter}";
+    if (keyfile.empty()) {
+        keys += "{Enter}";
+    } else {
+        keys += keyfile + "{Enter}{Enter}{Enter}";
+        if (encrypt) keys += "{Enter}";
+    }
+    keys += output + "{Enter}{Enter}{Enter}{Enter}b";
+    keys += "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
+    return keys;
+}
+
+// After the run: the key it waits for, then "o" to overwrite the input, "r"
+// to rename, "o" to overwrite the keyfile and ENTER. A clean-up that is not
+// offered leaves "o" to the rerun question, which ends the program.
+const std::string destroyEverything = "xoro{Enter}";
+// After the run: its key, no overwrite, no rerun (a keyfile's overwrite
+// question needs one more ENTER).
+const std::string keepEverything = "x{Enter}{Enter}";
+
+// Plaintext of letters and blanks only: one ciphertext character each.
+std::string letters(std::size_t n) {
+    std::string text;
+    unsigned state = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = (state >> 16) % 27;
+        text += r == 26 ? ' ' : static_cast<char>('a' + r);
+    }
+    return text;
+}
+
+// ---- Running the program, with its reads watched ---------------------------
+
+// What to do at a read(2) of `file` (a path as the system shows it,
+// /proc/PID/fd): the first that starts at or past byte `fromByte` of it. The
+// file is read from its start, in reads of whatever size the program asks
+// for (128 bytes for a device or a pipe, a large block for a regular file).
+struct ReadWatch {
+    std::string file;
+    std::int64_t fromByte = 0;
+    // Runs while the program waits in that read; gives the errno the read
+    // fails with, 0 to let it go on, or -1 to leave it unanswered (for a
+    // signal, which then interrupts it).
+    std::function<int(pid_t)> act;
+    // Runs again at every later read too (a part of the disk gone bad).
+    bool fromThenOn = false;
+};
+
+struct WatchedRun {
+    bool started = false;  // false: the watcher could not be set up
+    std::string why;       // ... and why
+    testing_support::RunResult result;
+    std::int64_t actedAt = -1;  // where the read acted on started; -1: none was
+};
+
+#if defined(__x86_64__)
+constexpr unsigned auditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned auditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned auditArch = 0;
+#endif
+
+// In the child: every read(2) from now on waits for the watcher. Gives the
+// listener's descriptor, or -1 with errno.
+int watchReads() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, auditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                                 filter};
+    if (auditArch == 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                      SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// A message of one byte over a socket, which may carry a descriptor.
+struct DescriptorMessage {
+    DescriptorMessage() {
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+    char data = 0;
+    struct iovec io = {&data, 1};
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr header {};
+};
+
+// The listener (or, when there is none, the errno of its failure).
+void sendDescriptor(int socket, int fd, int error) {
+    DescriptorMessage m;
+    m.data = static_cast<char>(error);
+    if (fd < 0) {
+        m.header.msg_control = nullptr;
+        m.header.msg_controllen = 0;
+    } else {
+        struct cmsghdr* c = CMSG_FIRSTHDR(&m.header);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    }
+    [[maybe_unused]] ssize_t sent = ::sendmsg(socket, &m.header, 0);
+}
+
+// The descriptor sent, or -1 and the child's errno.
+int receiveDescriptor(int socket, int& error) {
+    DescriptorMessage m;
+    error = EIO;
+    if (::recvmsg(socket, &m.header, 0) != 1) return -1;
+    error = m.data;
+    struct cmsghdr* c = CMSG_FIRSTHDR(&m.header);
+    if (!c || c->cmsg_type != SCM_RIGHTS) return -1;
+    int fd;
+    std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    return fd;
+}
+
+std::string descriptorPath(pid_t pid, std::uint64_t fd) {
+    char link[64], target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid),
+                  static_cast<unsigned long long>(fd));
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Answers the program's reads until it has ended; gives its wait status,
+// and in `actedAt` where the read acted on started.
+int serveReads(pid_t pid, int listener, const ReadWatch& watch, std::int64_t& actedAt) {
+    // Where the program is in the file: each read let through takes what
+    // its count asks for, up to the file's end.
+    const auto size = static_cast<std::int64_t>(fsys::file_size(watch.file));
+    std::int64_t position = 0;
+    int status = 0;
+    for (;;) {
+        struct pollfd p = {listener, POLLIN, 0};
+        const int n = ::poll(&p, 1, 100);
+        if (n > 0 && (p.revents & POLLIN)) {
+            struct seccomp_notif request;
+            std::memset(&request, 0, sizeof request);
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) == 0) {
+                struct seccomp_notif_resp response;
+                std::memset(&response, 0, sizeof response);
+                response.id = request.id;
+                response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                bool answer = true;
+                if (descriptorPath(request.pid, request.data.args[0]) == watch.file) {
+                    int error = 0;
+                    if (position >= watch.fromByte && (actedAt < 0 || watch.fromThenOn)) {
+                        if (actedAt < 0) actedAt = position;
+                        error = watch.act(pid);
+                    }
+                    if (error < 0) answer = false;
+                    if (error > 0) {
+                        response.flags = 0;
+                        response.error = -error;
+                    }
+                    if (error == 0)
+                        position += std::min(static_cast<std::int64_t>(request.data.args[2]),
+                                             size - position);
+                }
+                // A read that a signal interrupted is gone: ENOENT.
+                if (answer) ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+            }
+        } else if (n > 0 && (p.revents & (POLLHUP | POLLERR))) {
+            break;
+        }
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    }
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// The program run by testing_support::runProgram; with a watch, its reads
+// go through serveReads.
+WatchedRun runSorvek(testing_support::RunOptions options,
+                     const std::optional<ReadWatch>& watch = std::nullopt) {
+    WatchedRun run;
+    int sockets[2] = {-1, -1};
+    if (watch) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+            run.why = "no socket pair";
+            return run;
+        }
+        options.beforeStart = [&] {
+            ::close(sockets[0]);
+            const int listener = watchReads();
+            sendDescriptor(sockets[1], listener, listener < 0 ? errno : 0);
+            if (listener < 0) ::_exit(125);
+            ::close(listener);
+        };
+        options.wait = [&](pid_t pid) {
+            ::close(sockets[1]);
+            int error = 0, status = 0;
+            const int listener = receiveDescriptor(sockets[0], error);
+            ::close(sockets[0]);
+            if (listener < 0) {
+                ::waitpid(pid, &status, 0);
+                run.why = std::string("reads cannot be watched here: ") + std::strerror(error);
+                return status;
+            }
+            status = serveReads(pid, listener, *watch, run.actedAt);
+            ::close(listener);
+            run.started = true;
+            return status;
+        };
+    }
+    run.result = testing_support::runProgram(SORVEK_PROGRAM, options);
+    if (!watch) run.started = true;
+    return run;
+}
+
+// A directory removed at the end of the test.
+struct RemovedAtEnd {
+    std::string dir;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fsys::remove_all(dir, ignored);
+    }
+};
+
+// The path the system shows for `name` in `dir` (what /proc/PID/fd shows).
+std::string systemPath(const std::string& dir, const std::string& name) {
+    return fsys::canonical(fsys::path(dir) / name).string();
+}
+
+// A directory holding a resident keytext file of its own.
+std::string jobDirectory() {
+    const std::string dir = testing_support::makeTempDir();
+    writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
+    return dir;
+}
+
+testing_support::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
+    testing_support::RunOptions options;
+    options.directory = dir;
+    options.keys = keys;
+    options.env["SORVEK_KEYTEXT_FILE"] = dir + "/keytext.txt";
+    return options;
+}
+
+// The plaintext back from `ciphertext` in `dir`, decrypted with `keyfile`.
+std::string decrypted(const std::string& dir, const std::string& ciphertext,
+                      const std::string& keyfile = "") {
+    const WatchedRun run = runSorvek(
+        optionsIn(dir, jobUpToTheRun(false, ciphertext, keyfile, "back.txt") + keepEverything +
+                           (keyfile.empty() ? "" : "{Enter}")));
+    EXPECT_EQ(run.result.status, 0) << run.result.err << testing_support::lastScreen(run.result.screens);
+    return readFile(dir + "/back.txt");
+}
+
+// The ciphertext of a complete run over `plaintext`, made in a directory of
+// its own.
+std::string fullCiphertext(const std::string& plaintext) {
+    const std::string dir = jobDirectory();
+    const RemovedAtEnd removed{dir};
+    writeFile(dir + "/plain.txt", plaintext);
+    const WatchedRun run = runSorvek(
+        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything));
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    return readFile(dir + "/cipher.txt");
+}
+
+// A small file system mounted for the run, where the machine lets us.
+struct SmallFileSystem {
+    explicit SmallFileSystem(const std::string& at) : path(at) {
+        fsys::create_directory(path);
+        mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) why = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    std::string path;
+    bool mounted = false;
+    std::string why;
+};
+
+// ---- The faults ---------------------------------------------------------
+
+TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
+    struct Fault {
+        const char* name;
+        std::string plainName;
+        std::size_t plainSize;
+        std::string keyfile;  // a keyfile of its own, or the plaintext's other spelling
+        std::string output;   // answers to the output question
+        std::string beforeRun, afterRun;
+        // A read of the plaintext to act on (the first at or past this
+        // byte), and what to do there.
+        std::int64_t fromByte;
+        std::function<int(const std::string& dir, pid_t)> act;
+        bool smallFileSystem;
+        // The run's end: "" for a complete run, else the reason shown.
+        std::string incomplete;
+        std::vector<std::string> shown;
+    };
+    auto removeKeyfile = [](const std::string& dir, pid_t) {
+        fsys::remove(dir + "/key.bin");
+        return 0;
+    };
+    auto cutKeyfile = [](const std::string& dir, pid_t) {
+        fsys::resize_file(dir + "/key.bin", 0);
+        return 0;
+    };
+    // Every read from the one past the first 1024 bytes on fails: EIO. (A
+    // plaintext of several large blocks, so that it fails within the run.)
+    auto failRead = [](const std::string&, pid_t) { return EIO; };
+    const std::string readError = "read error";
+    const Fault faults[] = {
+        {"full device", "plain.txt", 50000, "", "/dev/full", "", destroyEverything, 0, nullptr,
+         false, "Error 61 in line 5",
+         {"plaintext file plain.txt kept;", "ciphertext file /dev/full is incomplete"}},
+        {"file system filling up", "plain.txt", 200000, "", "small/cipher.txt", "",
+         destroyEverything, 0, nullptr, true, "Error 61 in line 5",
+         {"ciphertext file small/cipher.txt is incomplete"}},
+        {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
+         destroyEverything, 0, nullptr, false, "ESC", {}},
+        {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
+         failRead, false, "Error 72 in line 1", {}},
+        {"keyfile removed", "plain.txt", 300000, "key.bin", "cipher.txt", "", destroyEverything,
+         1152, removeKeyfile, false, "Error 53 in line 30", {}},
+        {"keyfile cut to nothing", "plain.txt", 300000, "key.bin", "cipher.txt", "",
+         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed", {}},
+        // Overwritten as the plaintext, it is not overwritten again as the
+        // keyfile: that name now reaches the ciphertext.
+        {"keyfile is the plaintext", "in.bin", 5000, "IN.BIN", "out.bin", "", destroyEverything, 0,
+         nullptr, false, "", {"(O)verwrite keyfile IN.BIN? o", "   IN.BIN was overwritten already"}},
+        {"output is the resident keytext", "plain.txt", 5000, "", "KEYTEXT.TXT{Enter}cipher.txt", "",
+         keepEverything, 0, nullptr, false, "", {"Name error 55"}},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        const std::string plaintext = letters(f.plainSize);
+        writeFile(dir + "/" + f.plainName, plaintext);
+        const std::string keyfileBytes = letters(100).substr(0, 100);
+        const bool ownKeyfile = f.keyfile == "key.bin";
+        if (ownKeyfile) writeFile(dir + "/key.bin", keyfileBytes);
+        const std::string keytext = readFile(dir + "/keytext.txt");
+
+        std::optional<SmallFileSystem> small;
+        if (f.smallFileSystem) {
+            small.emplace(dir + "/small");
+            if (!small->mounted) {
+                std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
+                            small->why.c_str());
+                continue;
+            }
+        }
+        std::optional<ReadWatch> watch;
+        if (f.act)
+            watch = ReadWatch{systemPath(dir, f.plainName), f.fromByte,
+                              [&](pid_t pid) { return f.act(dir, pid); }, f.name == readError};
+        const WatchedRun run = runSorvek(
+            optionsIn(dir, jobUpToTheRun(true, f.plainName, f.keyfile, f.output) + f.beforeRun +
+                               f.afterRun),
+            watch);
+        if (!run.started) {
+            std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+            continue;
+        }
+        const testing_support::RunResult& r = run.result;
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const std::string& text : f.shown) EXPECT_NE(r.screens.find(text), std::string::npos) << text << "\n" << r.screens;
+        EXPECT_EQ(readFile(dir + "/keytext.txt"), keytext);
+
+        if (!f.incomplete.empty()) {
+            // The plaintext, untouched; no clean-up question.
+            const std::string line = "Run incomplete (" + f.incomplete + "):";
+            EXPECT_NE(r.screens.find(line), std::string::npos) << line << "\n" << testing_support::lastScreen(r.screens);
+            EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
+            EXPECT_EQ(readFile(dir + "/" + f.plainName), plaintext);
+            if (ownKeyfile && !f.act) {
+                EXPECT_EQ(readFile(dir + "/key.bin"), keyfileBytes);
+            }
+            continue;
+        }
+        // A complete run: whatever was destroyed, the ciphertext decrypts.
+        EXPECT_EQ(r.screens.find("Run incomplete"), std::string::npos) << r.screens;
+        const bool renamed = f.afterRun == destroyEverything;
+        const std::string ciphertextName = renamed ? f.plainName : "cipher.txt";
+        std::string keyfile;
+        if (f.keyfile == "IN.BIN") {
+            // The keyfile was the plaintext: decrypt with a copy of it.
+            writeFile(dir + "/copy.bin", plaintext);
+            keyfile = "copy.bin";
+        }
+        EXPECT_EQ(decrypted(dir, ciphertextName, keyfile), plaintext);
+    }
+}
+
+TEST(SorvekFaults, AReadErrorLeavesTheCiphertextOfEveryByteReadBefore) {
+    const std::string plaintext = letters(300000);
+    const std::string full = fullCiphertext(plaintext);
+    ASSERT_EQ(full.size(), plaintext.size());
+    const std::string dir = jobDirectory();
+    const RemovedAtEnd removed{dir};
+    writeFile(dir + "/plain.txt", plaintext);
+    const WatchedRun run =
+        runSorvek(optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
+                  ReadWatch{systemPath(dir, "plain.txt"), 1024, [](pid_t) { return EIO; }, true});
+    if (!run.started) GTEST_SKIP() << run.why;
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    // The read that failed started after the first 1024 bytes, within the
+    // plaintext.
+    ASSERT_GE(run.actedAt, 1024);
+    ASSERT_LT(run.actedAt, std::int64_t(plaintext.size()));
+    EXPECT_EQ(readFile(dir + "/cipher.txt"), full.substr(0, std::size_t(run.actedAt)));
+}
+
+// ---- The overwrite in place -----------------------------------------------
+
+struct Extent {
+    std::uint64_t logical, physical, length;
+    friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// The file's block map, synced first; nothing when the file system keeps
+// none that FIEMAP shows.
+std::optional<std::vector<Extent>> blockMap(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    constexpr unsigned most = 256;
+    std::vector<char> buffer(sizeof(struct fiemap) + most * sizeof(struct fiemap_extent));
+    auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = most;
+    const int ok = ::ioctl(fd, FS_IOC_FIEMAP, map);
+    ::close(fd);
+    if (ok != 0 || map->fm_mapped_extents == 0) return std::nullopt;
+    std::vector<Extent> extents;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        extents.push_back({map->fm_extents[i].fe_logical, map->fm_extents[i].fe_physical,
+                           map->fm_extents[i].fe_length});
+    return extents;
+}
+
+// A directory on a file system whose files FIEMAP maps: the temporary one,
+// else one beside the tests (a tmpfs keeps no block map).
+std::optional<std::string> mappedDirectory() {
+    std::vector<std::string> candidates = {testing_support::makeTempDir()};
+    const std::string here = fsys::current_path().string() + "/fiemap-XXXXXX";
+    std::vector<char> name(here.begin(), here.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data())) candidates.emplace_back(name.data());
+    std::optional<std::string> mapped;
+    for (const std::string& dir : candidates) {
+        writeFile(dir + "/probe", std::string(65536, 'p'));
+        if (!mapped && blockMap(dir + "/probe")) {
+            mapped = dir;
+            fsys::remove(dir + "/probe");
+        } else {
+            fsys::remove_all(dir);
+        }
+    }
+    return mapped;
+}
+
+TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) {
+    const auto found = mappedDirectory();
+    if (!found) GTEST_SKIP() << "no file system here shows its block map (FIEMAP)";
+    const std::string dir = *found;
+    const RemovedAtEnd removed{dir};
+    writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
+    const std::string plaintext = letters(300000);
+    writeFile(dir + "/plain.txt", plaintext);
+    // A second name keeps the file after the program deletes its first.
+    fsys::create_hard_link(dir + "/plain.txt", dir + "/kept.txt");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir + "/kept.txt").c_str(), &before), 0);
+    const auto mapBefore = blockMap(dir + "/kept.txt");
+    ASSERT_TRUE(mapBefore);
+
+    // Overwrite, no rename, no rerun.
+    const WatchedRun run = runSorvek(optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") +
+                                                 "xo{Enter}{Enter}"));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_FALSE(fsys::exists(dir + "/plain.txt"));
+    struct stat after {};
+    ASSERT_EQ(::stat((dir + "/kept.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 1u);  // the program's name is gone
+    EXPECT_EQ(blockMap(dir + "/kept.txt"), mapBefore);
+    EXPECT_EQ(readFile(dir + "/kept.txt"), std::string(plaintext.size(), ' '));
+    EXPECT_EQ(decrypted(dir, "cipher.txt"), plaintext);
+}
+
+// ---- An end from outside --------------------------------------------------
+
+TEST(SorvekFaults, SigtermDuringARunWithoutATerminalKeepsEveryByteWritten) {
+    const std::string plaintext = letters(300000);
+    const std::string full = fullCiphertext(plaintext);
+    ASSERT_EQ(full.size(), plaintext.size());
+    const std::string dir = jobDirectory();
+    const RemovedAtEnd removed{dir};
+    writeFile(dir + "/plain.txt", plaintext);
+    // SIGTERM while the program waits in its read past the first 25472
+    // bytes: it takes the request at its next poll, after the first byte of
+    // that read.
+    const WatchedRun run = runSorvek(
+        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
+        ReadWatch{systemPath(dir, "plain.txt"), 25472, [](pid_t pid) {
+                      ::kill(pid, SIGTERM);
+                      return -1;
+                  }});
+    if (!run.started) GTEST_SKIP() << run.why;
+    EXPECT_EQ(run.result.status, 128 + SIGTERM) << run.result.err;
+    const std::string written = readFile(dir + "/cipher.txt");
+    ASSERT_GE(run.actedAt, 25472);
+    ASSERT_LT(run.actedAt, std::int64_t(plaintext.size()));
+    EXPECT_EQ(written, full.substr(0, std::size_t(run.actedAt) + 1));
+}
+
+}  // namespace
