@@ -10,9 +10,10 @@
  * plaintext check and bank start at 0, 0 and 1, as every run does.
  *
  * Files are read in large blocks; a byte 26 ends a file for reading. The
- * keyfile is read again from its first byte when it ends. Written from the
- * rules of the cipher, not from sorvek's code: the benchmark asserts that
- * both give the same ciphertext byte for byte. */
+ * keyfile is read again from its first byte when it ends. The output is on
+ * disk at the end, as sorvek leaves it: the file and its directory synced.
+ * Written from the rules of the cipher, not from sorvek's code: the
+ * benchmark asserts that both give the same ciphertext byte for byte. */
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -206,5 +207,18 @@ int main(int argc, char **argv) {
     if (encrypting) encrypt();
     else decrypt();
     flushOutput();
-    return close(outputFd) != 0;
+    if (fsync(outputFd) != 0 || close(outputFd) != 0) return 1;
+    {
+        char directory[1024];
+        char *slash;
+        int fd;
+        strcpy(directory, outputName);
+        slash = strrchr(directory, '/');
+        if (slash) *slash = 0;
+        else strcpy(directory, ".");
+        fd = open(directory, O_RDONLY);
+        if (fd < 0 || fsync(fd) != 0) return 1;
+        close(fd);
+    }
+    return 0;
 }
