@@ -6,14 +6,17 @@
 # clock ticks that ends every run) and the processor time of sorvek and of
 # the tmux server that takes its output.
 #
-#     bench/display_cost.sh SORVEK [KIB [DISPLAYS]]
+#     bench/display_cost.sh SORVEK [KIB [DISPLAYS [RUNS]]]
 #
 # KIB is the plaintext size (default 1024), DISPLAYS a list of display
-# letters (default "P B S O K T").
+# letters (default "P B S O K T"), RUNS the runs of each display (default 1;
+# with more, in turns, the median of each figure is printed, and the wall
+# time as a ratio to the median of B's when B is among them).
 set -euo pipefail
 sorvek=$(realpath "$1")
 kib=${2:-1024}
 displays=${3:-"P B S O K T"}
+runs=${4:-1}
 keytext=$(realpath "$(dirname "$0")/../share/sorvek/keytext")
 
 work=$(mktemp -d)
@@ -30,8 +33,9 @@ awk -v n=$((kib * 1024)) 'BEGIN {
 cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now() { date +%s.%N; }
 
-printf '%-8s %10s %14s %12s\n' display "wall s" "sorvek cpu s" "tmux cpu s"
-for display in $displays; do
+# One run of a display: its wall time, sorvek's and tmux's processor time.
+runOnce() {
+    local display=$1
     rm -f "$work/cipher.txt" "$work/pid"
     cat > "$work/run.sh" <<EOF
 cd '$work'
@@ -62,13 +66,36 @@ EOF
     end=$(now)
     sorvekAfter=$(cpuTicks "$pid") serverAfter=$(cpuTicks "$server")
     hz=$(getconf CLK_TCK)
-    awk -v d="$display" -v w="$(echo "$end - $start - 8 / 18.2" | bc -l)" -v s=$((sorvekAfter - sorvekBefore)) \
+    awk -v w="$(echo "$end - $start - 8 / 18.2" | bc -l)" -v s=$((sorvekAfter - sorvekBefore)) \
         -v t=$((serverAfter - serverBefore)) -v hz="$hz" \
-        'BEGIN { printf "%-8s %10.2f %14.2f %12.2f\n", d, w, s / hz, t / hz }'
+        'BEGIN { printf "%.3f %.3f %.3f\n", w, s / hz, t / hz }' > "$work/result"
 
     # The key after the run (not for P), no overwriting, no rerun.
     [ "$display" = P ] || tm send-keys -t d Enter
     tm send-keys -t d Enter Enter
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
     tm kill-server 2>/dev/null || true
+}
+
+# The runs in turns (each display once, then again), so that a change of the
+# machine's load falls on all of them alike.
+declare -A results
+for ((run = 1; run <= runs; run++)); do
+    for display in $displays; do
+        runOnce "$display"
+        results[$display]+="$(cat "$work/result")"$'\n'
+    done
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '%-8s %10s %14s %12s %10s\n' display "wall s" "sorvek cpu s" "tmux cpu s" "wall / B"
+base=""
+case " $displays " in *" B "*) base=$(printf '%s' "${results[B]}" | awk '{ print $1 }' | median) ;; esac
+for display in $displays; do
+    wall=$(printf '%s' "${results[$display]}" | awk '{ print $1 }' | median)
+    cpu=$(printf '%s' "${results[$display]}" | awk '{ print $2 }' | median)
+    server=$(printf '%s' "${results[$display]}" | awk '{ print $3 }' | median)
+    ratio=-
+    [ -n "$base" ] && ratio=$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", w / b }')
+    printf '%-8s %10.2f %14.2f %12.2f %10s\n' "$display" "$wall" "$cpu" "$server" "$ratio"
 done

@@ -28,8 +28,9 @@ public:
     // end from outside is pending. The machine answers those itself. 0 (the
     // default): every poll comes here.
     virtual long quietPolls() const { return 0; }
-    // The flag that says an end from outside is pending, for a back end
-    // that takes such an end at a poll and answers quietPolls.
+    // The flag that says an end from outside is pending. A back end that
+    // answers quietPolls gives it (the machine asks quietPolls of no other),
+    // so that a pending end still reaches its next poll.
     virtual const volatile std::sig_atomic_t* endRequestFlag() const { return nullptr; }
     // Waits until a poll would find a key (true) or the milliseconds are
     // over (false), without using the processor meanwhile; the key stays

@@ -42,6 +42,7 @@ Display::Display() { setMode(0); }
 bool Display::setMode(int mode) {
     auto g = screenGeometry(mode);
     if (!g) return false;
+    settle();
     geometry_ = *g;
     cells_.assign(static_cast<std::size_t>(geometry_.columns * geometry_.rows), Cell{});
     pixels_.assign(static_cast<std::size_t>(geometry_.pixelWidth * geometry_.pixelHeight), 0);
@@ -51,6 +52,7 @@ bool Display::setMode(int mode) {
 }
 
 Cell Display::cell(int row, int column) const {
+    settle();
     if (row < 0 || row >= rows() || column < 0 || column >= columns()) return Cell{};
     return cells_[static_cast<std::size_t>(row * columns() + column)];
 }
@@ -68,12 +70,14 @@ void Display::put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void Display::clear(std::uint8_t attr) {
+    settle();
     std::fill(cells_.begin(), cells_.end(), Cell{' ', attr});
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     ++revision_;
 }
 
 void Display::scrollUp(int top, int bottom, std::uint8_t attr) {
+    settle();
     top = std::max(top, 0);
     bottom = std::min(bottom, rows() - 1);
     if (top > bottom) return;
@@ -100,18 +104,15 @@ void Display::scrollUp(int top, int bottom, std::uint8_t attr) {
 }
 
 int Display::pixel(int x, int y) const {
+    settle();
     if (x < 0 || y < 0 || x >= geometry_.pixelWidth || y >= geometry_.pixelHeight) return 0;
     return pixels_[static_cast<std::size_t>(y * geometry_.pixelWidth + x)];
 }
 
-void Display::setPixel(int x, int y, int color) {
-    if (x < 0 || y < 0 || x >= geometry_.pixelWidth || y >= geometry_.pixelHeight) return;
-    pixels_[static_cast<std::size_t>(y * geometry_.pixelWidth + x)] =
-        static_cast<std::uint8_t>(color % std::max(geometry_.colors, 1));
-    ++revision_;
-}
+int Display::wrappedColour(int color) const { return color % std::max(geometry_.colors, 1); }
 
 void Display::setCursor(int row, int column) {
+    settle();
     cursorRow_ = std::clamp(row, 0, rows() - 1);
     cursorColumn_ = std::clamp(column, 0, columns() - 1);
     ++revision_;

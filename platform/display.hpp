@@ -29,6 +29,17 @@ struct ScreenGeometry {
 // (3 to 6, 13 and above, negative).
 std::optional<ScreenGeometry> screenGeometry(int mode);
 
+// Drawing that a program has put off until someone looks: the display does
+// it first whenever it is read (a frame, a snapshot, a test), so that what
+// is seen is always what the program has printed.
+class PendingDrawing {
+public:
+    virtual void drawPending() = 0;
+
+protected:
+    ~PendingDrawing() = default;
+};
+
 class Display {
 public:
     Display();
@@ -43,6 +54,20 @@ public:
     // for a mode that does not exist.
     bool setMode(int mode);
 
+    // Drawing that waits: done before the cells, pixels or cursor are next
+    // read, or the mode changes, the screen is cleared or scrolled, the
+    // cursor is set; until then the revision counts it as a change.
+    // nullptr: none waits. The drawing is taken away before it is done, and
+    // may put cells and pixels and set the cursor.
+    void setPending(PendingDrawing* drawing) { pending_ = drawing; }
+    // Does what waits now.
+    void settle() const {
+        if (PendingDrawing* drawing = pending_) {
+            pending_ = nullptr;
+            drawing->drawPending();
+        }
+    }
+
     // Text grid, 0-based row and column; out-of-range access is ignored / blank.
     Cell cell(int row, int column) const;
     // Writes a cell. On a graphics screen the character occupies its cell:
@@ -56,12 +81,51 @@ public:
 
     // Pixel plane (graphics screens only); points outside are ignored / 0.
     int pixel(int x, int y) const;
-    void setPixel(int x, int y, int color);
+    // The whole plane, row after row of pixelWidth colours (drawing what
+    // waits first).
+    const std::uint8_t* pixels() const {
+        settle();
+        return pixels_.data();
+    }
+    // setPixel of each point, counted as one change; false when none was
+    // on the plane.
+    template <class Points>
+    bool setPixels(const Points& points, int color) {
+        if (color < 0 || color >= geometry_.colors) color = wrappedColour(color);
+        const auto width = static_cast<unsigned>(geometry_.pixelWidth),
+                   height = static_cast<unsigned>(geometry_.pixelHeight);
+        std::uint8_t* const plane = pixels_.data();
+        bool any = false;
+#pragma GCC unroll 8
+        for (const auto& [x, y] : points) {
+            if (static_cast<unsigned>(x) >= width || static_cast<unsigned>(y) >= height) continue;
+            plane[static_cast<std::size_t>(y) * width + static_cast<unsigned>(x)] =
+                static_cast<std::uint8_t>(color);
+            any = true;
+        }
+        if (any) ++revision_;
+        return any;
+    }
+    void setPixel(int x, int y, int color) {
+        if (x < 0 || y < 0 || x >= geometry_.pixelWidth || y >= geometry_.pixelHeight) return;
+        if (color < 0 || color >= geometry_.colors) color = wrappedColour(color);
+        pixels_[static_cast<std::size_t>(y * geometry_.pixelWidth + x)] =
+            static_cast<std::uint8_t>(color);
+        ++revision_;
+    }
 
     // Cursor: 0-based position, visibility and shape (scan lines of the cell,
-    // 0 = top, 7 = bottom on the 8-line cell of the text screen).
-    int cursorRow() const { return cursorRow_; }
-    int cursorColumn() const { return cursorColumn_; }
+    // 0 = top, 7 = bottom on the 8-line cell of the text screen). The
+    // drawing that waits may move the cursor: it is done before the
+    // position is read or set.
+    int cursorRow() const {
+        settle();
+        return cursorRow_;
+    }
+    int cursorColumn() const {
+        settle();
+        return cursorColumn_;
+    }
     void setCursor(int row, int column);
     bool cursorVisible() const { return cursorVisible_; }
     void setCursorVisible(bool visible);
@@ -70,9 +134,11 @@ public:
     void setCursorShape(int start, int end);
 
     // Grows on every change, so a back end knows whether to redraw.
-    std::uint64_t revision() const { return revision_; }
+    std::uint64_t revision() const { return revision_ + (pending_ ? 1 : 0); }
 
 private:
+    int wrappedColour(int color) const;
+
     ScreenGeometry geometry_;
     std::vector<Cell> cells_;
     std::vector<std::uint8_t> pixels_;
@@ -80,6 +146,7 @@ private:
     bool cursorVisible_ = true;
     int cursorStart_ = 6, cursorEnd_ = 7;
     std::uint64_t revision_ = 0;
+    mutable PendingDrawing* pending_ = nullptr;
 };
 
 }  // namespace pc

@@ -71,7 +71,8 @@ std::optional<KeyEvent> Machine::pollBackend() {
         return k;
     }
     std::optional<KeyEvent> k = backend_->pollKey(display_);
-    if (!k) quietPolls_ = backend_->quietPolls();
+    // Only a back end that says when an end is pending can answer quiet polls.
+    if (!k && endRequest_) quietPolls_ = backend_->quietPolls();
     return k;
 }
 
@@ -85,7 +86,7 @@ bool Machine::keyWaiting() {
         queued_.push_back(*k);
         return true;
     }
-    quietPolls_ = backend_->quietPolls();
+    if (endRequest_) quietPolls_ = backend_->quietPolls();
     return false;
 }
 

@@ -47,6 +47,19 @@ constexpr milliseconds frameInterval{16};
 // How long a terminal asked to grow to 80 x 25 may take to do it.
 constexpr milliseconds growWait{300};
 
+// The clock a poll reads: the same as Clock, kept by the system only at its
+// ticks (a few milliseconds, finer than every interval above) and so read
+// without the cost of a precise clock, once a character of a run.
+Clock::time_point roughlyNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    struct timespec ts;
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+#endif
+    return Clock::now();
+}
+
 // ---- State shared with the signal handlers -------------------------------
 
 struct termios savedTermios;
@@ -207,6 +220,8 @@ public:
     std::optional<KeyEvent> pollKey(const Display& display) override;
     void beforeClear(const Display& display) override { maybePresent(display); }
     void maybePresent(const Display& display) override;
+    // The same with the clock as read just now.
+    void maybePresent(const Display& display, Clock::time_point now);
     void present(const Display& display) override;
     void tone() override { writeRaw("\a", 1); }
     DateTime now() override;
@@ -510,7 +525,16 @@ void TerminalBackend::maybePresent(const Display& display) {
         return;
     }
     if (display.revision() == drawnRevision_ && !dirty_) return;
-    if (Clock::now() - lastDraw_ >= frameInterval) present(display);
+    if (roughlyNow() - lastDraw_ >= frameInterval) present(display);
+}
+
+void TerminalBackend::maybePresent(const Display& display, Clock::time_point now) {
+    if (resized) {
+        present(display);
+        return;
+    }
+    if (display.revision() == drawnRevision_ && !dirty_) return;
+    if (now - lastDraw_ >= frameInterval) present(display);
 }
 
 void TerminalBackend::readInput() {
@@ -531,9 +555,11 @@ void TerminalBackend::readInput() {
 // A poll sees typed keys only; the keys of a paste wait for a blocking read.
 std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
     takeEndRequest();
-    maybePresent(display);
-    if (auto k = decoder_.nextTyped()) return k;
-    const auto now = Clock::now();
+    // One reading of the clock for the frame and the keyboard.
+    const auto now = roughlyNow();
+    maybePresent(display, now);
+    if (!decoder_.holdsNothing())
+        if (auto k = decoder_.nextTyped()) return k;
     if (now - lastRead_ < pollInterval) return std::nullopt;
     lastRead_ = now;
     readInput();

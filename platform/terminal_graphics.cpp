@@ -32,6 +32,7 @@ int split(int origin, int band, int parts, int dot) { return origin + dot * band
 void composeBraille(const Display& display, TermFrame& frame) {
     const auto& g = display.geometry();
     const int width = g.pixelWidth, height = g.pixelHeight;
+    const std::uint8_t* const pixels = display.pixels();
     for (int tr = 0; tr < frame.rows; ++tr) {
         const int top = tr * g.cellHeight;
         for (int tc = 0; tc < frame.columns; ++tc) {
@@ -45,7 +46,7 @@ void composeBraille(const Display& display, TermFrame& frame) {
                     const int x1 = (tc * 2 + dx + 1) * width / (frame.columns * 2);
                     for (int y = y0; y < y1; ++y)
                         for (int x = x0; x < x1; ++x) {
-                            const int p = display.pixel(x, y);
+                            const int p = pixels[y * width + x];
                             if (p != 0) {
                                 dots |= 1u << (dy * 2 + dx);
                                 count.add(p);
@@ -66,6 +67,7 @@ void composeBraille(const Display& display, TermFrame& frame) {
 void composeHalfBlocks(const Display& display, TermFrame& frame) {
     const auto& g = display.geometry();
     const int width = g.pixelWidth, height = g.pixelHeight;
+    const std::uint8_t* const pixels = display.pixels();
     for (int tr = 0; tr < frame.rows; ++tr) {
         const int top = tr * g.cellHeight;
         for (int tc = 0; tc < frame.columns; ++tc) {
@@ -76,7 +78,7 @@ void composeHalfBlocks(const Display& display, TermFrame& frame) {
                 const int y0 = split(top, g.cellHeight, 2, h);
                 const int y1 = std::min(split(top, g.cellHeight, 2, h + 1), height);
                 for (int y = y0; y < y1; ++y)
-                    for (int x = x0; x < x1; ++x) count.add(display.pixel(x, y));
+                    for (int x = x0; x < x1; ++x) count.add(pixels[y * width + x]);
                 half[h] = count.best();
             }
             TermCell& cell = frame.at(tr, tc);

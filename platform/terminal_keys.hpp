@@ -30,6 +30,9 @@ public:
     std::optional<KeyEvent> nextTyped();
     // Whether nextTyped() would give a key (which stays queued).
     bool typedKeyReady();
+    // Nothing fed is left, decoded or not: next() and nextTyped() give
+    // nothing. A cheap test for a poll.
+    bool holdsNothing() const { return !ahead_ && buffer_.empty(); }
     // The buffer holds the start of a sequence (ESC, ESC [, part of a UTF-8
     // character, an 8-bit Alt key) that more bytes may complete, and only
     // time can tell. Not within a paste (its end marker will come), nor

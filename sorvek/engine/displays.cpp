@@ -1,5 +1,7 @@
 #include "sorvek/engine/displays.hpp"
 
+#include "sorvek/engine/quick_display.hpp"
+
 #include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
 
@@ -11,7 +13,6 @@ bool graphicsMode(int mode) { return mode >= 3 && mode <= 5; }
 
 void showCorrelation(Job& job) {
     JobState& s = job.state;
-    Console& console = job.services.console;
     const Real n = s.pairCount;
     const Real spreadX = Real(s.sumXX) * n - Real(s.sumX) * Real(s.sumX);
     const Real spreadY = Real(s.sumYY) * n - Real(s.sumY) * Real(s.sumY);
@@ -26,17 +27,8 @@ void showCorrelation(Job& job) {
     if (s.corrDenominator == 0) return;
     const Single r = static_cast<Single>(
         (Real(s.sumXY) * n - Real(s.sumX) * Real(s.sumY)) / Real(s.corrDenominator));
-    moveCursor(job, 15, 22);
-    job.attempt([&] {
-        console.printNumber(r, 7);
-        console.printText("      ");
-        console.printLineEnd();
-    });
-    moveCursor(job, 17, 13);
-    job.attempt([&] {
-        console.printNumber(s.pairCount, 7);
-        console.printLineEnd();
-    });
+    printLineAt(job, 15, 22, {formatNumber(r, 7), "      "});
+    printNumberAt(job, 17, 13, s.pairCount);
 }
 
 void handleKey(Job& job) {
@@ -94,27 +86,18 @@ void showCharacter(Job& job) {
     JobState& s = job.state;
     const int mode = s.displayMode.value();
 
-    if (s.polledKey.empty() && mode >= 2 && mode <= 4) {
-        moveCursor(job, 21, 23);
-        job.attempt([&] {
-            job.services.console.printNumber(s.plainCount, 7);
-            job.services.console.printLineEnd();
-        });
-    }
+    if (s.polledKey.empty() && mode >= 2 && mode <= 4)
+        printNumberAt(job, 21, 23, s.plainCount);
 
     job.line(9);
     if (mode == 2) {
-        moveCursor(job, 3, 1);
-        printLine(job, {s.keytext});
-        moveCursor(job, 15, 1);
-        printLine(job, {s.fontString});
+        printLineAt(job, 3, 1, {s.keytext});
+        printLineAt(job, 15, 1, {s.fontString});
     }
     if (mode == 4) {
         // keySum in three plots, 95, 128 and 64 points wide.
         const int k = s.keySum.value();
-        plotPoint(job, k % 95, k / 95);
-        plotPoint(job, (k & 127) + 109, k / 128);
-        plotPoint(job, (k & 63) + 251, k / 64);
+        plotPoints(job, {{k % 95, k / 95}, {(k & 127) + 109, k / 128}, {(k & 63) + 251, k / 64}});
     }
 
     job.line(10);
@@ -131,7 +114,8 @@ void showCharacter(Job& job) {
     }
 
     job.line(11);
-    if (mode == 5) {
+    // On plain integers when none of it can fail, else step by step.
+    if (mode == 5 && !timeKeyPoints(s, job.services.screens, s.keySum.value())) {
         // The key's symbol against four counters, and the sweep under them.
         Int16 k;
         job.attempt([&] { k = s.keySum % alphabetSymbols; });

@@ -2,6 +2,7 @@
 
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
+#include "sorvek/engine/quick_display.hpp"
 #include "sorvek/engine/quick_key_step.hpp"
 #include "sorvek/engine/remainders.hpp"
 
@@ -22,8 +23,7 @@ void showPlaintext(Job& job) {
     if (s.polledKey.empty() && mode == 1) return;
     if (s.polledKey.empty() && mode == 0) {
         job.attempt([&] {
-            const char echo = static_cast<char>(s.inCode.value());
-            job.services.console.printText(Bytes(1, echo));
+            job.services.console.printByte(static_cast<std::uint8_t>(s.inCode.value()));
         });
         return;
     }
@@ -54,6 +54,9 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     QuickValues values;
     bool fits = false;  // the values fit the quick key step
     bool ready = false;  // and the rest of the loop's values allow it
+    // The keystring and the fontstring hold glyphs only: the key steps write
+    // glyphs into the one and only reorder the other, so it stays true.
+    bool stringsAreGlyphs = false;
     std::span<const unsigned char> in;
     std::span<unsigned char> out;
     std::size_t taken = 0, written = 0;
@@ -66,6 +69,8 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     auto load = [&]() __attribute__((always_inline)) {
         sources = QuickSources::of(s, font);
         values = QuickValues::of(job, sources);
+        stringsAreGlyphs = s.displayMode.value() == 2 && Console::glyphsOnly(s.keytext) &&
+                           Console::glyphsOnly(s.fontString);
         fits = quickStepFits(values, sources);
         in = files.bufferedInput(fileNumber::input);
         out = toFile ? files.outputRoom(fileNumber::output) : std::span<unsigned char>{};
@@ -88,9 +93,10 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
                 (encrypting || (currentBank >= 1 && currentBank <= 4)) &&
                 !(s.polledKey.size() == 1 && s.polledKey[0] == escape);
     };
-    auto store = [&]() __attribute__((always_inline)) {
+    // Only what reads the fontstring needs it back in its field.
+    auto storeFields = [&](bool withFont) __attribute__((always_inline)) {
         values.storeTo(job);
-        sources.storeFont(s);
+        if (withFont) sources.storeFont(s);
         files.takeBufferedInput(fileNumber::input, taken);
         if (toFile) files.addToOutput(fileNumber::output, written);
         in = in.subspan(taken);
@@ -108,7 +114,17 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         s.plainTotal = plainTotal;
         s.cipherTotal = cipherTotal;
     };
+    auto store = [&]() __attribute__((always_inline)) { storeFields(true); };
+    // After the display of a character without a key, which reads the fields
+    // but changes none the loop holds: only the files' buffers may have been
+    // filled again (the out-in plot asks whether the input has ended).
+    auto reloadFiles = [&]() __attribute__((always_inline)) {
+        in = files.bufferedInput(fileNumber::input);
+        out = toFile ? files.outputRoom(fileNumber::output) : std::span<unsigned char>{};
+        if (sources.keyfile) values.keyfile = files.bufferedInput(fileNumber::keyfile);
+    };
 
+    Console::Group stringsDisplay;
     load();
     const int level = s.securityLevel.value();
     if (level < 1) return std::nullopt;
@@ -176,19 +192,53 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         }
         if (bankCode) continue;
 
-        // 7 and 8.
+        // 7 and 8: the pair's sums as recordPair adds them, single by single.
         if (s.screenMode.value() != 0) {
-            store();
-            recordPair(job);
+            const Single x = static_cast<Single>(inIndex), y = static_cast<Single>(outIndex);
+            s.pairCount += 1;
+            s.sumY += y;
+            s.sumX += x;
+            s.sumYY += y * y;
+            s.sumXX += x * x;
+            s.sumXY += x * y;
         }
         plainCount += 1;
         ++plainTotal;
         values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
         // A poll that reaches the back end may end the program (an end from
         // outside): what is done must be in the fields and the files then.
-        if (!sv.machine.nextPollQuiet()) store();
+        if (!sv.machine.nextPollQuiet()) storeFields(false);
         sv.console.pollKey(s.polledKey);
-        if (s.polledKey.empty() && s.displayMode.value() == 1) continue;
+        if (s.polledKey.empty()) {
+            const int mode = s.displayMode.value();
+            if (mode == 1) continue;
+            // The echo of the plaintext display reads no field and cannot
+            // fail: printed as the checked loop prints it (the poll at the
+            // next character draws the frame when one is due).
+            if (mode == 0) {
+                sv.console.printByte(static_cast<std::uint8_t>(inCode), true);
+                continue;
+            }
+            QuickCharacter character;
+            character.plainCount = plainCount;
+            character.keySum = values.keySum;
+            character.inIndex = inIndex;
+            character.outIndex = outIndex;
+            if (sources.font)
+                character.fontString = {reinterpret_cast<const char*>(sources.font), s.fontString.size()};
+            character.stringsAreGlyphs = stringsAreGlyphs;
+            character.inputKnown = taken < in.size();
+            character.inputAtEnd = character.inputKnown && in[taken] == 26;
+            character.strings = &stringsDisplay;
+            if (showCharacterQuickly(job, character)) continue;
+            // Without a key the display changes no field the loop holds;
+            // only the strings display reads the fontstring.
+            storeFields(mode == 2);
+            job.lineRan(8, 2);
+            showCharacter(job);
+            reloadFiles();
+            continue;
+        }
         store();
         job.lineRan(8, 2);
         showPlaintext(job);

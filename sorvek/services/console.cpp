@@ -1,5 +1,10 @@
 #include "sorvek/services/console.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
 namespace sorvek {
 
 namespace {
@@ -37,12 +42,275 @@ Console::Console(pc::Machine& machine) : machine_(machine) {
     cursorColumn_ = d.cursorColumn() + 1;
     startupCursorStart_ = d.cursorStart();
     startupCursorEnd_ = d.cursorEnd();
+    waitingDrawing_.console = this;
+    // Room for the longest text a display waits with (a keytext), so that
+    // waiting never allocates.
+    for (WaitingPrint& p : waiting_)
+        for (Bytes& g : p.glyphs) g.reserve(256);
 }
 
-int Console::width() const { return machine_.display().columns(); }
-int Console::height() const { return machine_.display().rows(); }
+Console::~Console() {
+    settle();
+    machine_.display().setPending(nullptr);
+}
 
-void Console::syncCursor() { machine_.display().setCursor(cursorRow_ - 1, cursorColumn_ - 1); }
+bool Console::glyphsOnly(std::string_view text) {
+    // Every byte that acts is below 32; most texts have none below 32.
+    unsigned char least = 255;
+    for (const char c : text) least = std::min(least, static_cast<unsigned char>(c));
+    if (least >= 32) return true;
+    for (const char c : text)
+        if (actsOnTheConsole(static_cast<std::uint8_t>(c))) return false;
+    return true;
+}
+
+bool Console::place(int row, int column, const int* lengths, int count, Placement& placed) const {
+    const int w = width(), last = lastScrollRow();
+    // As the printing rules go: a wrap check per item, then the line end.
+    // The statement stays in place when every glyph and the line end keep
+    // above the last row that scrolls, where they would move the rows.
+    placed.count = 0;
+    int r = row, c = column;
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[i];
+        if (length == 0) continue;
+        if (length <= w && c + length - 1 > w) {
+            if (r >= last) return false;
+            ++r;
+            c = 1;
+        }
+        const int first = (r - 1) * w + (c - 1), end = first + length;
+        if ((end - 1) / w + 1 >= last) return false;
+        placed.first[placed.count] = first;
+        placed.length[placed.count++] = length;
+        r = end / w + 1;
+        c = end % w + 1;
+    }
+    if (r >= last) return false;
+    placed.endRow = r + 1;
+    return true;
+}
+
+Console::WaitingPrint* Console::waitingFor(int row, int column, const Placement& placed) {
+    // A waiting statement at this place whose cells all lie within the new
+    // one's is replaced, as the new one would cover it; else the new one
+    // takes a free slot.
+    auto covers = [&](const WaitingPrint& old) {
+        for (int i = 0; i < old.placed.count; ++i) {
+            const int from = old.placed.first[i], to = from + old.placed.length[i];
+            bool inside = false;
+            for (int j = 0; j < placed.count && !inside; ++j)
+                inside = placed.first[j] <= from && to <= placed.first[j] + placed.length[j];
+            if (!inside) return false;
+        }
+        return true;
+    };
+    for (WaitingPrint& p : waiting_)
+        if (p.order != 0 && p.row == row && p.column == column && covers(p)) return &p;
+    for (WaitingPrint& p : waiting_)
+        if (p.order == 0) return &p;
+    drawWaiting();
+    return &waiting_[0];
+}
+
+void Console::wait(WaitingPrint& slot, int row, int column, const Placement& placed) {
+    const int w = width();
+    ++layout_;
+    slot.order = ++waitingOrder_;
+    slot.row = row;
+    slot.column = column;
+    slot.attribute = attribute_;
+    slot.placed = placed;
+    for (int i = 0; i < placed.count; ++i)
+        for (int k = placed.first[i] / w; k <= (placed.first[i] + placed.length[i] - 1) / w; ++k)
+            waitingRows_ |= 1u << k;
+    // The line end, and the cursor where the statement leaves it.
+    cursorRow_ = placed.endRow;
+    cursorColumn_ = 1;
+    pendingWrap_ = false;
+    cursorOwed_ = true;
+    owedRow_ = placed.endRow;
+    machine_.display().setPending(&waitingDrawing_);
+    machine_.touch();
+}
+
+bool Console::printAgain(int row, int column, std::string_view glyphs) {
+    // A text again where one as long waits: the same cells, the same cursor.
+    for (WaitingPrint& p : waiting_) {
+        if (p.order == 0 || p.number || p.row != row || p.column != column ||
+            p.placed.count != 1 || p.glyphs[0].size() != glyphs.size())
+            continue;
+        printGlyphsAgain(p, glyphs);
+        if (row <= rowsWithHints) glyphsOnRow_[row - 1] = {&p, column, glyphs.size(), layout_};
+        return true;
+    }
+    return false;
+}
+
+void Console::printGlyphsAtOnce(int row, int column, std::string_view glyphs) {
+    if (row < 1 || row > height() || column < 1 || column > width())
+        raiseError(err::illegalFunctionCall);
+    if (!printAgain(row, column, glyphs)) printAt(row, column, {glyphs});
+}
+
+void Console::printAt(int row, int column, std::initializer_list<std::string_view> items) {
+    if (row < 1 || row > height() || column < 1 || column > width())
+        raiseError(err::illegalFunctionCall);
+    if (items.size() == 1 && glyphsOnly(*items.begin()) && printAgain(row, column, *items.begin()))
+        return;
+    int lengths[2] = {};
+    bool glyphs = items.size() <= 2;
+    int n = 0;
+    for (const std::string_view item : items) {
+        if (!glyphs) break;
+        glyphs = glyphsOnly(item);
+        lengths[n++] = static_cast<int>(item.size());
+    }
+    Placement placed;
+    if (!glyphs || !place(row, column, lengths, n, placed) || placed.count == 0) {
+        setCursor(Int16(static_cast<std::int16_t>(row)), Int16(static_cast<std::int16_t>(column)));
+        for (const std::string_view item : items) printText(Bytes(item));
+        printLineEnd();
+        return;
+    }
+    WaitingPrint& slot = *waitingFor(row, column, placed);
+    slot.number = false;
+    int i = 0, j = 0;
+    for (const std::string_view item : items)
+        if (lengths[j++] != 0) slot.glyphs[i++].assign(item);
+    wait(slot, row, column, placed);
+    if (row <= rowsWithHints && placed.count == 1)
+        glyphsOnRow_[row - 1] = {&slot, column, slot.glyphs[0].size(), layout_};
+}
+
+int Console::wholeNumberLength(Real value, int digits) {
+    const Real magnitude = value < 0 ? -value : value;
+    if (digits < 1 || digits > 15 || !(magnitude < 1e15L)) return 0;
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<Real>(whole) != magnitude) return 0;
+    const int count = digitCount(whole);
+    return count <= digits ? count + 2 : 0;
+}
+
+void Console::printNumberAt(int row, int column, Real value, int digits) {
+    if (row < 1 || row > height() || column < 1 || column > width())
+        raiseError(err::illegalFunctionCall);
+    const int length = wholeNumberLength(value, digits);
+    if (again_ && again_->order != 0 && again_->row == row && again_->column == column &&
+        printNumberAgain(*again_, value, digits, length)) {
+        againLayout_ = layout_;  // it waits still
+        return;
+    }
+    Placement placed;
+    if (length == 0 || !place(row, column, &length, 1, placed)) {
+        printAt(row, column, {formatNumber(value, digits)});
+        return;
+    }
+    WaitingPrint& slot = *waitingFor(row, column, placed);
+    slot.number = true;
+    slot.isSingle = false;
+    slot.value = value;
+    slot.digits = digits;
+    wait(slot, row, column, placed);
+    again_ = &slot;
+    againLayout_ = layout_;
+}
+
+void Console::printNumberAtOnce(int row, int column, Single value) {
+    printNumberAt(row, column, Real(value), 7);
+}
+
+void Console::printGroupAtOnce(Group& group, int row, int column, Single value,
+                               PlacedGlyphs first, PlacedGlyphs second) {
+    group.layout_ = 0;
+    printNumberAt(row, column, value);
+    printGlyphsAt(first.row, first.column, first.glyphs);
+    printGlyphsAt(second.row, second.column, second.glyphs);
+    // Kept when every statement waits where a print again finds it.
+    if (againLayout_ != layout_ || again_->row != row || again_->column != column ||
+        !again_->number || row >= lastScrollRow() - 1)
+        return;
+    int endRow = row + 1;
+    bool moves = false;
+    const PlacedGlyphs texts[] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const PlacedGlyphs& t = texts[i];
+        if (t.row < 1 || t.row > rowsWithHints) return;
+        const GlyphsHint& h = glyphsOnRow_[t.row - 1];
+        if (h.layout != layout_ || h.column != t.column || h.length != t.glyphs.size()) return;
+        group.text_[i] = h.slot;
+        group.glyphs_[i] = h.slot->glyphs[0].data();
+        group.row_[i] = t.row;
+        group.column_[i] = t.column;
+        group.length_[i] = t.glyphs.size();
+        moves = moves || h.slot->placed.endRow != endRow;
+        endRow = h.slot->placed.endRow;
+    }
+    // Two texts in one slot: the second covered the first.
+    if (group.text_[0] == group.text_[1]) return;
+    group.number_ = again_;
+    group.numberRow_ = row;
+    group.numberColumn_ = column;
+    group.longest_ = width() - column;
+    group.endRow_ = endRow;
+    group.movesCursor_ = moves;
+    group.layout_ = layout_;
+}
+
+bool Console::printNumberAgain(WaitingPrint& waiting, Real value, int digits, int length) {
+    // On its row, short of the last column (where the cursor would go on a
+    // row) and at least as long, the number covers the one that waits, and
+    // leaves the cursor where that one left it.
+    if (!waiting.number || length == 0 || length < waiting.placed.length[0] ||
+        waiting.row >= lastScrollRow() - 1 || waiting.column + length - 1 >= width())
+        return false;
+    waiting.order = ++waitingOrder_;
+    waiting.attribute = attribute_;
+    waiting.isSingle = false;
+    waiting.value = value;
+    waiting.digits = digits;
+    waiting.placed.length[0] = length;
+    leaveCursorAt(waiting.row + 1);
+    // Nothing new is drawn yet: the next look at the display draws it.
+    return true;
+}
+
+void Console::drawWaiting() {
+    if (waitingRows_ == 0) return;
+    waitingRows_ = 0;
+    ++layout_;
+    pc::Display& display = machine_.display();
+    display.setPending(nullptr);
+    const int w = width();
+    // In the order they were printed: a later one covers an earlier one.
+    for (;;) {
+        WaitingPrint* next = nullptr;
+        for (WaitingPrint& p : waiting_)
+            if (p.order != 0 && (!next || p.order < next->order)) next = &p;
+        if (!next) break;
+        if (next->number)
+            next->glyphs[0].assign(
+                formatNumber(next->isSingle ? Real(next->single) : next->value, next->digits));
+        for (int i = 0; i < next->placed.count; ++i) {
+            int cell = next->placed.first[i];
+            for (const char g : next->glyphs[i]) {
+                display.put(cell / w, cell % w, static_cast<std::uint8_t>(g), next->attribute);
+                ++cell;
+            }
+        }
+        next->order = 0;
+    }
+    if (cursorOwed_) {
+        cursorOwed_ = false;
+        display.setCursor(owedRow_ - 1, 0);
+    }
+}
+
+
+void Console::syncCursor() {
+    cursorOwed_ = false;
+    machine_.display().setCursor(cursorRow_ - 1, cursorColumn_ - 1);
+}
 
 void Console::clearScreen() {
     machine_.clearScreen(attribute_);
@@ -111,6 +379,7 @@ void Console::lineEnd() {
 }
 
 void Console::writeGlyph(std::uint8_t byte, bool lastOfCall) {
+    settle();
     if (pendingWrap_) {
         pendingWrap_ = false;
         scrollRegion();
@@ -259,6 +528,7 @@ void Console::eraseBack() {
         --cursorRow_;
         cursorColumn_ = width();
     }
+    settle();
     machine_.display().put(cursorRow_ - 1, cursorColumn_ - 1, ' ', attribute_);
     syncCursor();
     machine_.touch();

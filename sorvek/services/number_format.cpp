@@ -309,6 +309,30 @@ Bytes formatNumber(Real x, int digits) {
     if (std::isinf(x)) return x < 0 ? "-INF " : " INF ";
     int n = digits < 1 ? 1 : (digits > maxDigits ? maxDigits : digits);
 
+    // A whole number of at most n digits is its digits, as the layout below
+    // gives it: nothing to round. (The counters of a run are printed so.)
+    constexpr long long limits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                    100000000, 1000000000, 10000000000, 100000000000,
+                                    1000000000000, 10000000000000, 100000000000000,
+                                    1000000000000000};
+    if (n < 16 && std::fabs(x) < static_cast<Real>(limits[n])) {
+        const auto whole = static_cast<long long>(std::fabs(x));
+        if (static_cast<Real>(whole) == std::fabs(x)) {
+            char text[20];
+            int at = sizeof text;
+            text[--at] = ' ';
+            if (whole < 4294967296LL) {
+                for (auto v = static_cast<std::uint32_t>(whole); v != 0; v /= 10)
+                    text[--at] = static_cast<char>('0' + v % 10);
+            } else {
+                for (long long v = whole; v != 0; v /= 10)
+                    text[--at] = static_cast<char>('0' + v % 10);
+            }
+            text[--at] = x < 0 ? '-' : ' ';
+            return Bytes(text + at, sizeof text - static_cast<std::size_t>(at));
+        }
+    }
+
     Leading lead = leadingDigits(std::fabs(x), n + 1);
     char* d = lead.digits;
     int e = lead.exponent;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,29 @@ TEST(NumberFormat, AgreesWithTheLibraryAwayFromTies) {
             EXPECT_EQ(formatNumber(-v, n)[0], '-');
         }
     }
+}
+
+// Whole numbers of up to N digits print as their digits; one more digit
+// takes the exponent form (N = 7) or rounds (N = 15 above 10^15 - 1).
+TEST(NumberFormat, WholeNumbersUpToNDigitsAreTheirDigits) {
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const long long small = static_cast<long long>(random() % 10000000);
+        const long long large = static_cast<long long>(random() % 1000000000000000ULL);
+        for (const long long v : {small, -small, large, -large}) {
+            const int n = (v == small || v == -small) ? 7 : 15;
+            if (v == 0) continue;
+            const std::string digits = std::to_string(v < 0 ? -v : v);
+            ASSERT_EQ(formatNumber(static_cast<Real>(v), n), (v < 0 ? "-" : " ") + digits + " ")
+                << v;
+        }
+    }
+    EXPECT_EQ(formatNumber(9999999, 7), " 9999999 ");
+    EXPECT_EQ(formatNumber(10000000, 7), " 1E+7 ");
+    EXPECT_EQ(formatNumber(-12345678, 7), "-1.234568E+7 ");
+    EXPECT_EQ(formatNumber(999999999999999.0L, 15), " 999999999999999 ");
+    EXPECT_EQ(formatNumber(1000000000000000.0L, 15), " 1E+15 ");
+    EXPECT_EQ(formatNumber(16777216.0f, 7), " 1.677722E+7 ");
 }
 
 TEST(NumberFormat, NumberToTextDropsTheTrailingBlank) {

@@ -20,15 +20,16 @@ void Screens::selectScreen(Int16 screen) {
 }
 
 void Screens::setPoint(Real x, Real y) {
-    pc::Machine& machine = console_.machine();
-    pc::Display& display = machine.display();
+    const pc::Display& display = console_.machine().display();
     if (!display.graphics()) return;
     const pc::ScreenGeometry& g = display.geometry();
     // nearbyint rounds in the current mode: to nearest, ties to even.
     const Real rx = std::nearbyint(x), ry = std::nearbyint(y);
     if (!(rx >= 0 && rx < g.pixelWidth && ry >= 0 && ry < g.pixelHeight)) return;
-    display.setPixel(static_cast<int>(rx), static_cast<int>(ry), g.colors - 1);
-    machine.touch();
+    setPoint(static_cast<int>(rx), static_cast<int>(ry));
 }
+
+void Screens::setPoint(int x, int y) { setPoints({{x, y}}); }
+
 
 }  // namespace sorvek

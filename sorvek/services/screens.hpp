@@ -1,6 +1,13 @@
 // The screens: the text screen and the graphics screens of the plots, and
 // their points.
 #pragma once
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/numbers.hpp"
 
@@ -14,10 +21,47 @@ public:
     void selectScreen(Int16 screen);
     // Rounded (ties to even), set in the default drawing colour; outside: ignored.
     void setPoint(Real x, Real y);
+    // The same for a point whose coordinates are whole: nothing to round.
+    void setPoint(int x, int y);
+    // setPoint of each; the display is told of them once.
+    void setPoints(std::initializer_list<std::pair<int, int>> points) { setEach(points); }
+    template <std::size_t n>
+    void setPoints(const std::array<std::pair<int, int>, n>& points) {
+        setEach(points);
+    }
+    // The same without telling the back end of them, for a loop that polls
+    // next: the poll draws the frame when one is due.
+    template <class Points>
+    void setPointsBeforePoll(const Points& points) {
+        setEach(points, false);
+    }
+    void setPointsBeforePoll(std::initializer_list<std::pair<int, int>> points) {
+        setEach(points, false);
+    }
     int active() const;
     int startupMode() const { return startupMode_; }
 
 private:
+    template <class Points>
+    void setEach(const Points& points, bool touch = true) {
+        pc::Machine& machine = console_.machine();
+        pc::Display& display = machine.display();
+        if (!display.graphics()) return;
+        const pc::ScreenGeometry& g = display.geometry();
+        // Glyphs still to be drawn, printed before these points, would clear
+        // a point in their cells: drawn first when a point falls on their rows.
+        if (const std::uint32_t rows = console_.waitingRows()) {
+            const int top = std::countr_zero(rows) * g.cellHeight,
+                      bottom = (32 - std::countl_zero(rows)) * g.cellHeight;
+            for (const auto& [x, y] : points)
+                if (y >= top && y < bottom) {
+                    console_.settle();
+                    break;
+                }
+        }
+        if (display.setPixels(points, g.colors - 1) && touch) machine.touch();
+    }
+
     Console& console_;
     int startupMode_;
 };

@@ -1,0 +1,121 @@
+// The displays of a run on plain integers: what the cipher loop does for a
+// character during which no key was polled, inlined in the loop, and the
+// time-key points that showCharacter shares.
+#pragma once
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "sorvek/job/job.hpp"
+
+namespace sorvek {
+
+// Line 11 on plain integers, with keySum as `keySum`, when its values show
+// that none of its operations can fail: each counter below 32767 (so adding
+// 1 cannot pass it), the width of the sweep from 1 up, sweepX below 32767
+// and keySum not negative. Then true, with the fields and the five points as
+// the checked way leaves them (its operations are not counted: the line that
+// follows begins before anything could fail); false, with nothing changed,
+// when the checked way has to do it. `beforePoll`: the caller polls next
+// (the points need not tell the back end).
+[[gnu::always_inline]] inline bool timeKeyPoints(JobState& s, Screens& screens, int keySum,
+                                                 bool beforePoll = false) {
+    const int c95 = s.tkCounter95.value(), c81 = s.tkCounter81.value(),
+              c69 = s.tkCounter69.value(), c59 = s.tkCounter59.value();
+    const int sweepX = s.sweepX.value();
+    const int width = s.plotWidth.value() - s.sweepTrim.value();
+    if (c95 == 32767 || c81 == 32767 || c69 == 32767 || c59 == 32767 || sweepX == 32767 ||
+        width < 1 || width > 32767 || keySum < 0)
+        return false;
+    // The remainder of a counter one past its last place: most often the
+    // next place, or 0 after the last one; else a division.
+    auto nextOf = [](int counter, int modulus) __attribute__((always_inline)) {
+        const int next = counter + 1;
+        if (static_cast<unsigned>(next) < static_cast<unsigned>(modulus)) return next;
+        return next == modulus ? 0 : next % modulus;
+    };
+    const int k = static_cast<int>(static_cast<unsigned>(keySum) % 95u);
+    const int at95 = nextOf(c95, 95), at81 = nextOf(c81, 81), at69 = nextOf(c69, 69),
+              at59 = nextOf(c59, 59);
+    s.tkCounter95 = i16(at95);
+    s.tkCounter81 = i16(at81);
+    s.tkCounter69 = i16(at69);
+    s.tkCounter59 = i16(at59);
+    const int sweep = sweepX + 1;
+    const int laps = static_cast<unsigned>(sweep) < static_cast<unsigned>(width) ? 0
+                     : sweep == width                                           ? 1
+                                                                                : sweep / width;
+    const int count = s.sweepCount.value() + laps;
+    s.sweepCount = i16(count < 32767 ? count : 32767);
+    const int x = nextOf(sweepX, width);
+    s.sweepX = i16(x);
+    const std::array<std::pair<int, int>, 5> points{
+        {{at95, k}, {at81 + 99, k}, {at69 + 184, k}, {at59 + 257, k}, {x, k + 96}}};
+    if (beforePoll)
+        screens.setPointsBeforePoll(points);
+    else
+        screens.setPoints(points);
+    return true;
+}
+
+// What the cipher loop holds in its registers of the fields the display of
+// a character reads, and what it knows of the input.
+struct QuickCharacter {
+    Single plainCount = 0;
+    int keySum = 0, inIndex = 0, outIndex = 0;
+    std::string_view fontString;
+    bool stringsAreGlyphs = false;  // keytext and fontString hold glyphs only
+    bool inputKnown = false;  // the next byte of the input file is buffered...
+    bool inputAtEnd = false;  // ... and is a 26
+    Console::Group* strings = nullptr;  // the prints of the strings display, kept by the loop
+};
+
+// showCharacter for a character during which no key was polled, with what
+// the loop holds in place of those fields, when every operation of it can be
+// seen not to fail and none reaches the trap: the same prints and points,
+// and the same fields. Then true; false, with nothing done, when
+// showCharacter has to do it.
+// Inlined in the cipher loop, which passes what its registers hold. The
+// loop polls at every character, and a poll draws a frame when one is due:
+// the points do not tell the back end themselves (the prints wait anyway).
+[[gnu::always_inline]] inline bool showCharacterQuickly(Job& job, const QuickCharacter& c) {
+    JobState& s = job.state;
+    Console& console = job.services.console;
+    Screens& screens = job.services.screens;
+    const int mode = s.displayMode.value();
+    // The places printed at are on the screen (25 rows, 40 columns at least).
+    if (mode < 2 || mode > 5 || !s.polledKey.empty() || console.height() < 25 ||
+        console.width() < 40)
+        return false;
+    if (mode == 3) {
+        // The coefficient goes the checked way; so does a question to the
+        // input the loop cannot answer (its buffer is empty).
+        const bool byFile = !s.inFileName.empty();
+        if (s.pairCount > 1 && (s.continuousCorr.value() != 0 || (byFile && !c.inputKnown) ||
+                                (byFile && c.inputAtEnd)))
+            return false;
+    }
+    if (mode == 2 && !c.stringsAreGlyphs) return false;
+    // The time-key points come alone; they change nothing when they cannot
+    // be done so.
+    if (mode == 5) return timeKeyPoints(s, screens, c.keySum, true);
+
+    if (mode == 2) {
+        // The count, then the strings.
+        console.printGroupAt(*c.strings, 21, 23, c.plainCount, {3, 1, s.keytext},
+                             {15, 1, c.fontString});
+        return true;
+    }
+    if (mode <= 4) console.printNumberAt(21, 23, c.plainCount);
+    if (mode == 4) {
+        // keySum is 0 to 8191 after a step.
+        const auto k = static_cast<unsigned>(c.keySum);
+        const auto at = [](unsigned v) { return static_cast<int>(v); };
+        screens.setPointsBeforePoll(std::array<std::pair<int, int>, 3>{
+            {{at(k % 95), at(k / 95)}, {at((k & 127) + 109), at(k / 128)}, {at((k & 63) + 251), at(k / 64)}}});
+    }
+    if (mode == 3) screens.setPointsBeforePoll({{1 + c.inIndex, 1 + c.outIndex}});
+    return true;
+}
+
+}  // namespace sorvek
