@@ -106,6 +106,18 @@ public:
         if (any) ++revision_;
         return any;
     }
+    // The same for points the caller knows lie on the plane, with a colour
+    // of the screen's: nothing is checked.
+    template <class Points>
+    void setPixelsOnPlane(const Points& points, int color) {
+        const auto width = static_cast<std::size_t>(geometry_.pixelWidth);
+        std::uint8_t* const plane = pixels_.data();
+#pragma GCC unroll 8
+        for (const auto& [x, y] : points)
+            plane[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(color);
+        ++revision_;
+    }
     void setPixel(int x, int y, int color) {
         if (x < 0 || y < 0 || x >= geometry_.pixelWidth || y >= geometry_.pixelHeight) return;
         if (color < 0 || color >= geometry_.colors) color = wrappedColour(color);

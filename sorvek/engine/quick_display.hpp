@@ -2,6 +2,7 @@
 // character during which no key was polled, inlined in the loop, and the
 // time-key points that showCharacter shares.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,12 @@ namespace sorvek {
     s.sweepX = i16(x);
     const std::array<std::pair<int, int>, 5> points{
         {{at95, k}, {at81 + 99, k}, {at69 + 184, k}, {at59 + 257, k}, {x, k + 96}}};
-    if (beforePoll)
+    // Each place is below its counter's modulus, or the sweep's width, when
+    // none is negative: the points then lie within the first 316 columns
+    // (or the sweep's) and 191 rows.
+    if (beforePoll && (at95 | at81 | at69 | at59 | x) >= 0)
+        screens.setPointsWithinBeforePoll(points, std::max(at59 + 257, x), k + 96);
+    else if (beforePoll)
         screens.setPointsBeforePoll(points);
     else
         screens.setPoints(points);
@@ -111,8 +117,12 @@ struct QuickCharacter {
         // keySum is 0 to 8191 after a step.
         const auto k = static_cast<unsigned>(c.keySum);
         const auto at = [](unsigned v) { return static_cast<int>(v); };
-        screens.setPointsBeforePoll(std::array<std::pair<int, int>, 3>{
-            {{at(k % 95), at(k / 95)}, {at((k & 127) + 109), at(k / 128)}, {at((k & 63) + 251), at(k / 64)}}});
+        // Within the first 315 columns, and as many rows as k / 64 + 1.
+        screens.setPointsWithinBeforePoll(
+            std::array<std::pair<int, int>, 3>{{{at(k % 95), at(k / 95)},
+                                                {at((k & 127) + 109), at(k / 128)},
+                                                {at((k & 63) + 251), at(k / 64)}}},
+            314, k / 64 > 32767 ? -1 : at(k / 64));
     }
     if (mode == 3) screens.setPointsBeforePoll({{1 + c.inIndex, 1 + c.outIndex}});
     return true;

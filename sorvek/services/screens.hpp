@@ -38,12 +38,19 @@ public:
     void setPointsBeforePoll(std::initializer_list<std::pair<int, int>> points) {
         setEach(points, false);
     }
+    // setPointsBeforePoll of points the caller knows to lie from (0, 0) to
+    // (maxX, maxY): on a plane that holds that box, set without a check each.
+    template <class Points>
+    void setPointsWithinBeforePoll(const Points& points, int maxX, int maxY) {
+        setEach(points, false, maxX, maxY);
+    }
     int active() const;
     int startupMode() const { return startupMode_; }
 
 private:
     template <class Points>
-    void setEach(const Points& points, bool touch = true) {
+    [[gnu::always_inline]] void setEach(const Points& points, bool touch = true, int maxX = -1,
+                                        int maxY = -1) {
         pc::Machine& machine = console_.machine();
         pc::Display& display = machine.display();
         if (!display.graphics()) return;
@@ -58,6 +65,11 @@ private:
                     console_.settle();
                     break;
                 }
+        }
+        if (maxX >= 0 && maxX < g.pixelWidth && maxY >= 0 && maxY < g.pixelHeight) {
+            display.setPixelsOnPlane(points, g.colors - 1);
+            if (touch) machine.touch();
+            return;
         }
         if (display.setPixels(points, g.colors - 1) && touch) machine.touch();
     }
