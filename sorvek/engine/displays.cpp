@@ -73,13 +73,7 @@ void recordPair(Job& job) {
     JobState& s = job.state;
     job.line(7);
     if (s.screenMode.value() == 0) return;
-    const Single x = s.inIndex.value(), y = s.outIndex.value();
-    s.pairCount += 1;
-    s.sumY += y;
-    s.sumX += x;
-    s.sumYY += y * y;
-    s.sumXX += x * x;
-    s.sumXY += x * y;
+    addPair(s, s.inIndex.value(), s.outIndex.value());
 }
 
 void showCharacter(Job& job) {

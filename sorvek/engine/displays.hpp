@@ -8,6 +8,15 @@ namespace sorvek {
 // Line 7. Once a graphics screen was used in the job, adds the pair
 // (inIndex, outIndex) of the character's last symbol to the sums.
 void recordPair(Job& job);
+// The sums of recordPair, single by single in its order, for the pair (x, y).
+inline void addPair(JobState& s, Single x, Single y) {
+    s.pairCount += 1;
+    s.sumY += y;
+    s.sumX += x;
+    s.sumYY += y * y;
+    s.sumXX += x * x;
+    s.sumXY += x * y;
+}
 
 // Lines 8 to 12. The character's display, then the polled key.
 void showCharacter(Job& job);

@@ -193,15 +193,8 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         if (bankCode) continue;
 
         // 7 and 8: the pair's sums as recordPair adds them, single by single.
-        if (s.screenMode.value() != 0) {
-            const Single x = static_cast<Single>(inIndex), y = static_cast<Single>(outIndex);
-            s.pairCount += 1;
-            s.sumY += y;
-            s.sumX += x;
-            s.sumYY += y * y;
-            s.sumXX += x * x;
-            s.sumXY += x * y;
-        }
+        if (s.screenMode.value() != 0)
+            addPair(s, static_cast<Single>(inIndex), static_cast<Single>(outIndex));
         plainCount += 1;
         ++plainTotal;
         values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
