@@ -216,8 +216,11 @@ int Number(const CommandLine& line, std::ostream& err) {
         mapFile.Abandon();
         failure = error;
     }
-    for (const std::string& error : ErrorList(*job))
-        err << error << '\n';
+    // In one piece: a standard error without a buffer would take a write
+    // for every part of every line.
+    std::string list;
+    AppendErrorList(*job, list);
+    err.write(list.data(), static_cast<std::streamsize>(list.size()));
     if (failure) {
         err << "numberer: " << failure->words << '\n';
         return statusFileFailure;

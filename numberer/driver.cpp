@@ -101,8 +101,7 @@ int RunNumberer(pc::Machine& machine, std::string& errorList) {
         console.GotoXY(1, 24);
         status = error.number;
     }
-    for (const std::string& line : ErrorList(*job))
-        errorList += line + "\n";
+    AppendErrorList(*job, errorList);
     console.Beep();
     console.Touch();
     return status;

@@ -1,6 +1,9 @@
 #include "numberer/job.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -13,13 +16,46 @@ constexpr std::size_t fileSlots = 1 + inputLevels;
 
 }  // namespace
 
-std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
-    for (int i = table.count - 1; i >= 0; --i) {
-        const Symbol& entry = table.entries[static_cast<std::size_t>(i)];
-        if (entry.length == name.size() && std::memcmp(entry.name.data(), name.data(), name.size()) == 0)
-            return entry.number;
+std::size_t SymbolTable::Hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
+Symbol& SymbolTable::Append(std::string_view name, std::int32_t number) {
+    name = name.substr(0, maxTextLength);
+    const std::uint8_t index = count++;
+    Symbol& entry = entries[index];
+    std::copy(name.begin(), name.end(), entry.name.begin());
+    entry.length = static_cast<std::uint8_t>(name.size());
+    entry.number = number;
+    // The newest entry of a name takes its slot.
+    for (std::size_t slot = Hash(name);; ++slot) {
+        std::uint8_t& held = slots_[slot & (slotCount - 1)];
+        if (held == 0 || entries[held - 1u].Name() == name) {
+            held = static_cast<std::uint8_t>(index + 1);
+            return entry;
+        }
     }
-    return 0;
+}
+
+const Symbol* SymbolTable::Find(std::string_view name) const {
+    if (count == 0)
+        return nullptr;
+    for (std::size_t slot = Hash(name);; ++slot) {
+        const std::uint8_t held = slots_[slot & (slotCount - 1)];
+        if (held == 0)
+            return nullptr;
+        const Symbol& entry = entries[held - 1u];
+        if (entry.Name() == name)
+            return &entry;
+    }
+}
+
+std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
+    const Symbol* entry = table.Find(name);
+    return entry ? entry->number : 0;
 }
 
 Job::Job(Console* console, std::unique_ptr<unsigned char[]> buffers)
@@ -46,26 +82,53 @@ std::unique_ptr<Job> CreateJobOn(Console* console) {
 std::unique_ptr<Job> CreateJob(Console& console) { return CreateJobOn(&console); }
 std::unique_ptr<Job> CreateJob() { return CreateJobOn(nullptr); }
 
+namespace {
+
+constexpr std::array<std::string_view, 5> passMessages{
+    "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
+    "Symbol Table Overflow"};
+
+// The message as a text that outlives the report, kept once.
+std::string_view Kept(Job& job, std::string_view message) {
+    for (const std::string_view known : passMessages)
+        if (known == message)
+            return known;
+    for (const std::string& other : job.otherMessages)
+        if (other == message)
+            return other;
+    return job.otherMessages.emplace_back(message);
+}
+
+}  // namespace
+
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
 
+    const std::string_view kept = Kept(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
         // The same report of pass 1 at this line, if any, is now repeated.
+        // Pass 2 reads its lines in order, so the search goes on from where
+        // the last one ended.
         const auto first = job.errors.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
-        auto at = std::lower_bound(
-            first, last, sequence,
-            [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+        auto at = first + static_cast<std::ptrdiff_t>(std::min(job.repeatCursor, job.firstPassErrors));
+        if (at != first && (at - 1)->sequence >= sequence)
+            at = std::lower_bound(
+                first, last, sequence,
+                [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+        while (at != last && at->sequence < sequence)
+            ++at;
+        job.repeatCursor = static_cast<std::size_t>(at - first);
         for (; at != last && at->sequence == sequence; ++at)
-            if (!at->repeated && at->message == message && at->name == name) {
+            if (!at->repeated && at->message == kept && at->name == name) {
                 at->repeated = true;
                 break;
             }
     }
-    job.errors.push_back({sequence, CurrentPlace(job), std::string(message), std::string(name)});
+    job.errors.push_back({sequence, CurrentPlace(job), kept, std::string(name)});
 }
 
 SourcePlace CurrentPlace(const Job& job) {
@@ -84,24 +147,61 @@ std::string PlaceText(const Job& job, SourcePlace place) {
     return text;
 }
 
+namespace {
+
+// The errors to list, in the order of their lines: those of pass 1 that pass
+// 2 did not repeat, merged with those of pass 2 (within a line, pass 1's
+// first). Each part is in the order of its lines already.
+std::vector<const SourceError*> Listed(const Job& job) {
+    std::vector<const SourceError*> first, second, ordered;
+    const std::size_t split = std::min(job.firstPassErrors, job.errors.size());
+    for (std::size_t i = 0; i < job.errors.size(); ++i)
+        if (!job.errors[i].repeated)
+            (i < split ? first : second).push_back(&job.errors[i]);
+    const auto bySequence = [](const SourceError* a, const SourceError* b) {
+        return a->sequence < b->sequence;
+    };
+    // A part out of order (errors reported by hand) is put in order first.
+    std::stable_sort(first.begin(), first.end(), bySequence);
+    std::stable_sort(second.begin(), second.end(), bySequence);
+    ordered.reserve(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(),
+               std::back_inserter(ordered), bySequence);
+    return ordered;
+}
+
+void AppendError(const Job& job, const SourceError& error, std::string& text) {
+    const SourcePlace& place = error.place;
+    if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+        text += job.sourceFiles[static_cast<std::size_t>(place.file)];
+    text += ':';
+    std::array<char, 16> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr;
+    text.append(digits.data(), end);
+    text += ": ";
+    text += error.message;
+    if (!error.name.empty()) {
+        text += ": ";
+        text += error.name;
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> ErrorList(const Job& job) {
-    std::vector<const SourceError*> ordered;
-    ordered.reserve(job.errors.size());
-    for (const SourceError& error : job.errors)
-        if (!error.repeated)
-            ordered.push_back(&error);
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const SourceError* a, const SourceError* b) { return a->sequence < b->sequence; });
     std::vector<std::string> list;
-    list.reserve(ordered.size());
-    for (const SourceError* error : ordered) {
-        std::string text = PlaceText(job, error->place) + ": " + error->message;
-        if (!error->name.empty())
-            text += ": " + error->name;
-        list.push_back(std::move(text));
+    for (const SourceError* error : Listed(job)) {
+        list.emplace_back();
+        AppendError(job, *error, list.back());
     }
     return list;
+}
+
+void AppendErrorList(const Job& job, std::string& text) {
+    for (const SourceError* error : Listed(job)) {
+        AppendError(job, *error, text);
+        text += '\n';
+    }
 }
 
 }  // namespace numberer

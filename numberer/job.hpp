@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +56,10 @@ struct SourcePlace {
 struct SourceError {
     std::int32_t sequence = 0;  // the source line count: the order of the lines
     SourcePlace place;
-    std::string message, name;
+    // One of the messages of the passes (texts that live as long as the
+    // program), or one of Job::otherMessages.
+    std::string_view message;
+    std::string name;
     bool repeated = false;  // of pass 1: pass 2 reported it again
 };
 
@@ -70,11 +74,26 @@ struct Symbol {
     std::string_view Name() const { return {name.data(), length}; }
 };
 
+// Beside the array, an index by name, so that a lookup costs the same
+// whatever the count: each name's slot holds its newest entry.
 struct SymbolTable {
     std::array<Symbol, symbolCapacity> entries{};
     std::uint8_t count = 0;  // entries 0 .. count-1 are in use, oldest first
 
-    void Clear() { count = 0; }
+    void Clear() {
+        count = 0;
+        slots_.fill(0);
+    }
+    // Appends the entry (the name cut to 255 characters); the table must
+    // have room.
+    Symbol& Append(std::string_view name, std::int32_t number);
+    // The newest entry of that name, or nothing.
+    const Symbol* Find(std::string_view name) const;
+
+private:
+    static constexpr std::size_t slotCount = 256;  // a power of two above the capacity
+    static std::size_t Hash(std::string_view name);
+    std::array<std::uint8_t, slotCount> slots_{};  // entry index + 1; 0: free
 };
 
 // The number of the newest entry of that name, compared exactly; 0 when none
@@ -101,6 +120,11 @@ struct Job {
     // Both passes take the same decisions, so most errors come twice.
     std::vector<SourceError> errors;
     std::size_t firstPassErrors = 0;
+    // Where pass 2 looks for the report of pass 1 it repeats: no earlier
+    // error of pass 1 is at the line being read or later.
+    std::size_t repeatCursor = 0;
+    // Messages other than those of the passes, kept for the errors.
+    std::deque<std::string> otherMessages;
 
 private:
     std::unique_ptr<unsigned char[]> buffers_;
@@ -124,5 +148,7 @@ std::string PlaceText(const Job& job, SourcePlace place);
 // those only pass 1 reports first, then pass 2's in its order), as
 // "FILE:LINE: message" with ": name" when there is a name.
 std::vector<std::string> ErrorList(const Job& job);
+// The same list, each error followed by a line end, appended to text.
+void AppendErrorList(const Job& job, std::string& text);
 
 }  // namespace numberer

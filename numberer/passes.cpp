@@ -22,8 +22,10 @@ void RunPass(Job& job, std::uint8_t pass) {
     state.sourceLineCount = 0;
     state.filesOpened = 0;
     job.input.Abandon();
-    if (pass == 2)
+    if (pass == 2) {
         job.firstPassErrors = job.errors.size();
+        job.repeatCursor = 0;
+    }
 
     // A refused main file leaves the pass without lines.
     const JobSettings& settings = job.settings;
@@ -50,6 +52,8 @@ void RunPasses(Job& job) {
     job.sourceFiles.clear();
     job.errors.clear();
     job.firstPassErrors = 0;
+    job.repeatCursor = 0;
+    job.otherMessages.clear();
     try {
         RunPass(job, 1);
         RunPass(job, 2);
