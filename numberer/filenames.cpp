@@ -26,7 +26,12 @@ std::string currentDirectory() {
 
 }  // namespace
 
-ExpandedName ExpandFileName(std::string_view name) { return ExpandFileName(name, currentDirectory()); }
+ExpandedName ExpandFileName(std::string_view name) {
+    // An absolute name needs no current directory.
+    if (!name.empty() && name.front() == '/')
+        return ExpandFileName(name, {});
+    return ExpandFileName(name, currentDirectory());
+}
 
 ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory) {
     std::string path;
@@ -70,19 +75,39 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
     return result;
 }
 
-bool FileExists(std::string_view name) {
-    const ExpandedName expanded = ExpandFileName(name);
+int OpenRegularFile(std::string_view name, std::string& path, struct stat& info) {
+    ExpandedName expanded = ExpandFileName(name);
     if (!expanded.valid)
-        return false;
-    const std::string path = pc::fs::resolveName(expanded.fullName);
-    // Non-blocking, so that a pipe without a writer does not hang the question.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        return -1;
+    // Non-blocking, so that a pipe without a writer does not hang the
+    // question. The full name as it is first: where it exists, the match
+    // whatever the case of the letters would find that very name.
+    path = std::move(expanded.fullName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::string resolved = pc::fs::resolveName(path);
+        if (resolved == path)
+            return -1;
+        path = std::move(resolved);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool FileExists(std::string_view name) {
+    std::string path;
+    struct stat info {};
+    const int fd = OpenRegularFile(name, path, info);
     if (fd < 0)
         return false;
-    struct stat info {};
-    const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return isFile;
+    return true;
 }
 
 std::string FileNamePart(std::string_view fullName) {
@@ -102,6 +127,22 @@ bool SameFile(std::string_view a, std::string_view b) {
     struct stat infoA {}, infoB {};
     return ::stat(pathA.c_str(), &infoA) == 0 && ::stat(pathB.c_str(), &infoB) == 0 &&
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+bool SameFile(std::string_view name, std::string_view openedPath, const struct stat& opened) {
+    std::string path = ExpandFileName(name).fullName;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // Not under the name as it is: perhaps with letters of another case.
+        path = pc::fs::resolveName(path);
+        if (path == openedPath)
+            return true;
+        if (::stat(path.c_str(), &info) != 0)
+            return false;
+    } else if (path == openedPath) {
+        return true;
+    }
+    return info.st_dev == opened.st_dev && info.st_ino == opened.st_ino;
 }
 
 }  // namespace numberer

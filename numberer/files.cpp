@@ -120,10 +120,14 @@ void InputFile::Open(std::string_view name, std::string_view shown) {
     // Opened without waiting, as the existence test opens it, so that a named
     // pipe without a writer reads as empty instead of stopping the run; the
     // reads themselves block as usual.
-    const int fd =
-        OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    Adopt(OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open),
+          name, shown);
+}
+
+void InputFile::Adopt(int fd, std::string_view name, std::string_view shown) {
+    Name(name, shown);
+    // Opened with no status flag but that one, so clearing them all clears it.
+    if (::fcntl(fd, F_SETFL, 0) < 0) {
         const int err = errno;
         ::close(fd);
         Fail(FileOperation::open, err);
@@ -371,6 +375,13 @@ void InputStack::Attach(unsigned char* buffers) {
 
 void InputStack::Push(std::string_view name, std::string_view shown, int source) {
     file(depth_ + 1).Open(name, shown);
+    ++depth_;
+    names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
+    sources_[static_cast<std::size_t>(depth_ - 1)] = source;
+}
+
+void InputStack::Push(int fd, std::string_view name, std::string_view shown, int source) {
+    file(depth_ + 1).Adopt(fd, name, shown);
     ++depth_;
     names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
     sources_[static_cast<std::size_t>(depth_ - 1)] = source;

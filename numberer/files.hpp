@@ -68,6 +68,9 @@ class InputFile : public BufferedFile {
 public:
     // Throws FileError.
     void Open(std::string_view name, std::string_view shown = {});
+    // Reads from a descriptor opened without waiting (as Open opens it),
+    // which it takes over. Throws FileError; the descriptor is closed then.
+    void Adopt(int fd, std::string_view name, std::string_view shown = {});
     // True while a line is left to read. Throws FileError on a read failure.
     bool HasMoreLines();
     // The next line without its end, cut to 255 characters (the rest of a
@@ -136,6 +139,8 @@ public:
     // Pushes an already checked file (used by OpenInputFile); shown is the
     // name as written, source its index.
     void Push(std::string_view name, std::string_view shown, int source);
+    // The same for a file opened already (see InputFile::Adopt).
+    void Push(int fd, std::string_view name, std::string_view shown, int source);
     // Pops the top level, closing its file.
     void Pop();
     // Closes every level without reporting anything.
