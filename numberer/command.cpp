@@ -216,11 +216,9 @@ int Number(const CommandLine& line, std::ostream& err) {
         mapFile.Abandon();
         failure = error;
     }
-    // In one piece: a standard error without a buffer would take a write
+    // In large pieces: a standard error without a buffer would take a write
     // for every part of every line.
-    std::string list;
-    AppendErrorList(*job, list);
-    err.write(list.data(), static_cast<std::streamsize>(list.size()));
+    WriteErrorList(*job, err);
     if (failure) {
         err << "numberer: " << failure->words << '\n';
         return statusFileFailure;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace numberer {
 
@@ -88,25 +89,42 @@ constexpr std::array<std::string_view, 5> passMessages{
     "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
     "Symbol Table Overflow"};
 
-// The message as a text that outlives the report, kept once.
-std::string_view Kept(Job& job, std::string_view message) {
-    for (const std::string_view known : passMessages)
-        if (known == message)
-            return known;
-    for (const std::string& other : job.otherMessages)
-        if (other == message)
-            return other;
-    return job.otherMessages.emplace_back(message);
+// The index of the message among the messages of the passes and then the
+// job's other ones; a new other one is added.
+std::uint16_t MessageIndex(Job& job, std::string_view message) {
+    for (std::size_t i = 0; i < passMessages.size(); ++i)
+        if (passMessages[i] == message)
+            return static_cast<std::uint16_t>(i);
+    std::vector<std::string>& others = job.otherMessages;
+    std::size_t i = 0;
+    while (i < others.size() && others[i] != message)
+        ++i;
+    if (i == others.size()) {
+        if (passMessages.size() + i > UINT16_MAX)
+            throw std::length_error("too many kinds of error");
+        others.emplace_back(message);
+    }
+    return static_cast<std::uint16_t>(passMessages.size() + i);
 }
 
 }  // namespace
+
+std::string_view ErrorMessage(const Job& job, const SourceError& error) {
+    if (error.message < passMessages.size())
+        return passMessages[error.message];
+    return job.otherMessages[error.message - passMessages.size()];
+}
+
+std::string_view ErrorName(const Job& job, const SourceError& error) {
+    return std::string_view(job.errorNames).substr(error.nameStart, error.nameLength);
+}
 
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
 
-    const std::string_view kept = Kept(job, message);
+    const std::uint16_t kind = MessageIndex(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
         // The same report of pass 1 at this line, if any, is now repeated.
@@ -123,12 +141,21 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
             ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
         for (; at != last && at->sequence == sequence; ++at)
-            if (!at->repeated && at->message == kept && at->name == name) {
+            if (!at->repeated && at->message == kind && ErrorName(job, *at) == name) {
                 at->repeated = true;
                 break;
             }
     }
-    job.errors.push_back({sequence, CurrentPlace(job), kept, std::string(name)});
+    if (job.errorNames.size() + name.size() > UINT32_MAX)
+        throw std::length_error("too many errors");
+    SourceError error;
+    error.sequence = sequence;
+    error.place = CurrentPlace(job);
+    error.nameStart = static_cast<std::uint32_t>(job.errorNames.size());
+    error.nameLength = static_cast<std::uint32_t>(name.size());
+    error.message = kind;
+    job.errorNames.append(name);
+    job.errors.push_back(error);
 }
 
 SourcePlace CurrentPlace(const Job& job) {
@@ -151,25 +178,49 @@ namespace {
 
 // The errors to list, in the order of their lines: those of pass 1 that pass
 // 2 did not repeat, merged with those of pass 2 (within a line, pass 1's
-// first). Each part is in the order of its lines already.
-std::vector<const SourceError*> Listed(const Job& job) {
-    std::vector<const SourceError*> first, second, ordered;
-    const std::size_t split = std::min(job.firstPassErrors, job.errors.size());
-    for (std::size_t i = 0; i < job.errors.size(); ++i)
-        if (!job.errors[i].repeated)
-            (i < split ? first : second).push_back(&job.errors[i]);
-    const auto bySequence = [](const SourceError* a, const SourceError* b) {
-        return a->sequence < b->sequence;
+// first), each given to visit.
+template <typename Visit>
+void ForEachListed(const Job& job, Visit visit) {
+    const std::deque<SourceError>& errors = job.errors;
+    const std::size_t split = std::min(job.firstPassErrors, errors.size());
+    const auto bySequence = [](const SourceError& a, const SourceError& b) {
+        return a.sequence < b.sequence;
     };
-    // A part out of order (errors reported by hand) is put in order first.
-    std::stable_sort(first.begin(), first.end(), bySequence);
-    std::stable_sort(second.begin(), second.end(), bySequence);
-    ordered.reserve(first.size() + second.size());
-    std::merge(first.begin(), first.end(), second.begin(), second.end(),
-               std::back_inserter(ordered), bySequence);
-    return ordered;
+    const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(split);
+    if (!std::is_sorted(errors.begin(), middle, bySequence) ||
+        !std::is_sorted(middle, errors.end(), bySequence)) {
+        // Errors reported by hand, out of order: each part put in order first.
+        std::vector<const SourceError*> first, second, ordered;
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            if (!errors[i].repeated)
+                (i < split ? first : second).push_back(&errors[i]);
+        const auto byPointer = [](const SourceError* a, const SourceError* b) {
+            return a->sequence < b->sequence;
+        };
+        std::stable_sort(first.begin(), first.end(), byPointer);
+        std::stable_sort(second.begin(), second.end(), byPointer);
+        std::merge(first.begin(), first.end(), second.begin(), second.end(),
+                   std::back_inserter(ordered), byPointer);
+        for (const SourceError* error : ordered)
+            visit(*error);
+        return;
+    }
+    std::size_t i = 0, j = split;
+    for (;;) {
+        while (i < split && errors[i].repeated)
+            ++i;
+        while (j < errors.size() && errors[j].repeated)
+            ++j;
+        if (i == split && j == errors.size())
+            return;
+        if (j == errors.size() || (i < split && errors[i].sequence <= errors[j].sequence))
+            visit(errors[i++]);
+        else
+            visit(errors[j++]);
+    }
 }
 
+// The line of an error, without its end.
 void AppendError(const Job& job, const SourceError& error, std::string& text) {
     const SourcePlace& place = error.place;
     if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
@@ -179,10 +230,10 @@ void AppendError(const Job& job, const SourceError& error, std::string& text) {
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr;
     text.append(digits.data(), end);
     text += ": ";
-    text += error.message;
-    if (!error.name.empty()) {
+    text += ErrorMessage(job, error);
+    if (error.nameLength > 0) {
         text += ": ";
-        text += error.name;
+        text += ErrorName(job, error);
     }
 }
 
@@ -190,18 +241,48 @@ void AppendError(const Job& job, const SourceError& error, std::string& text) {
 
 std::vector<std::string> ErrorList(const Job& job) {
     std::vector<std::string> list;
-    for (const SourceError* error : Listed(job)) {
+    ForEachListed(job, [&](const SourceError& error) {
         list.emplace_back();
-        AppendError(job, *error, list.back());
-    }
+        AppendError(job, error, list.back());
+    });
     return list;
 }
 
 void AppendErrorList(const Job& job, std::string& text) {
-    for (const SourceError* error : Listed(job)) {
-        AppendError(job, *error, text);
+    // The size first, so that a long list is written into its room at once.
+    std::size_t size = text.size();
+    ForEachListed(job, [&](const SourceError& error) {
+        const SourcePlace& place = error.place;
+        if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+            size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
+        std::array<char, 16> digits;
+        size += static_cast<std::size_t>(
+            std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
+            digits.data());
+        size += 1 + 2 + ErrorMessage(job, error).size() + 1;
+        if (error.nameLength > 0)
+            size += 2 + error.nameLength;
+    });
+    text.reserve(size);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
         text += '\n';
-    }
+    });
+}
+
+void WriteErrorList(const Job& job, std::ostream& out) {
+    constexpr std::size_t piece = 1 << 16;
+    std::string text;
+    text.reserve(piece + 2 * maxTextLength + 64);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
+        text += '\n';
+        if (text.size() >= piece) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    });
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace numberer

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,15 +53,15 @@ struct SourcePlace {
     std::int32_t line = 0;
 };
 
-// A source error as reported, kept for the list after the run.
+// A source error as reported, kept for the list after the run. A long
+// source can have one at every line in each pass, so it is small: its
+// message and name are kept by the job (ErrorMessage, ErrorName).
 struct SourceError {
     std::int32_t sequence = 0;  // the source line count: the order of the lines
     SourcePlace place;
-    // One of the messages of the passes (texts that live as long as the
-    // program), or one of Job::otherMessages.
-    std::string_view message;
-    std::string name;
-    bool repeated = false;  // of pass 1: pass 2 reported it again
+    std::uint32_t nameStart = 0, nameLength = 0;  // in Job::errorNames
+    std::uint16_t message = 0;  // the messages of the passes, then Job::otherMessages
+    bool repeated = false;      // of pass 1: pass 2 reported it again
 };
 
 // The symbol table: label names and the line numbers pass 1 gives their
@@ -118,13 +119,16 @@ struct Job {
     std::vector<std::string> sourceFiles;
     // Every source error of the run: those of pass 1, then those of pass 2.
     // Both passes take the same decisions, so most errors come twice.
-    std::vector<SourceError> errors;
+    // (In blocks: a list that grows long is never copied.)
+    std::deque<SourceError> errors;
     std::size_t firstPassErrors = 0;
     // Where pass 2 looks for the report of pass 1 it repeats: no earlier
     // error of pass 1 is at the line being read or later.
     std::size_t repeatCursor = 0;
-    // Messages other than those of the passes, kept for the errors.
-    std::deque<std::string> otherMessages;
+    // The names of the errors, one after the other, and the messages other
+    // than those of the passes.
+    std::string errorNames;
+    std::vector<std::string> otherMessages;
 
 private:
     std::unique_ptr<unsigned char[]> buffers_;
@@ -140,6 +144,10 @@ std::unique_ptr<Job> CreateJob();
 // is kept for the list too, at the line being read.
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
 
+// The message and the name of a kept error.
+std::string_view ErrorMessage(const Job& job, const SourceError& error);
+std::string_view ErrorName(const Job& job, const SourceError& error);
+
 // The place of the line being read: the top input level and its last line.
 SourcePlace CurrentPlace(const Job& job);
 // "FILE:LINE" of a place.
@@ -150,5 +158,7 @@ std::string PlaceText(const Job& job, SourcePlace place);
 std::vector<std::string> ErrorList(const Job& job);
 // The same list, each error followed by a line end, appended to text.
 void AppendErrorList(const Job& job, std::string& text);
+// The same written to a stream in large pieces.
+void WriteErrorList(const Job& job, std::ostream& out);
 
 }  // namespace numberer

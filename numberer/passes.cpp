@@ -15,6 +15,8 @@ void RunPass(Job& job, std::uint8_t pass) {
     ProgressScreen& screen = job.screen;
     Console* console = screen.console();
 
+    // The fields drawn at the frame rate, and as they are when the pass ends.
+    const ProgressScreen::Hold hold(screen);
     state.pass = pass;
     screen.ShowNumber(passField, pass);
     state.undefinedReference = false;
@@ -40,6 +42,7 @@ void RunPass(Job& job, std::uint8_t pass) {
         ++state.sourceLineCount;
         screen.ShowNumber(lineCountField, state.sourceLineCount);
         ClassifyLine(job);
+        screen.Tick();
         if (console)
             console->Touch();
     }
@@ -53,6 +56,7 @@ void RunPasses(Job& job) {
     job.errors.clear();
     job.firstPassErrors = 0;
     job.repeatCursor = 0;
+    job.errorNames.clear();
     job.otherMessages.clear();
     try {
         RunPass(job, 1);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string>
 
+#include "platform/clock.hpp"
+
 namespace numberer {
 
 namespace {
@@ -53,9 +55,7 @@ void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
     const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
     std::fill_n(cells.begin(), width - length, ' ');
     std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
-    console_->NormalVideo();
-    console_->GotoXY(field.column, field.row);
-    console_->WriteClipped({cells.data(), width});
+    Put(field, {cells.data(), width});
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
@@ -67,9 +67,95 @@ void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
     std::copy_n(text.begin(), shown, cells.begin());
     std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown),
               cells.begin() + static_cast<std::ptrdiff_t>(width), ' ');
+    Put(field, {cells.data(), width});
+}
+
+void ProgressScreen::Put(ScreenField field, std::string_view cells) {
     console_->NormalVideo();
-    console_->GotoXY(field.column, field.row);
-    console_->WriteClipped({cells.data(), width});
+    if (!held_) {
+        console_->GotoXY(field.column, field.row);
+        console_->WriteClipped(cells);
+        return;
+    }
+    // As GotoXY brings the place into the screen and WriteClipped stops at
+    // the end of the row.
+    const int columns = console_->ScreenWidth();
+    const int row = std::clamp(field.row, 1, console_->ScreenHeight()) - 1;
+    int column = std::clamp(field.column, 1, columns) - 1;
+    for (const char c : cells) {
+        if (column >= columns)
+            break;
+        const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
+        cells_[at] = c;
+        dirty_[at] = true;
+        ++column;
+    }
+    cursorRow_ = row;
+    cursorColumn_ = std::min(column, columns - 1);
+    changed_ = true;
+}
+
+std::int64_t ProgressScreen::Moment() {
+    const pc::DateTime now = console_->machine().now();
+    return pc::julianDay(now.year, now.month, now.day) * 8640000 +
+           ((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
+}
+
+void ProgressScreen::BeginHold() {
+    // Only the text screen the template is drawn on is held.
+    if (console_ == nullptr || held_ || console_->ScreenWidth() > heldColumns ||
+        console_->ScreenHeight() > heldRows)
+        return;
+    held_ = true;
+    changed_ = false;
+    linesToClock_ = linesPerClock;
+    drawnAt_ = Moment();
+}
+
+void ProgressScreen::EndHold() {
+    if (!held_)
+        return;
+    DrawHeld();
+    held_ = false;
+}
+
+void ProgressScreen::TickSlowly() {
+    linesToClock_ = linesPerClock;
+    const std::int64_t now = Moment();
+    // Two hundredths apart, or a clock set back.
+    if (now - drawnAt_ >= 2 || now < drawnAt_) {
+        DrawHeld();
+        drawnAt_ = now;
+    }
+}
+
+void ProgressScreen::DrawHeld() {
+    if (!changed_)
+        return;
+    changed_ = false;
+    // Every held write was in normal video.
+    console_->NormalVideo();
+    const int columns = console_->ScreenWidth();
+    const int rows = console_->ScreenHeight();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns;) {
+            const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
+            if (!dirty_[at]) {
+                ++column;
+                continue;
+            }
+            // A run of changed cells at once.
+            int end = column;
+            while (end < columns && dirty_[static_cast<std::size_t>(row * heldColumns + end)]) {
+                dirty_[static_cast<std::size_t>(row * heldColumns + end)] = false;
+                ++end;
+            }
+            console_->GotoXY(column + 1, row + 1);
+            console_->WriteClipped({cells_.data() + at, static_cast<std::size_t>(end - column)});
+            column = end;
+        }
+    }
+    console_->GotoXY(cursorColumn_ + 1, cursorRow_ + 1);
 }
 
 }  // namespace numberer
