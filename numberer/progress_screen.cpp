@@ -81,17 +81,13 @@ void ProgressScreen::Put(ScreenField field, std::string_view cells) {
     // the end of the row.
     const int columns = console_->ScreenWidth();
     const int row = std::clamp(field.row, 1, console_->ScreenHeight()) - 1;
-    int column = std::clamp(field.column, 1, columns) - 1;
-    for (const char c : cells) {
-        if (column >= columns)
-            break;
-        const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
-        cells_[at] = c;
-        dirty_[at] = true;
-        ++column;
-    }
+    const int column = std::clamp(field.column, 1, columns) - 1;
+    const std::size_t n = std::min(cells.size(), static_cast<std::size_t>(columns - column));
+    const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
+    std::copy_n(cells.data(), n, cells_.data() + at);
+    std::fill_n(dirty_.data() + at, n, true);
     cursorRow_ = row;
-    cursorColumn_ = std::min(column, columns - 1);
+    cursorColumn_ = std::min(column + static_cast<int>(n), columns - 1);
     changed_ = true;
 }
 
