@@ -28,6 +28,27 @@ bool EndsLine(unsigned char c) {
     return c <= endOfFileByte && (c == carriageReturn || c == lineFeed || c == endOfFileByte);
 }
 
+// The first byte that ends a line or the file, or stop. Eight bytes at a
+// time while none of them is below 27 (TABs and the other control
+// characters make a word go byte by byte).
+const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* stop) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (stop - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - ones * (endOfFileByte + 1)) & ~word & highs) != 0) {
+            for (const unsigned char* end = p + 8; p != end; ++p)
+                if (EndsLine(*p))
+                    return p;
+            continue;
+        }
+        p += 8;
+    }
+    while (p != stop && !EndsLine(*p))
+        ++p;
+    return p;
+}
+
 int ConditionNumber(pc::fs::Condition condition) {
     using pc::fs::Condition;
     switch (condition) {
@@ -173,9 +194,7 @@ void InputFile::ReadLine(std::string& line) {
         // Scan the buffered part for the end of the line in one go.
         const unsigned char* start = buffer_ + position_;
         const unsigned char* stop = buffer_ + filled_;
-        const unsigned char* p = start;
-        while (p != stop && !EndsLine(*p))
-            ++p;
+        const unsigned char* p = FindLineEnd(start, stop);
         const std::size_t room = maxTextLength - line.size();
         line.append(reinterpret_cast<const char*>(start),
                     std::min(room, static_cast<std::size_t>(p - start)));
@@ -310,7 +329,7 @@ void OutputFile::Flush() {
     filled_ = 0;
 }
 
-void OutputFile::Write(std::string_view bytes) {
+void OutputFile::WriteInParts(std::string_view bytes) {
     while (!bytes.empty()) {
         if (filled_ == fileBufferSize)
             Flush();

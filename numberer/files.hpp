@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -102,7 +103,14 @@ public:
     // file that may not be written, a directory that does not exist.
     void Create(std::string_view name, std::string_view shown = {});
     // Throws FileError when the buffer cannot be written out.
-    void Write(std::string_view bytes);
+    void Write(std::string_view bytes) {
+        if (bytes.size() <= fileBufferSize - filled_) {
+            std::memcpy(buffer_ + filled_, bytes.data(), bytes.size());
+            filled_ += bytes.size();
+            return;
+        }
+        WriteInParts(bytes);
+    }
     // Writes out the buffer, syncs it and puts the new file in place of the
     // named one. Throws FileError; the named file is then as it was, and the
     // new one gone.
@@ -113,6 +121,7 @@ public:
 
 private:
     void Flush();
+    void WriteInParts(std::string_view bytes);
 
     std::string target_, temporary_;  // paths; no temporary when direct
     int removal_ = -1;                // its removal on an end signal
