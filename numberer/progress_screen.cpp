@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.hpp"
@@ -79,15 +80,17 @@ void ProgressScreen::Put(ScreenField field, std::string_view cells) {
     }
     // As GotoXY brings the place into the screen and WriteClipped stops at
     // the end of the row.
-    const int columns = console_->ScreenWidth();
-    const int row = std::clamp(field.row, 1, console_->ScreenHeight()) - 1;
-    const int column = std::clamp(field.column, 1, columns) - 1;
-    const std::size_t n = std::min(cells.size(), static_cast<std::size_t>(columns - column));
+    const int row = std::clamp(field.row, 1, heldHeight_) - 1;
+    const int column = std::clamp(field.column, 1, heldWidth_) - 1;
+    const std::size_t n = std::min(cells.size(), static_cast<std::size_t>(heldWidth_ - column));
     const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
-    std::copy_n(cells.data(), n, cells_.data() + at);
-    std::fill_n(dirty_.data() + at, n, true);
+    std::memcpy(characters_.data() + at, cells.data(), n);
+    std::memset(attributes_.data() + at, normalVideo, n);
+    Span& span = changedSpans_[static_cast<std::size_t>(row)];
+    span.first = std::min(span.first, column);
+    span.end = std::max(span.end, column + static_cast<int>(n));
     cursorRow_ = row;
-    cursorColumn_ = std::min(column + static_cast<int>(n), columns - 1);
+    cursorColumn_ = std::min(column + static_cast<int>(n), heldWidth_ - 1);
     changed_ = true;
 }
 
@@ -104,6 +107,20 @@ void ProgressScreen::BeginHold() {
         return;
     held_ = true;
     changed_ = false;
+    // No pass changes the screen's mode, and nothing but this draws on it
+    // while a pass runs.
+    heldWidth_ = console_->ScreenWidth();
+    heldHeight_ = console_->ScreenHeight();
+    const pc::Display& display = console_->machine().display();
+    for (int row = 0; row < heldHeight_; ++row) {
+        for (int column = 0; column < heldWidth_; ++column) {
+            const pc::Cell cell = display.cell(row, column);
+            const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
+            characters_[at] = static_cast<char>(cell.ch);
+            attributes_[at] = cell.attr;
+        }
+    }
+    changedSpans_.fill({});
     linesToClock_ = linesPerClock;
     drawnAt_ = Moment();
 }
@@ -129,27 +146,16 @@ void ProgressScreen::DrawHeld() {
     if (!changed_)
         return;
     changed_ = false;
-    // Every held write was in normal video.
-    console_->NormalVideo();
-    const int columns = console_->ScreenWidth();
-    const int rows = console_->ScreenHeight();
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns;) {
+    // The cells of the changed stretch of every row: those the pass did not
+    // write are drawn as they were.
+    pc::Display& display = console_->machine().display();
+    for (int row = 0; row < heldHeight_; ++row) {
+        Span& span = changedSpans_[static_cast<std::size_t>(row)];
+        for (int column = span.first; column < span.end; ++column) {
             const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
-            if (!dirty_[at]) {
-                ++column;
-                continue;
-            }
-            // A run of changed cells at once.
-            int end = column;
-            while (end < columns && dirty_[static_cast<std::size_t>(row * heldColumns + end)]) {
-                dirty_[static_cast<std::size_t>(row * heldColumns + end)] = false;
-                ++end;
-            }
-            console_->GotoXY(column + 1, row + 1);
-            console_->WriteClipped({cells_.data() + at, static_cast<std::size_t>(end - column)});
-            column = end;
+            display.put(row, column, static_cast<std::uint8_t>(characters_[at]), attributes_[at]);
         }
+        span = {};
     }
     console_->GotoXY(cursorColumn_ + 1, cursorRow_ + 1);
 }

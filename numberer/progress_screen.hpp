@@ -86,9 +86,16 @@ private:
     bool held_ = false, changed_ = false;
     int linesToClock_ = linesPerClock;
     std::int64_t drawnAt_ = 0;
+    int heldWidth_ = heldColumns, heldHeight_ = heldRows;
     int cursorRow_ = 0, cursorColumn_ = 0;  // 0-based, as a held write leaves it
-    std::array<char, heldRows * heldColumns> cells_{};
-    std::array<bool, heldRows * heldColumns> dirty_{};
+    // The screen as the held writes leave it, and in each row the stretch
+    // they changed (empty: first past end).
+    struct Span {
+        int first = heldColumns, end = 0;
+    };
+    std::array<char, heldRows * heldColumns> characters_{};
+    std::array<std::uint8_t, heldRows * heldColumns> attributes_{};
+    std::array<Span, heldRows> changedSpans_{};
 };
 
 }  // namespace numberer
