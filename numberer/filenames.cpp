@@ -11,9 +11,7 @@
 
 namespace numberer {
 
-namespace {
-
-std::string currentDirectory() {
+std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr)
@@ -24,13 +22,11 @@ std::string currentDirectory() {
     }
 }
 
-}  // namespace
-
 ExpandedName ExpandFileName(std::string_view name) {
     // An absolute name needs no current directory.
     if (!name.empty() && name.front() == '/')
         return ExpandFileName(name, {});
-    return ExpandFileName(name, currentDirectory());
+    return ExpandFileName(name, CurrentDirectory());
 }
 
 ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory) {
@@ -75,8 +71,9 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
     return result;
 }
 
-int OpenRegularFile(std::string_view name, std::string& path, struct stat& info) {
-    ExpandedName expanded = ExpandFileName(name);
+int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
+                    struct stat& info) {
+    ExpandedName expanded = ExpandFileName(name, currentDirectory);
     if (!expanded.valid)
         return -1;
     // Non-blocking, so that a pipe without a writer does not hang the
@@ -103,7 +100,8 @@ int OpenRegularFile(std::string_view name, std::string& path, struct stat& info)
 bool FileExists(std::string_view name) {
     std::string path;
     struct stat info {};
-    const int fd = OpenRegularFile(name, path, info);
+    const bool relative = name.empty() || name.front() != '/';
+    const int fd = OpenRegularFile(name, relative ? CurrentDirectory() : std::string(), path, info);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -129,20 +127,21 @@ bool SameFile(std::string_view a, std::string_view b) {
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-bool SameFile(std::string_view name, std::string_view openedPath, const struct stat& opened) {
-    std::string path = ExpandFileName(name).fullName;
+FileIdentity IdentityOf(std::string_view name) {
+    FileIdentity identity;
+    identity.path = PathOf(name);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        // Not under the name as it is: perhaps with letters of another case.
-        path = pc::fs::resolveName(path);
-        if (path == openedPath)
-            return true;
-        if (::stat(path.c_str(), &info) != 0)
-            return false;
-    } else if (path == openedPath) {
-        return true;
+    if (::stat(identity.path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
     }
-    return info.st_dev == opened.st_dev && info.st_ino == opened.st_ino;
+    return identity;
+}
+
+bool SameFile(const FileIdentity& identity, std::string_view openedPath, const struct stat& opened) {
+    return identity.path == openedPath ||
+           (identity.exists && identity.device == opened.st_dev && identity.inode == opened.st_ino);
 }
 
 }  // namespace numberer

@@ -14,8 +14,8 @@ namespace {
 // the run writes: under that name as stored, or under any other name of the
 // same file.
 bool Reaches(std::string_view name, const std::string& path, const struct stat& info,
-             const std::string& written) {
-    return !written.empty() && (name == written || SameFile(written, path, info));
+             const std::string& written, const FileIdentity& identity) {
+    return !written.empty() && (name == written || SameFile(identity, path, info));
 }
 
 [[noreturn]] void StopBeforeWriting(const Job& job, std::string_view shown, std::string_view what,
@@ -39,6 +39,17 @@ const std::string& ShownName(const std::string& shown, const std::string& fullNa
 
 }  // namespace
 
+PassFiles FindPassFiles(const JobSettings& settings) {
+    PassFiles files;
+    files.found = true;
+    files.directory = CurrentDirectory();
+    if (!settings.outputName.empty())
+        files.output = IdentityOf(settings.outputName);
+    if (!settings.mapName.empty())
+        files.map = IdentityOf(settings.mapName);
+    return files;
+}
+
 bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     if (shown.empty())
         shown = name;
@@ -46,14 +57,19 @@ bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     const JobSettings& settings = job.settings;
     // Only a regular file that can be read is ever pushed, and the
     // descriptor that finds it is the one read.
+    PassFiles found;
+    if (!job.passFiles.found)
+        found = FindPassFiles(settings);
+    const PassFiles& files = job.passFiles.found ? job.passFiles : found;
     std::string path;
     struct stat info {};
-    const int fd = OpenRegularFile(name, path, info);
+    const int fd = OpenRegularFile(name, files.directory, path, info);
     if (fd < 0)
         return false;
     // Reading a file that pass 2 then replaces would destroy that source.
-    const bool isOutput = Reaches(name, path, info, settings.outputName);
-    const bool isMap = !isOutput && Reaches(name, path, info, settings.mapName);
+    const bool isOutput = Reaches(name, path, info, settings.outputName, files.output);
+    const bool isMap =
+        !isOutput && Reaches(name, path, info, settings.mapName, files.map);
     bool refused = isOutput || isMap || input.depth() >= inputLevels;
     for (int level = 1; !refused && level <= input.depth(); ++level)
         refused = name == input.name(level);

@@ -109,6 +109,34 @@ std::uint16_t MessageIndex(Job& job, std::string_view message) {
 
 }  // namespace
 
+void SettleErrorLine(Job& job) {
+    Job::ErrorLine& line = job.errorLine;
+    if (!line.open)
+        return;
+    line.open = false;
+    std::deque<SourceError>& errors = job.errors;
+    const std::size_t count = errors.size() - line.start;
+    const std::size_t first = line.firstPassStart;
+    if (count == 0 || first + count > job.firstPassErrors || line.start < job.firstPassErrors)
+        return;
+    // Listed, pass 1's are left out for pass 2's; where they are the same
+    // errors in the same order, either serves.
+    if (first + count < job.firstPassErrors && errors[first + count].sequence == line.sequence)
+        return;
+    for (std::size_t k = 0; k < count; ++k) {
+        const SourceError& before = errors[first + k];
+        const SourceError& again = errors[line.start + k];
+        if (before.sequence != line.sequence || !before.repeated ||
+            before.message != again.message || before.place.file != again.place.file ||
+            before.place.line != again.place.line || ErrorName(job, before) != ErrorName(job, again))
+            return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        errors[first + k].repeated = false;
+    job.errorNames.resize(errors[line.start].nameStart);
+    errors.resize(line.start);
+}
+
 std::string_view ErrorMessage(const Job& job, const SourceError& error) {
     if (error.message < passMessages.size())
         return passMessages[error.message];
@@ -127,6 +155,8 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
     const std::uint16_t kind = MessageIndex(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
+        if (job.errorLine.open && job.errorLine.sequence != sequence)
+            SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
         // Pass 2 reads its lines in order, so the search goes on from where
         // the last one ended.
@@ -140,6 +170,8 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
         while (at != last && at->sequence < sequence)
             ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
+        if (!job.errorLine.open)
+            job.errorLine = {true, sequence, job.errors.size(), job.repeatCursor};
         for (; at != last && at->sequence == sequence; ++at)
             if (!at->repeated && at->message == kind && ErrorName(job, *at) == name) {
                 at->repeated = true;

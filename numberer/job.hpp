@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numberer/console.hpp"
+#include "numberer/filenames.hpp"
 #include "numberer/files.hpp"
 #include "numberer/progress_screen.hpp"
 #include "numberer/text.hpp"
@@ -44,6 +45,15 @@ struct PassState {
     std::int32_t sourceLineCount = 0;  // lines read in this pass, all files
     int filesOpened = 0;               // in this pass: the next file's source index
     bool undefinedReference = false;
+};
+
+// What a pass checks every file it opens against, found when it starts:
+// the current directory and the files the run writes. Nothing the pass does
+// changes them (the output's new file has a name of its own).
+struct PassFiles {
+    bool found = false;  // false: found at each opening
+    std::string directory;
+    FileIdentity output, map;
 };
 
 // A line of the source: its file (an index into Job::sourceFiles; -1 when no
@@ -108,6 +118,7 @@ struct Job {
 
     JobSettings settings;
     PassState state;
+    PassFiles passFiles;
     ProgressScreen screen;
     SymbolTable symbols;
     InputStack input;
@@ -125,6 +136,14 @@ struct Job {
     // Where pass 2 looks for the report of pass 1 it repeats: no earlier
     // error of pass 1 is at the line being read or later.
     std::size_t repeatCursor = 0;
+    // The line whose errors pass 2 reports now: its count, and where its
+    // errors of pass 2 and those of pass 1 start. A line whose errors repeat
+    // those of pass 1 one for one keeps those of pass 1 only.
+    struct ErrorLine {
+        bool open = false;
+        std::int32_t sequence = 0;
+        std::size_t start = 0, firstPassStart = 0;
+    } errorLine;
     // The names of the errors, one after the other, and the messages other
     // than those of the passes.
     std::string errorNames;
@@ -144,6 +163,9 @@ std::unique_ptr<Job> CreateJob();
 // is kept for the list too, at the line being read.
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
 
+// Pass 2 has ended, or moved on from the line of its last error: that
+// line's errors are kept once when they repeat those of pass 1.
+void SettleErrorLine(Job& job);
 // The message and the name of a kept error.
 std::string_view ErrorMessage(const Job& job, const SourceError& error);
 std::string_view ErrorName(const Job& job, const SourceError& error);

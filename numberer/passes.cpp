@@ -27,10 +27,16 @@ void RunPass(Job& job, std::uint8_t pass) {
     if (pass == 2) {
         job.firstPassErrors = job.errors.size();
         job.repeatCursor = 0;
+        job.errorLine = {};
     }
 
     // A refused main file leaves the pass without lines.
     const JobSettings& settings = job.settings;
+    job.passFiles = FindPassFiles(settings);
+    struct Forget {
+        PassFiles& files;
+        ~Forget() { files.found = false; }
+    } forget{job.passFiles};
     OpenInputFile(job, settings.inputName, settings.inputShown);
     if (pass == 2) {
         job.output.Create(settings.outputName, settings.outputShown);
@@ -46,6 +52,8 @@ void RunPass(Job& job, std::uint8_t pass) {
         if (console)
             console->Touch();
     }
+    if (pass == 2)
+        SettleErrorLine(job);
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ void RunPasses(Job& job) {
     job.errors.clear();
     job.firstPassErrors = 0;
     job.repeatCursor = 0;
+    job.errorLine = {};
     job.errorNames.clear();
     job.otherMessages.clear();
     try {
