@@ -52,19 +52,37 @@ void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
     std::array<char, 16> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits.data());
+    const std::size_t width =
+        std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), 32));
+    const std::size_t blanks = width - length;
+    if (held_) {
+        // Straight into the held cells.
+        std::size_t n;
+        char* cells = Held(field, width, n);
+        for (std::size_t i = 0; i < n; ++i)
+            cells[i] = i < blanks ? ' ' : digits[i - blanks];
+        return;
+    }
     std::array<char, 32> cells;
-    const std::size_t width = std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size()));
-    std::fill_n(cells.begin(), width - length, ' ');
-    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(width - length));
+    std::fill_n(cells.begin(), blanks, ' ');
+    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(blanks));
     Put(field, {cells.data(), width});
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
     if (console_ == nullptr)
         return;
-    std::array<char, 80> cells;
-    const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), cells.size());
+    const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), 80);
     const std::size_t shown = std::min(text.size(), width);
+    if (held_) {
+        std::size_t n;
+        char* cells = Held(field, width, n);
+        const std::size_t copied = std::min(shown, n);
+        std::copy_n(text.begin(), copied, cells);
+        std::fill(cells + copied, cells + n, ' ');
+        return;
+    }
+    std::array<char, 80> cells;
     std::copy_n(text.begin(), shown, cells.begin());
     std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown),
               cells.begin() + static_cast<std::ptrdiff_t>(width), ' ');
@@ -73,18 +91,18 @@ void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
 
 void ProgressScreen::Put(ScreenField field, std::string_view cells) {
     console_->NormalVideo();
-    if (!held_) {
-        console_->GotoXY(field.column, field.row);
-        console_->WriteClipped(cells);
-        return;
-    }
+    console_->GotoXY(field.column, field.row);
+    console_->WriteClipped(cells);
+}
+
+char* ProgressScreen::Held(ScreenField field, std::size_t width, std::size_t& n) {
+    console_->NormalVideo();
     // As GotoXY brings the place into the screen and WriteClipped stops at
     // the end of the row.
     const int row = std::clamp(field.row, 1, heldHeight_) - 1;
     const int column = std::clamp(field.column, 1, heldWidth_) - 1;
-    const std::size_t n = std::min(cells.size(), static_cast<std::size_t>(heldWidth_ - column));
+    n = std::min(width, static_cast<std::size_t>(heldWidth_ - column));
     const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
-    std::memcpy(characters_.data() + at, cells.data(), n);
     std::memset(attributes_.data() + at, normalVideo, n);
     Span& span = changedSpans_[static_cast<std::size_t>(row)];
     span.first = std::min(span.first, column);
@@ -92,6 +110,7 @@ void ProgressScreen::Put(ScreenField field, std::string_view cells) {
     cursorRow_ = row;
     cursorColumn_ = std::min(column + static_cast<int>(n), heldWidth_ - 1);
     changed_ = true;
+    return characters_.data() + at;
 }
 
 std::int64_t ProgressScreen::Moment() {

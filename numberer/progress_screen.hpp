@@ -74,6 +74,9 @@ private:
 
     // The cells from the field's place, as GotoXY and WriteClipped put them.
     void Put(ScreenField field, std::string_view cells);
+    // The same while held: the n held cells (the width cut at the end of
+    // the row) that the caller fills.
+    char* Held(ScreenField field, std::size_t width, std::size_t& n);
     void BeginHold();
     void EndHold();
     void TickSlowly();
