@@ -1,5 +1,7 @@
 #include "numberer/classifier.hpp"
 
+#include <cstring>
+
 #include "numberer/input_stack.hpp"
 #include "numberer/job.hpp"
 #include "numberer/output.hpp"
@@ -41,9 +43,10 @@ void SplitLabelLine(Job& job) {
 }  // namespace
 
 void CleanLine(std::string& line) {
-    for (char& c : line)
-        if (c == '\t')
-            c = ' ';
+    char* const start = line.data();
+    char* const end = start + line.size();
+    for (char* tab = start; (tab = static_cast<char*>(std::memchr(tab, '\t', static_cast<std::size_t>(end - tab)))) != nullptr;)
+        *tab++ = ' ';
     TrimBlanks(line);
 }
 

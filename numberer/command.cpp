@@ -216,8 +216,9 @@ int Number(const CommandLine& line, std::ostream& err) {
         mapFile.Abandon();
         failure = error;
     }
-    for (const std::string& error : ErrorList(*job))
-        err << error << '\n';
+    // In large pieces: a standard error without a buffer would take a write
+    // for every part of every line.
+    WriteErrorList(*job, err);
     if (failure) {
         err << "numberer: " << failure->words << '\n';
         return statusFileFailure;

@@ -75,6 +75,14 @@ void AskQuestions(Job& job) {
 }
 
 int RunNumberer(pc::Machine& machine, std::string& errorList) {
+    std::unique_ptr<Job> finished;
+    const int status = RunNumberer(machine, finished);
+    if (finished)
+        AppendErrorList(*finished, errorList);
+    return status;
+}
+
+int RunNumberer(pc::Machine& machine, std::unique_ptr<Job>& finished) {
     Console console(machine);
     ConsoleSession session(console);
     std::unique_ptr<Job> job = CreateJob(console);
@@ -101,10 +109,9 @@ int RunNumberer(pc::Machine& machine, std::string& errorList) {
         console.GotoXY(1, 24);
         status = error.number;
     }
-    for (const std::string& line : ErrorList(*job))
-        errorList += line + "\n";
     console.Beep();
     console.Touch();
+    finished = std::move(job);
     return status;
 }
 

@@ -2,6 +2,7 @@
 // over a job, on the screen.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 
 #include "numberer/console.hpp"
@@ -22,5 +23,8 @@ void AskQuestions(Job& job);
 // failed file operation). errorList receives the source errors, one
 // "FILE:LINE: message" line each, to print once the screen is given back.
 int RunNumberer(pc::Machine& machine, std::string& errorList);
+// The same, the source errors left in the job: finished holds it when the
+// run has gone to its end (a status, not an exception).
+int RunNumberer(pc::Machine& machine, std::unique_ptr<Job>& finished);
 
 }  // namespace numberer

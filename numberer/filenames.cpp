@@ -11,9 +11,7 @@
 
 namespace numberer {
 
-namespace {
-
-std::string currentDirectory() {
+std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr)
@@ -24,9 +22,12 @@ std::string currentDirectory() {
     }
 }
 
-}  // namespace
-
-ExpandedName ExpandFileName(std::string_view name) { return ExpandFileName(name, currentDirectory()); }
+ExpandedName ExpandFileName(std::string_view name) {
+    // An absolute name needs no current directory.
+    if (!name.empty() && name.front() == '/')
+        return ExpandFileName(name, {});
+    return ExpandFileName(name, CurrentDirectory());
+}
 
 ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory) {
     std::string path;
@@ -70,19 +71,41 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
     return result;
 }
 
-bool FileExists(std::string_view name) {
-    const ExpandedName expanded = ExpandFileName(name);
+int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
+                    struct stat& info) {
+    ExpandedName expanded = ExpandFileName(name, currentDirectory);
     if (!expanded.valid)
-        return false;
-    const std::string path = pc::fs::resolveName(expanded.fullName);
-    // Non-blocking, so that a pipe without a writer does not hang the question.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        return -1;
+    // Non-blocking, so that a pipe without a writer does not hang the
+    // question. The full name as it is first: where it exists, the match
+    // whatever the case of the letters would find that very name.
+    path = std::move(expanded.fullName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::string resolved = pc::fs::resolveName(path);
+        if (resolved == path)
+            return -1;
+        path = std::move(resolved);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool FileExists(std::string_view name) {
+    std::string path;
+    struct stat info {};
+    const bool relative = name.empty() || name.front() != '/';
+    const int fd = OpenRegularFile(name, relative ? CurrentDirectory() : std::string(), path, info);
     if (fd < 0)
         return false;
-    struct stat info {};
-    const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return isFile;
+    return true;
 }
 
 std::string FileNamePart(std::string_view fullName) {
@@ -102,6 +125,23 @@ bool SameFile(std::string_view a, std::string_view b) {
     struct stat infoA {}, infoB {};
     return ::stat(pathA.c_str(), &infoA) == 0 && ::stat(pathB.c_str(), &infoB) == 0 &&
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+FileIdentity IdentityOf(std::string_view name) {
+    FileIdentity identity;
+    identity.path = PathOf(name);
+    struct stat info {};
+    if (::stat(identity.path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    return identity;
+}
+
+bool SameFile(const FileIdentity& identity, std::string_view openedPath, const struct stat& opened) {
+    return identity.path == openedPath ||
+           (identity.exists && identity.device == opened.st_dev && identity.inode == opened.st_ino);
 }
 
 }  // namespace numberer

@@ -28,6 +28,27 @@ bool EndsLine(unsigned char c) {
     return c <= endOfFileByte && (c == carriageReturn || c == lineFeed || c == endOfFileByte);
 }
 
+// The first byte that ends a line or the file, or stop. Eight bytes at a
+// time while none of them is below 27 (TABs and the other control
+// characters make a word go byte by byte).
+const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* stop) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (stop - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - ones * (endOfFileByte + 1)) & ~word & highs) != 0) {
+            for (const unsigned char* end = p + 8; p != end; ++p)
+                if (EndsLine(*p))
+                    return p;
+            continue;
+        }
+        p += 8;
+    }
+    while (p != stop && !EndsLine(*p))
+        ++p;
+    return p;
+}
+
 int ConditionNumber(pc::fs::Condition condition) {
     using pc::fs::Condition;
     switch (condition) {
@@ -120,10 +141,14 @@ void InputFile::Open(std::string_view name, std::string_view shown) {
     // Opened without waiting, as the existence test opens it, so that a named
     // pipe without a writer reads as empty instead of stopping the run; the
     // reads themselves block as usual.
-    const int fd =
-        OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    Adopt(OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open),
+          name, shown);
+}
+
+void InputFile::Adopt(int fd, std::string_view name, std::string_view shown) {
+    Name(name, shown);
+    // Opened with no status flag but that one, so clearing them all clears it.
+    if (::fcntl(fd, F_SETFL, 0) < 0) {
         const int err = errno;
         ::close(fd);
         Fail(FileOperation::open, err);
@@ -169,9 +194,7 @@ void InputFile::ReadLine(std::string& line) {
         // Scan the buffered part for the end of the line in one go.
         const unsigned char* start = buffer_ + position_;
         const unsigned char* stop = buffer_ + filled_;
-        const unsigned char* p = start;
-        while (p != stop && !EndsLine(*p))
-            ++p;
+        const unsigned char* p = FindLineEnd(start, stop);
         const std::size_t room = maxTextLength - line.size();
         line.append(reinterpret_cast<const char*>(start),
                     std::min(room, static_cast<std::size_t>(p - start)));
@@ -306,7 +329,7 @@ void OutputFile::Flush() {
     filled_ = 0;
 }
 
-void OutputFile::Write(std::string_view bytes) {
+void OutputFile::WriteInParts(std::string_view bytes) {
     while (!bytes.empty()) {
         if (filled_ == fileBufferSize)
             Flush();
@@ -371,6 +394,13 @@ void InputStack::Attach(unsigned char* buffers) {
 
 void InputStack::Push(std::string_view name, std::string_view shown, int source) {
     file(depth_ + 1).Open(name, shown);
+    ++depth_;
+    names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
+    sources_[static_cast<std::size_t>(depth_ - 1)] = source;
+}
+
+void InputStack::Push(int fd, std::string_view name, std::string_view shown, int source) {
+    file(depth_ + 1).Adopt(fd, name, shown);
     ++depth_;
     names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
     sources_[static_cast<std::size_t>(depth_ - 1)] = source;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,9 @@ class InputFile : public BufferedFile {
 public:
     // Throws FileError.
     void Open(std::string_view name, std::string_view shown = {});
+    // Reads from a descriptor opened without waiting (as Open opens it),
+    // which it takes over. Throws FileError; the descriptor is closed then.
+    void Adopt(int fd, std::string_view name, std::string_view shown = {});
     // True while a line is left to read. Throws FileError on a read failure.
     bool HasMoreLines();
     // The next line without its end, cut to 255 characters (the rest of a
@@ -99,7 +103,14 @@ public:
     // file that may not be written, a directory that does not exist.
     void Create(std::string_view name, std::string_view shown = {});
     // Throws FileError when the buffer cannot be written out.
-    void Write(std::string_view bytes);
+    void Write(std::string_view bytes) {
+        if (bytes.size() <= fileBufferSize - filled_) {
+            std::memcpy(buffer_ + filled_, bytes.data(), bytes.size());
+            filled_ += bytes.size();
+            return;
+        }
+        WriteInParts(bytes);
+    }
     // Writes out the buffer, syncs it and puts the new file in place of the
     // named one. Throws FileError; the named file is then as it was, and the
     // new one gone.
@@ -110,6 +121,7 @@ public:
 
 private:
     void Flush();
+    void WriteInParts(std::string_view bytes);
 
     std::string target_, temporary_;  // paths; no temporary when direct
     int removal_ = -1;                // its removal on an end signal
@@ -136,6 +148,8 @@ public:
     // Pushes an already checked file (used by OpenInputFile); shown is the
     // name as written, source its index.
     void Push(std::string_view name, std::string_view shown, int source);
+    // The same for a file opened already (see InputFile::Adopt).
+    void Push(int fd, std::string_view name, std::string_view shown, int source);
     // Pops the top level, closing its file.
     void Pop();
     // Closes every level without reporting anything.

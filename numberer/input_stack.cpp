@@ -1,5 +1,8 @@
 #include "numberer/input_stack.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "numberer/filenames.hpp"
 #include "numberer/job.hpp"
 
@@ -7,10 +10,12 @@ namespace numberer {
 
 namespace {
 
-// The name reaches a file the run writes: under that name as stored, or
-// under any other name of the same file.
-bool Reaches(std::string_view name, const std::string& written) {
-    return !written.empty() && (name == written || SameFile(name, written));
+// The name of a file that is open (at path, of that status) reaches a file
+// the run writes: under that name as stored, or under any other name of the
+// same file.
+bool Reaches(std::string_view name, const std::string& path, const struct stat& info,
+             const std::string& written, const FileIdentity& identity) {
+    return !written.empty() && (name == written || SameFile(identity, path, info));
 }
 
 [[noreturn]] void StopBeforeWriting(const Job& job, std::string_view shown, std::string_view what,
@@ -34,35 +39,55 @@ const std::string& ShownName(const std::string& shown, const std::string& fullNa
 
 }  // namespace
 
+PassFiles FindPassFiles(const JobSettings& settings) {
+    PassFiles files;
+    files.found = true;
+    files.directory = CurrentDirectory();
+    if (!settings.outputName.empty())
+        files.output = IdentityOf(settings.outputName);
+    if (!settings.mapName.empty())
+        files.map = IdentityOf(settings.mapName);
+    return files;
+}
+
 bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     if (shown.empty())
         shown = name;
     InputStack& input = job.input;
     const JobSettings& settings = job.settings;
+    // Only a regular file that can be read is ever pushed, and the
+    // descriptor that finds it is the one read.
+    PassFiles found;
+    if (!job.passFiles.found)
+        found = FindPassFiles(settings);
+    const PassFiles& files = job.passFiles.found ? job.passFiles : found;
+    std::string path;
+    struct stat info {};
+    const int fd = OpenRegularFile(name, files.directory, path, info);
+    if (fd < 0)
+        return false;
     // Reading a file that pass 2 then replaces would destroy that source.
-    const bool isOutput = Reaches(name, settings.outputName);
-    const bool isMap = !isOutput && Reaches(name, settings.mapName);
-    if ((isOutput || isMap) && FileExists(name)) {
-        if (isOutput)
-            StopBeforeWriting(job, shown, "output file",
-                              ShownName(settings.outputShown, settings.outputName));
+    const bool isOutput = Reaches(name, path, info, settings.outputName, files.output);
+    const bool isMap =
+        !isOutput && Reaches(name, path, info, settings.mapName, files.map);
+    bool refused = isOutput || isMap || input.depth() >= inputLevels;
+    for (int level = 1; !refused && level <= input.depth(); ++level)
+        refused = name == input.name(level);
+    if (refused)
+        ::close(fd);
+    if (isOutput)
+        StopBeforeWriting(job, shown, "output file",
+                          ShownName(settings.outputShown, settings.outputName));
+    if (isMap)
         StopBeforeWriting(job, shown, "label map", ShownName(settings.mapShown, settings.mapName));
-    }
-    if (isOutput || isMap)
-        return false;
-    if (input.depth() >= inputLevels)
-        return false;
-    for (int level = 1; level <= input.depth(); ++level)
-        if (name == input.name(level))
-            return false;
-    if (!FileExists(name))
+    if (refused)
         return false;
     // Both passes open the files in the same order, so an index names a file
     // in either pass.
     const int source = job.state.filesOpened++;
     if (static_cast<std::size_t>(source) >= job.sourceFiles.size())
         job.sourceFiles.emplace_back(shown);
-    input.Push(name, shown, source);
+    input.Push(fd, name, shown, source);
     job.screen.ShowText(InputLevelField(input.depth()), FileNamePart(name));
     return true;
 }

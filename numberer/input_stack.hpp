@@ -7,6 +7,12 @@
 namespace numberer {
 
 struct Job;
+struct JobSettings;
+struct PassFiles;
+
+// The current directory and the files the run writes, for the openings of
+// a pass (Job::passFiles).
+PassFiles FindPassFiles(const JobSettings& settings);
 
 // Pushes the named file on the input stack and shows it; false when it is
 // refused: the stack is full, the name is that of an open level, or no

@@ -1,8 +1,12 @@
 #include "numberer/job.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace numberer {
 
@@ -13,13 +17,46 @@ constexpr std::size_t fileSlots = 1 + inputLevels;
 
 }  // namespace
 
-std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
-    for (int i = table.count - 1; i >= 0; --i) {
-        const Symbol& entry = table.entries[static_cast<std::size_t>(i)];
-        if (entry.length == name.size() && std::memcmp(entry.name.data(), name.data(), name.size()) == 0)
-            return entry.number;
+std::size_t SymbolTable::Hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
+Symbol& SymbolTable::Append(std::string_view name, std::int32_t number) {
+    name = name.substr(0, maxTextLength);
+    const std::uint8_t index = count++;
+    Symbol& entry = entries[index];
+    std::copy(name.begin(), name.end(), entry.name.begin());
+    entry.length = static_cast<std::uint8_t>(name.size());
+    entry.number = number;
+    // The newest entry of a name takes its slot.
+    for (std::size_t slot = Hash(name);; ++slot) {
+        std::uint8_t& held = slots_[slot & (slotCount - 1)];
+        if (held == 0 || entries[held - 1u].Name() == name) {
+            held = static_cast<std::uint8_t>(index + 1);
+            return entry;
+        }
     }
-    return 0;
+}
+
+const Symbol* SymbolTable::Find(std::string_view name) const {
+    if (count == 0)
+        return nullptr;
+    for (std::size_t slot = Hash(name);; ++slot) {
+        const std::uint8_t held = slots_[slot & (slotCount - 1)];
+        if (held == 0)
+            return nullptr;
+        const Symbol& entry = entries[held - 1u];
+        if (entry.Name() == name)
+            return &entry;
+    }
+}
+
+std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
+    const Symbol* entry = table.Find(name);
+    return entry ? entry->number : 0;
 }
 
 Job::Job(Console* console, std::unique_ptr<unsigned char[]> buffers)
@@ -46,26 +83,111 @@ std::unique_ptr<Job> CreateJobOn(Console* console) {
 std::unique_ptr<Job> CreateJob(Console& console) { return CreateJobOn(&console); }
 std::unique_ptr<Job> CreateJob() { return CreateJobOn(nullptr); }
 
+namespace {
+
+constexpr std::array<std::string_view, 5> passMessages{
+    "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
+    "Symbol Table Overflow"};
+
+// The index of the message among the messages of the passes and then the
+// job's other ones; a new other one is added.
+std::uint16_t MessageIndex(Job& job, std::string_view message) {
+    for (std::size_t i = 0; i < passMessages.size(); ++i)
+        if (passMessages[i] == message)
+            return static_cast<std::uint16_t>(i);
+    std::vector<std::string>& others = job.otherMessages;
+    std::size_t i = 0;
+    while (i < others.size() && others[i] != message)
+        ++i;
+    if (i == others.size()) {
+        if (passMessages.size() + i > UINT16_MAX)
+            throw std::length_error("too many kinds of error");
+        others.emplace_back(message);
+    }
+    return static_cast<std::uint16_t>(passMessages.size() + i);
+}
+
+}  // namespace
+
+void SettleErrorLine(Job& job) {
+    Job::ErrorLine& line = job.errorLine;
+    if (!line.open)
+        return;
+    line.open = false;
+    std::deque<SourceError>& errors = job.errors;
+    const std::size_t count = errors.size() - line.start;
+    const std::size_t first = line.firstPassStart;
+    if (count == 0 || first + count > job.firstPassErrors || line.start < job.firstPassErrors)
+        return;
+    // Listed, pass 1's are left out for pass 2's; where they are the same
+    // errors in the same order, either serves.
+    if (first + count < job.firstPassErrors && errors[first + count].sequence == line.sequence)
+        return;
+    for (std::size_t k = 0; k < count; ++k) {
+        const SourceError& before = errors[first + k];
+        const SourceError& again = errors[line.start + k];
+        if (before.sequence != line.sequence || !before.repeated ||
+            before.message != again.message || before.place.file != again.place.file ||
+            before.place.line != again.place.line || ErrorName(job, before) != ErrorName(job, again))
+            return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        errors[first + k].repeated = false;
+    job.errorNames.resize(errors[line.start].nameStart);
+    errors.resize(line.start);
+}
+
+std::string_view ErrorMessage(const Job& job, const SourceError& error) {
+    if (error.message < passMessages.size())
+        return passMessages[error.message];
+    return job.otherMessages[error.message - passMessages.size()];
+}
+
+std::string_view ErrorName(const Job& job, const SourceError& error) {
+    return std::string_view(job.errorNames).substr(error.nameStart, error.nameLength);
+}
+
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
 
+    const std::uint16_t kind = MessageIndex(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
+        if (job.errorLine.open && job.errorLine.sequence != sequence)
+            SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
+        // Pass 2 reads its lines in order, so the search goes on from where
+        // the last one ended.
         const auto first = job.errors.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
-        auto at = std::lower_bound(
-            first, last, sequence,
-            [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+        auto at = first + static_cast<std::ptrdiff_t>(std::min(job.repeatCursor, job.firstPassErrors));
+        if (at != first && (at - 1)->sequence >= sequence)
+            at = std::lower_bound(
+                first, last, sequence,
+                [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+        while (at != last && at->sequence < sequence)
+            ++at;
+        job.repeatCursor = static_cast<std::size_t>(at - first);
+        if (!job.errorLine.open)
+            job.errorLine = {true, sequence, job.errors.size(), job.repeatCursor};
         for (; at != last && at->sequence == sequence; ++at)
-            if (!at->repeated && at->message == message && at->name == name) {
+            if (!at->repeated && at->message == kind && ErrorName(job, *at) == name) {
                 at->repeated = true;
                 break;
             }
     }
-    job.errors.push_back({sequence, CurrentPlace(job), std::string(message), std::string(name)});
+    if (job.errorNames.size() + name.size() > UINT32_MAX)
+        throw std::length_error("too many errors");
+    SourceError error;
+    error.sequence = sequence;
+    error.place = CurrentPlace(job);
+    error.nameStart = static_cast<std::uint32_t>(job.errorNames.size());
+    error.nameLength = static_cast<std::uint32_t>(name.size());
+    error.message = kind;
+    job.errorNames.append(name);
+    job.errors.push_back(error);
 }
 
 SourcePlace CurrentPlace(const Job& job) {
@@ -84,24 +206,115 @@ std::string PlaceText(const Job& job, SourcePlace place) {
     return text;
 }
 
-std::vector<std::string> ErrorList(const Job& job) {
-    std::vector<const SourceError*> ordered;
-    ordered.reserve(job.errors.size());
-    for (const SourceError& error : job.errors)
-        if (!error.repeated)
-            ordered.push_back(&error);
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const SourceError* a, const SourceError* b) { return a->sequence < b->sequence; });
-    std::vector<std::string> list;
-    list.reserve(ordered.size());
-    for (const SourceError* error : ordered) {
-        std::string text = PlaceText(job, error->place) + ": " + error->message;
-        if (!error->name.empty())
-            text += ": " + error->name;
-        list.push_back(std::move(text));
+namespace {
+
+// The errors to list, in the order of their lines: those of pass 1 that pass
+// 2 did not repeat, merged with those of pass 2 (within a line, pass 1's
+// first), each given to visit.
+template <typename Visit>
+void ForEachListed(const Job& job, Visit visit) {
+    const std::deque<SourceError>& errors = job.errors;
+    const std::size_t split = std::min(job.firstPassErrors, errors.size());
+    const auto bySequence = [](const SourceError& a, const SourceError& b) {
+        return a.sequence < b.sequence;
+    };
+    const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(split);
+    if (!std::is_sorted(errors.begin(), middle, bySequence) ||
+        !std::is_sorted(middle, errors.end(), bySequence)) {
+        // Errors reported by hand, out of order: each part put in order first.
+        std::vector<const SourceError*> first, second, ordered;
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            if (!errors[i].repeated)
+                (i < split ? first : second).push_back(&errors[i]);
+        const auto byPointer = [](const SourceError* a, const SourceError* b) {
+            return a->sequence < b->sequence;
+        };
+        std::stable_sort(first.begin(), first.end(), byPointer);
+        std::stable_sort(second.begin(), second.end(), byPointer);
+        std::merge(first.begin(), first.end(), second.begin(), second.end(),
+                   std::back_inserter(ordered), byPointer);
+        for (const SourceError* error : ordered)
+            visit(*error);
+        return;
     }
+    std::size_t i = 0, j = split;
+    for (;;) {
+        while (i < split && errors[i].repeated)
+            ++i;
+        while (j < errors.size() && errors[j].repeated)
+            ++j;
+        if (i == split && j == errors.size())
+            return;
+        if (j == errors.size() || (i < split && errors[i].sequence <= errors[j].sequence))
+            visit(errors[i++]);
+        else
+            visit(errors[j++]);
+    }
+}
+
+// The line of an error, without its end.
+void AppendError(const Job& job, const SourceError& error, std::string& text) {
+    const SourcePlace& place = error.place;
+    if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+        text += job.sourceFiles[static_cast<std::size_t>(place.file)];
+    text += ':';
+    std::array<char, 16> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr;
+    text.append(digits.data(), end);
+    text += ": ";
+    text += ErrorMessage(job, error);
+    if (error.nameLength > 0) {
+        text += ": ";
+        text += ErrorName(job, error);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ErrorList(const Job& job) {
+    std::vector<std::string> list;
+    ForEachListed(job, [&](const SourceError& error) {
+        list.emplace_back();
+        AppendError(job, error, list.back());
+    });
     return list;
+}
+
+void AppendErrorList(const Job& job, std::string& text) {
+    // The size first, so that a long list is written into its room at once.
+    std::size_t size = text.size();
+    ForEachListed(job, [&](const SourceError& error) {
+        const SourcePlace& place = error.place;
+        if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+            size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
+        std::array<char, 16> digits;
+        size += static_cast<std::size_t>(
+            std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
+            digits.data());
+        size += 1 + 2 + ErrorMessage(job, error).size() + 1;
+        if (error.nameLength > 0)
+            size += 2 + error.nameLength;
+    });
+    text.reserve(size);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
+        text += '\n';
+    });
+}
+
+void WriteErrorList(const Job& job, std::ostream& out) {
+    constexpr std::size_t piece = 1 << 16;
+    std::string text;
+    text.reserve(piece + 2 * maxTextLength + 64);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
+        text += '\n';
+        if (text.size() >= piece) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    });
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace numberer

@@ -4,12 +4,15 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "numberer/console.hpp"
+#include "numberer/filenames.hpp"
 #include "numberer/files.hpp"
 #include "numberer/progress_screen.hpp"
 #include "numberer/text.hpp"
@@ -44,6 +47,15 @@ struct PassState {
     bool undefinedReference = false;
 };
 
+// What a pass checks every file it opens against, found when it starts:
+// the current directory and the files the run writes. Nothing the pass does
+// changes them (the output's new file has a name of its own).
+struct PassFiles {
+    bool found = false;  // false: found at each opening
+    std::string directory;
+    FileIdentity output, map;
+};
+
 // A line of the source: its file (an index into Job::sourceFiles; -1 when no
 // file is open) and its number within that file.
 struct SourcePlace {
@@ -51,12 +63,15 @@ struct SourcePlace {
     std::int32_t line = 0;
 };
 
-// A source error as reported, kept for the list after the run.
+// A source error as reported, kept for the list after the run. A long
+// source can have one at every line in each pass, so it is small: its
+// message and name are kept by the job (ErrorMessage, ErrorName).
 struct SourceError {
     std::int32_t sequence = 0;  // the source line count: the order of the lines
     SourcePlace place;
-    std::string message, name;
-    bool repeated = false;  // of pass 1: pass 2 reported it again
+    std::uint32_t nameStart = 0, nameLength = 0;  // in Job::errorNames
+    std::uint16_t message = 0;  // the messages of the passes, then Job::otherMessages
+    bool repeated = false;      // of pass 1: pass 2 reported it again
 };
 
 // The symbol table: label names and the line numbers pass 1 gives their
@@ -70,11 +85,26 @@ struct Symbol {
     std::string_view Name() const { return {name.data(), length}; }
 };
 
+// Beside the array, an index by name, so that a lookup costs the same
+// whatever the count: each name's slot holds its newest entry.
 struct SymbolTable {
     std::array<Symbol, symbolCapacity> entries{};
     std::uint8_t count = 0;  // entries 0 .. count-1 are in use, oldest first
 
-    void Clear() { count = 0; }
+    void Clear() {
+        count = 0;
+        slots_.fill(0);
+    }
+    // Appends the entry (the name cut to 255 characters); the table must
+    // have room.
+    Symbol& Append(std::string_view name, std::int32_t number);
+    // The newest entry of that name, or nothing.
+    const Symbol* Find(std::string_view name) const;
+
+private:
+    static constexpr std::size_t slotCount = 256;  // a power of two above the capacity
+    static std::size_t Hash(std::string_view name);
+    std::array<std::uint8_t, slotCount> slots_{};  // entry index + 1; 0: free
 };
 
 // The number of the newest entry of that name, compared exactly; 0 when none
@@ -88,6 +118,7 @@ struct Job {
 
     JobSettings settings;
     PassState state;
+    PassFiles passFiles;
     ProgressScreen screen;
     SymbolTable symbols;
     InputStack input;
@@ -99,8 +130,24 @@ struct Job {
     std::vector<std::string> sourceFiles;
     // Every source error of the run: those of pass 1, then those of pass 2.
     // Both passes take the same decisions, so most errors come twice.
-    std::vector<SourceError> errors;
+    // (In blocks: a list that grows long is never copied.)
+    std::deque<SourceError> errors;
     std::size_t firstPassErrors = 0;
+    // Where pass 2 looks for the report of pass 1 it repeats: no earlier
+    // error of pass 1 is at the line being read or later.
+    std::size_t repeatCursor = 0;
+    // The line whose errors pass 2 reports now: its count, and where its
+    // errors of pass 2 and those of pass 1 start. A line whose errors repeat
+    // those of pass 1 one for one keeps those of pass 1 only.
+    struct ErrorLine {
+        bool open = false;
+        std::int32_t sequence = 0;
+        std::size_t start = 0, firstPassStart = 0;
+    } errorLine;
+    // The names of the errors, one after the other, and the messages other
+    // than those of the passes.
+    std::string errorNames;
+    std::vector<std::string> otherMessages;
 
 private:
     std::unique_ptr<unsigned char[]> buffers_;
@@ -116,6 +163,13 @@ std::unique_ptr<Job> CreateJob();
 // is kept for the list too, at the line being read.
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
 
+// Pass 2 has ended, or moved on from the line of its last error: that
+// line's errors are kept once when they repeat those of pass 1.
+void SettleErrorLine(Job& job);
+// The message and the name of a kept error.
+std::string_view ErrorMessage(const Job& job, const SourceError& error);
+std::string_view ErrorName(const Job& job, const SourceError& error);
+
 // The place of the line being read: the top input level and its last line.
 SourcePlace CurrentPlace(const Job& job);
 // "FILE:LINE" of a place.
@@ -124,5 +178,9 @@ std::string PlaceText(const Job& job, SourcePlace place);
 // those only pass 1 reports first, then pass 2's in its order), as
 // "FILE:LINE: message" with ": name" when there is a name.
 std::vector<std::string> ErrorList(const Job& job);
+// The same list, each error followed by a line end, appended to text.
+void AppendErrorList(const Job& job, std::string& text);
+// The same written to a stream in large pieces.
+void WriteErrorList(const Job& job, std::ostream& out);
 
 }  // namespace numberer

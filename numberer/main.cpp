@@ -22,9 +22,10 @@ int RunDialogue() {
     }
 
     int status = 0;
-    std::string message, errorList;
+    std::string message;
+    std::unique_ptr<numberer::Job> finished;
     try {
-        status = numberer::RunNumberer(*machine, errorList);
+        status = numberer::RunNumberer(*machine, finished);
     } catch (const pc::ProgramExit& exit) {
         status = exit.status;
         message = exit.message;
@@ -35,7 +36,8 @@ int RunDialogue() {
     // The terminal is restored first, so that what follows lands below the
     // screen: the errors the screen showed only one at a time.
     machine->finish();
-    std::cerr << errorList;
+    if (finished)
+        numberer::WriteErrorList(*finished, std::cerr);
     if (!message.empty())
         std::cerr << message << '\n';
     return status;

@@ -15,6 +15,8 @@ void RunPass(Job& job, std::uint8_t pass) {
     ProgressScreen& screen = job.screen;
     Console* console = screen.console();
 
+    // The fields drawn at the frame rate, and as they are when the pass ends.
+    const ProgressScreen::Hold hold(screen);
     state.pass = pass;
     screen.ShowNumber(passField, pass);
     state.undefinedReference = false;
@@ -22,11 +24,19 @@ void RunPass(Job& job, std::uint8_t pass) {
     state.sourceLineCount = 0;
     state.filesOpened = 0;
     job.input.Abandon();
-    if (pass == 2)
+    if (pass == 2) {
         job.firstPassErrors = job.errors.size();
+        job.repeatCursor = 0;
+        job.errorLine = {};
+    }
 
     // A refused main file leaves the pass without lines.
     const JobSettings& settings = job.settings;
+    job.passFiles = FindPassFiles(settings);
+    struct Forget {
+        PassFiles& files;
+        ~Forget() { files.found = false; }
+    } forget{job.passFiles};
     OpenInputFile(job, settings.inputName, settings.inputShown);
     if (pass == 2) {
         job.output.Create(settings.outputName, settings.outputShown);
@@ -38,9 +48,12 @@ void RunPass(Job& job, std::uint8_t pass) {
         ++state.sourceLineCount;
         screen.ShowNumber(lineCountField, state.sourceLineCount);
         ClassifyLine(job);
+        screen.Tick();
         if (console)
             console->Touch();
     }
+    if (pass == 2)
+        SettleErrorLine(job);
 }
 
 }  // namespace
@@ -50,6 +63,10 @@ void RunPasses(Job& job) {
     job.sourceFiles.clear();
     job.errors.clear();
     job.firstPassErrors = 0;
+    job.repeatCursor = 0;
+    job.errorLine = {};
+    job.errorNames.clear();
+    job.otherMessages.clear();
     try {
         RunPass(job, 1);
         RunPass(job, 2);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "numberer/numbering_test_support.hpp"
 #include "numberer/output.hpp"
 #include "numberer/symbols.hpp"
@@ -45,6 +50,80 @@ TEST(SubstituteReferences, RewriteTable) {
         SubstituteReferences(job, text);
         EXPECT_EQ(text, c.rewritten);
         EXPECT_EQ(job.state.undefinedReference, c.undefined);
+    }
+}
+
+// The rewrite by its rules, one character at a time: the model the quick
+// rewrite must agree with.
+std::string RewriteByTheRules(const std::string& text, bool suppressComments, bool eliminateBlanks,
+                              const std::map<std::string, std::int32_t>& labels,
+                              std::vector<std::string>& undefined) {
+    std::string out;
+    const auto put = [&](const std::string& more) {
+        out += more.substr(0, 255 - std::min<std::size_t>(255, out.size()));
+    };
+    bool inString = false;
+    char previous = ' ';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            inString = !inString;
+        if (inString) {
+            put(std::string(1, c));
+        } else if (c == ' ') {
+            if (!eliminateBlanks && previous != ' ')
+                put(" ");
+        } else if (c == '\'') {
+            if (!suppressComments)
+                put(text.substr(i));
+            break;
+        } else if (c == '[') {
+            std::size_t close = text.find(']', i + 1);
+            if (close == std::string::npos)
+                close = text.size();
+            std::string name = text.substr(i + 1, close - i - 1);
+            TrimBlanks(name);
+            UpperCase(name);
+            const auto found = labels.find(name);
+            if (found == labels.end())
+                undefined.push_back(name);
+            put(std::to_string(found == labels.end() ? 65529 : found->second));
+            previous = '0';
+            i = close;
+            continue;
+        } else {
+            put(std::string(1, c));
+        }
+        previous = c;
+    }
+    return out;
+}
+
+TEST(SubstituteReferences, AgreesWithTheRulesOverRandomTexts) {
+    const std::map<std::string, std::int32_t> labels{{"A", 100}, {"B A", 7}, {"LOOP", 65529}};
+    const std::string alphabet = "\"\"  \t''[[]]aAbB1 X:LOOPloop";
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const std::size_t length = random() % (round % 10 == 0 ? 300 : 40);
+        for (std::size_t i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        const bool suppress = random() % 2, eliminate = random() % 2;
+        SCOPED_TRACE(text);
+        TestJob test;
+        Job& job = *test.job;
+        job.settings = Settings(suppress, eliminate);
+        for (const auto& [name, number] : labels)
+            DefineSymbol(job, name, number);
+        std::vector<std::string> undefined;
+        const std::string expected = RewriteByTheRules(text, suppress, eliminate, labels, undefined);
+        SubstituteReferences(job, text);
+        ASSERT_EQ(text, expected);
+        ASSERT_EQ(job.state.undefinedReference, !undefined.empty());
+        std::vector<std::string> reported;
+        for (const SourceError& error : job.errors)
+            reported.emplace_back(ErrorName(job, error));
+        ASSERT_EQ(reported, undefined);
     }
 }
 

@@ -12,11 +12,8 @@ void DefineSymbol(Job& job, std::string_view name, std::int32_t number) {
         ReportError(job, job.state.sourceLineCount, name, "Symbol Table Overflow");
         return;
     }
-    Symbol& entry = table.entries[table.count++];
-    name = name.substr(0, maxTextLength);
-    std::copy(name.begin(), name.end(), entry.name.begin());
-    entry.length = static_cast<std::uint8_t>(name.size());
-    entry.number = number;
+    Symbol& entry = table.Append(name, number);
+    name = entry.Name();
     entry.place = CurrentPlace(job);
     job.screen.ShowNumber(symbolCountField, table.count);
     job.screen.ShowText(lastSymbolField, name);

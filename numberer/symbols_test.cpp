@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "numberer/numbering_test_support.hpp"
 
 namespace numberer {
@@ -74,6 +77,47 @@ TEST(SymbolTable, OverflowedLabelIsUndefinedButNumbered) {
     const std::string tail = "1200 'L111\r\n1210 GOTO 65529:GOTO 1190\r\n65529 END\r\n";
     ASSERT_GE(run.output.size(), tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+TEST(SymbolTable, LookupAgreesWithAScanFromTheNewest) {
+    // Short names of few letters collide often in any index.
+    const std::string letters = "AB [";
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        TestJob test;
+        Job& job = *test.job;
+        std::vector<std::pair<std::string, std::int32_t>> defined;
+        const auto name = [&] {
+            std::string n;
+            for (std::size_t k = random() % 4; k > 0; --k)
+                n += letters[random() % letters.size()];
+            return n;
+        };
+        for (int i = 0; i < 150; ++i) {
+            const std::string n = name();
+            const std::int32_t number = i + 1;
+            // Both ways in: the duplicate check of a label, and entries added
+            // as they come (the newest of a name wins).
+            if (random() % 2)
+                DefineLabel(job, n, number);
+            else
+                DefineSymbol(job, n, number);
+        }
+        for (int i = 0; i < job.symbols.count; ++i) {
+            const Symbol& entry = job.symbols.entries[static_cast<std::size_t>(i)];
+            defined.emplace_back(std::string(entry.Name()), entry.number);
+        }
+        for (int probe = 0; probe < 100; ++probe) {
+            const std::string n = name();
+            std::int32_t expected = 0;
+            for (auto it = defined.rbegin(); it != defined.rend() && expected == 0; ++it)
+                if (it->first == n)
+                    expected = it->second;
+            ASSERT_EQ(LookupSymbol(job.symbols, n), expected) << "'" << n << "'";
+        }
+        job.symbols.Clear();
+        ASSERT_EQ(LookupSymbol(job.symbols, defined.front().first), 0);
+    }
 }
 
 }  // namespace
