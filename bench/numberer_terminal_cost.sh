@@ -53,7 +53,10 @@ server=$(tm display -p '#{pid}')
 
 serverBefore=$(cpuTicks "$server") start=$(now)
 tm send-keys -t d MAIN.BAS Enter OUT.BAS Enter Enter Enter N N Enter
-while kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
+# Until it has ended: gone, or a zombie that the pane's server has not yet
+# reaped (it keeps the pane open after the end).
+running() { [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null || echo Z)" != Z ]; }
+while running "$pid"; do sleep 0.005; done
 end=$(now)
 serverAfter=$(cpuTicks "$server")
 hz=$(getconf CLK_TCK)
