@@ -61,6 +61,8 @@ void WriteLine(Job& job, std::int32_t number, std::string_view start, std::strin
             job.output.Write(part);
             continue;
         }
+        // An empty view may hold no pointer at all, which memcpy must not get.
+        if (part.empty()) continue;
         std::memcpy(line.data() + n, part.data(), part.size());
         n += part.size();
     }
