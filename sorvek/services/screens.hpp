@@ -60,11 +60,13 @@ private:
         if (const std::uint32_t rows = console_.waitingRows()) {
             const int top = std::countr_zero(rows) * g.cellHeight,
                       bottom = (32 - std::countl_zero(rows)) * g.cellHeight;
-            for (const auto& [x, y] : points)
-                if (y >= top && y < bottom) {
-                    console_.settle();
-                    break;
-                }
+            // Points known to lie above the first of those rows: none can.
+            if (maxY < 0 || maxY >= top)
+                for (const auto& [x, y] : points)
+                    if (y >= top && y < bottom) {
+                        console_.settle();
+                        break;
+                    }
         }
         if (maxX >= 0 && maxX < g.pixelWidth && maxY >= 0 && maxY < g.pixelHeight) {
             display.setPixelsOnPlane(points, g.colors - 1);
