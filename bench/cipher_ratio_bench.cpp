@@ -15,25 +15,19 @@
 // --prepare=DIR only writes the cases into DIR and prints the two commands
 // of each, for timing them with another tool (or profiling one of them).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/process_pairs.hpp"
 #include "platform/script_backend.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
@@ -42,6 +36,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::readFile;
+using bench::takeFlag;
 
 struct Case {
     std::string name;
@@ -89,11 +85,6 @@ std::string randomBytes(std::mt19937& random, std::size_t n) {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string hex(const std::string& bytes) {
@@ -152,91 +143,18 @@ void prepare(const fs::path& dir, const Case& c, const sorvek::Bytes& resident) 
     writeRunState(dir, keyScript(c), resident);
 }
 
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-// Runs a program in dir, its output thrown away; fails unless it exits 0.
-Timing runChild(const fs::path& dir, const std::vector<std::string>& argv, bool script) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-        if (script) ::setenv("PCIO_KEYS", "keys", 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed in " + dir.string());
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {std::chrono::duration<double>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void compare(benchmark::State& state, const fs::path& dir) {
-    const fs::path work = dir;
-    const std::vector<std::string> sorvekArgs{SORVEK_PROGRAM};
-    const std::vector<std::string> bareArgs{BARE_CIPHER_PROGRAM, "bare.state"};
-    std::vector<double> cpuRatios, wallRatios, sorvekCpu, bareCpu;
-    bool checked = false;
-    for (auto _ : state) {
-        Timing a, b;
-        try {
-            a = runChild(work, sorvekArgs, true);
-            b = runChild(work, bareArgs, false);
-        } catch (const std::exception& e) {
-            failed = true;
-            state.SkipWithError(e.what());
-            break;
-        }
-        if (!checked) {
-            checked = true;
-            const std::string ours = readFile(work / "cipher.txt");
-            if (ours.empty() || ours != readFile(work / "bare.txt")) {
-                failed = true;
-                state.SkipWithError("sorvek and the bare loop give different ciphertexts");
-                break;
-            }
-        }
-        state.SetIterationTime(a.wall);
-        cpuRatios.push_back(a.cpu / b.cpu);
-        wallRatios.push_back(a.wall / b.wall);
-        sorvekCpu.push_back(a.cpu);
-        bareCpu.push_back(b.cpu);
-    }
-    state.counters["ratio_cpu"] = median(cpuRatios);
-    state.counters["ratio_wall"] = median(wallRatios);
-    state.counters["sorvek_cpu_s"] = median(sorvekCpu);
-    state.counters["bare_cpu_s"] = median(bareCpu);
-}
-
-bool takeFlag(int& argc, char** argv, const char* name, std::string& value) {
-    const std::size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
-            value = argv[i] + n + 1;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            return true;
-        }
-    }
-    return false;
+    const bench::Child ours{{SORVEK_PROGRAM}, true, "", 0};
+    const bench::Child bare{{BARE_CIPHER_PROGRAM, "bare.state"}, false, "", 0};
+    bench::comparePairs(
+        state, dir, ours, bare, "sorvek",
+        [&]() -> std::string {
+            const std::string cipher = readFile(dir / "cipher.txt");
+            if (cipher.empty() || cipher != readFile(dir / "bare.txt"))
+                return "sorvek and the bare loop give different ciphertexts";
+            return "";
+        },
+        failed);
 }
 
 }  // namespace

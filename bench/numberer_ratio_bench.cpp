@@ -17,24 +17,19 @@
 // --prepare=DIR only writes the cases into DIR and prints the two commands
 // of each, for timing them with another tool (or profiling one of them).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "bench/process_pairs.hpp"
 
 namespace {
 
@@ -192,121 +187,23 @@ std::vector<std::string> BareArgs(const Case& c, const fs::path& dir) {
             (dir / "BARE.BAS").string()};
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-// Runs a program in dir, standard output thrown away, standard error into
-// the file errors; fails unless it exits with the status expected.
-Timing RunChild(const fs::path& dir, const std::vector<std::string>& argv, bool script,
-                const std::string& errors, int expected) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        ::setsid();  // no terminal, as a script runs it
-        ::unsetenv("PCIO_SCREEN");
-        if (script)
-            ::setenv("PCIO_KEYS", "keys", 1);
-        else
-            ::unsetenv("PCIO_KEYS");
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected)
-        throw std::runtime_error(argv[0] + " ended with status " +
-                                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-                                 " in " + dir.string());
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {std::chrono::duration<double>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void Compare(benchmark::State& state, const fs::path& dir, const Case& c) {
-    const std::vector<std::string> ours = NumbererArgs(c), bare = BareArgs(c, dir);
     // The source has errors: the command line says so with status 1, the
     // dialogue ends with 0 as every finished run of it does.
-    const int status = c.dialogue ? 0 : 1;
-    std::vector<double> cpuRatios, wallRatios, oursCpu, bareCpu, oursWall, bareWall;
-    bool checked = false;
-    for (auto _ : state) {
-        Timing a, b;
-        try {
-            a = RunChild(dir, ours, c.dialogue, (dir / "numberer.err").string(), status);
-            b = RunChild(dir, bare, false, (dir / "bare.err").string(), 1);
-        } catch (const std::exception& e) {
-            failed = true;
-            state.SkipWithError(e.what());
-            break;
-        }
-        if (!checked) {
-            checked = true;
-            const std::string output = ReadFile(dir / "OUT.BAS");
-            if (output.empty() || output != ReadFile(dir / "BARE.BAS")) {
-                failed = true;
-                state.SkipWithError("numberer and the bare program give different outputs");
-                break;
-            }
-            if (ReadFile(dir / "numberer.err") != ReadFile(dir / "bare.err")) {
-                failed = true;
-                state.SkipWithError("numberer and the bare program give different error lists");
-                break;
-            }
-        }
-        state.SetIterationTime(a.wall);
-        cpuRatios.push_back(a.cpu / b.cpu);
-        wallRatios.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        bareCpu.push_back(b.cpu);
-        oursWall.push_back(a.wall);
-        bareWall.push_back(b.wall);
-    }
-    state.counters["ratio_cpu"] = Median(cpuRatios);
-    state.counters["ratio_wall"] = Median(wallRatios);
-    state.counters["numberer_cpu_s"] = Median(oursCpu);
-    state.counters["bare_cpu_s"] = Median(bareCpu);
-    state.counters["numberer_wall_s"] = Median(oursWall);
-    state.counters["bare_wall_s"] = Median(bareWall);
-}
-
-bool TakeFlag(int& argc, char** argv, const char* name, std::string& value) {
-    const std::size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
-            value = argv[i] + n + 1;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            return true;
-        }
-    }
-    return false;
+    const bench::Child ours{NumbererArgs(c), c.dialogue, (dir / "numberer.err").string(),
+                            c.dialogue ? 0 : 1};
+    const bench::Child bare{BareArgs(c, dir), false, (dir / "bare.err").string(), 1};
+    bench::comparePairs(
+        state, dir, ours, bare, "numberer",
+        [&]() -> std::string {
+            const std::string output = bench::readFile(dir / "OUT.BAS");
+            if (output.empty() || output != bench::readFile(dir / "BARE.BAS"))
+                return "numberer and the bare program give different outputs";
+            if (bench::readFile(dir / "numberer.err") != bench::readFile(dir / "bare.err"))
+                return "numberer and the bare program give different error lists";
+            return "";
+        },
+        failed);
 }
 
 std::string Quoted(const std::vector<std::string>& args) {
@@ -320,11 +217,11 @@ std::string Quoted(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::string value, prepareInto;
-    if (TakeFlag(argc, argv, "--pairs", value))
+    if (bench::takeFlag(argc, argv, "--pairs", value))
         pairs = std::max(1, std::stoi(value));
-    if (TakeFlag(argc, argv, "--lines", value))
+    if (bench::takeFlag(argc, argv, "--lines", value))
         sourceLines = std::max(1L, std::stol(value));
-    TakeFlag(argc, argv, "--prepare", prepareInto);
+    bench::takeFlag(argc, argv, "--prepare", prepareInto);
 
     if (!prepareInto.empty()) {
         for (const Case& c : cases) {
