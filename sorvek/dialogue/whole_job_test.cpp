@@ -24,6 +24,21 @@ std::string samplePlaintext() {
     return text;
 }
 
+// The answers of two jobs: plain.txt encrypted to cipher.txt with the
+// defaults, a rerun, and cipher.txt decrypted onto the screen, "x" the key
+// after the run. `decrypt` may change the second job's answers.
+std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(JobAnswers&) = nullptr) {
+    JobAnswers encryption;
+    encryption.rerun = "r";
+    JobAnswers decryption;
+    decryption.mode = "d";
+    decryption.input = "cipher.txt{Enter}";
+    decryption.output = "{Enter}";
+    decryption.afterRun = "x";
+    if (decrypt) decrypt(decryption);
+    return encryption.script() + decryption.script();
+}
+
 // A job with every key source: resident keytext, keyfile with a skip,
 // passwords, keystring, fontstring with 3 permutations, security level 3,
 // generator and autokey on.
@@ -126,14 +141,7 @@ TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
     here.dir.write("plain.txt", "Hello there");
     // Encrypting from a file with the plaintext display: no wait; then
     // decrypting onto the screen: a wait, with the plaintext still shown.
-    JobAnswers encrypt;
-    encrypt.rerun = "r";
-    JobAnswers decrypt;
-    decrypt.mode = "d";
-    decrypt.input = "cipher.txt{Enter}";
-    decrypt.output = "{Enter}";
-    decrypt.afterRun = "x";
-    DialogueJob t(encrypt.script() + decrypt.script());
+    DialogueJob t(encryptThenDecryptOntoTheScreen());
     ASSERT_EQ(t.runProgram(), 0);
     EXPECT_TRUE(t.backend->atEnd());
     const std::string& log = t.log();
@@ -142,10 +150,10 @@ TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
     const auto report = log.find("Began decryption");
     EXPECT_LT(wait, report);
     // The screen run is waited on: without the key the script runs out.
-    decrypt.afterRun.reset();
     InTempDir other;
     other.dir.write("plain.txt", "Hello there");
-    DialogueJob short_(encrypt.script() + decrypt.script());
+    DialogueJob short_(
+        encryptThenDecryptOntoTheScreen([](JobAnswers& decryption) { decryption.afterRun.reset(); }));
     EXPECT_EQ(short_.runProgram(), 3);
 }
 
@@ -238,15 +246,8 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         // Overwritten, no output file: deleted, no rename question.
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
-        JobAnswers encrypt;
-        encrypt.rerun = "r";
-        JobAnswers decrypt;
-        decrypt.mode = "d";
-        decrypt.input = "cipher.txt{Enter}";
-        decrypt.output = "{Enter}";
-        decrypt.afterRun = "x";
-        decrypt.overwriteInput = "o";
-        DialogueJob t(encrypt.script() + decrypt.script());
+        DialogueJob t(encryptThenDecryptOntoTheScreen(
+            [](JobAnswers& decryption) { decryption.overwriteInput = "o"; }));
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
