@@ -258,19 +258,11 @@ void Console::printGroupAtOnce(Group& group, int row, int column, Single value,
 }
 
 bool Console::printNumberAgain(WaitingPrint& waiting, Real value, int digits, int length) {
-    // On its row, short of the last column (where the cursor would go on a
-    // row) and at least as long, the number covers the one that waits, and
-    // leaves the cursor where that one left it.
-    if (!waiting.number || length == 0 || length < waiting.placed.length[0] ||
-        waiting.row >= lastScrollRow() - 1 || waiting.column + length - 1 >= width())
-        return false;
-    waiting.order = ++waitingOrder_;
-    waiting.attribute = attribute_;
+    if (!coversWaitingNumber(waiting, length)) return false;
     waiting.isSingle = false;
     waiting.value = value;
     waiting.digits = digits;
-    waiting.placed.length[0] = length;
-    leaveCursorAt(waiting.row + 1);
+    takeNumberPlace(waiting, length);
     // Nothing new is drawn yet: the next look at the display draws it.
     return true;
 }

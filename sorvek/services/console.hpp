@@ -91,14 +91,10 @@ public:
         WaitingPrint* const p = again_;
         if (againLayout_ == layout_ && p->row == row && p->column == column && p->digits == 7) {
             const int length = wholeNumberLength(value);
-            if (length != 0 && length >= p->placed.length[0] && row < lastScrollRow() - 1 &&
-                column + length - 1 < width()) {
-                p->order = ++waitingOrder_;
-                p->attribute = attribute_;
+            if (coversWaitingNumber(*p, length)) {
                 p->single = value;
                 p->isSingle = true;
-                p->placed.length[0] = length;
-                leaveCursorAt(row + 1);
+                takeNumberPlace(*p, length);
                 return;
             }
         }
@@ -273,6 +269,22 @@ private:
         if (n == 0) return 1;
         const int guess = (std::bit_width(n) * 1233) >> 12;
         return guess + (n >= powers[guess] ? 1 : 0);
+    }
+    // Whether a number `length` glyphs long (0: not a whole one) printed
+    // where the number `waiting` waits covers it: at least as long, on its
+    // row short of the last column (where the cursor would go on a row), and
+    // above the rows that may scroll.
+    bool coversWaitingNumber(const WaitingPrint& waiting, int length) const {
+        return waiting.number && length != 0 && length >= waiting.placed.length[0] &&
+               waiting.row < lastScrollRow() - 1 && waiting.column + length - 1 < width();
+    }
+    // The number that covers it takes its place: printed last, in the
+    // current attribute, the cursor where that one left it.
+    void takeNumberPlace(WaitingPrint& waiting, int length) {
+        waiting.order = ++waitingOrder_;
+        waiting.attribute = attribute_;
+        waiting.placed.length[0] = length;
+        leaveCursorAt(waiting.row + 1);
     }
     void printNumberAtOnce(int row, int column, Single value);
     void printGroupAtOnce(Group& group, int row, int column, Single value, PlacedGlyphs first,
