@@ -54,6 +54,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+const char* programUnderTest(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != '\0' ? other : built;
+}
+
 RunResult runProgram(const std::string& program, const RunOptions& options) {
     RunResult result;
     result.directory = options.directory.empty() ? makeTempDir() : options.directory;

@@ -35,6 +35,16 @@ struct RunResult {
 
 RunResult runProgram(const std::string& program, const RunOptions& options);
 
+// The program the whole-program tests run: the one built here, or another
+// build named by the variable (to run a fault table against an older build).
+const char* programUnderTest(const char* variable, const char* built);
+#ifdef SORVEK_BUILT_PROGRAM
+#define SORVEK_PROGRAM (::testing_support::programUnderTest("PORT_TEST_SORVEK", SORVEK_BUILT_PROGRAM))
+#endif
+#ifdef NUMBERER_BUILT_PROGRAM
+#define NUMBERER_PROGRAM (::testing_support::programUnderTest("PORT_TEST_NUMBERER", NUMBERER_BUILT_PROGRAM))
+#endif
+
 // Runs a command through the shell and returns its standard output.
 std::string shell(const std::string& command);
 // A word for the shell: the text in single quotes.
