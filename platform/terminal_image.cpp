@@ -12,13 +12,16 @@ namespace {
 
 // Tiles of the screen that are sent again as a whole when a pixel of them
 // changed: one text row high.
-constexpr int tileWidth = 32;
+constexpr int tileWidth = 16;
 // The image of the kitty protocol: one id of ours.
 constexpr const char* kittyId = "1";
 // Base64 bytes in one kitty command.
 constexpr std::size_t kittyChunk = 4096;
 
 bool blankText(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+// Blanks that may stand between the words of one run of text.
+constexpr int runGap = 3;
 
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -84,8 +87,9 @@ ImageLayout layoutImage(const ScreenGeometry& g, int cellWidth, int cellHeight, 
 std::pair<int, int> cellOverText(const ScreenGeometry& g, const ImageLayout& l, int row,
                                  int column) {
     const int pw = std::max(g.pixelWidth, 1), ph = std::max(g.pixelHeight, 1);
-    const long x = l.left + (static_cast<long>(column) * g.cellWidth + g.cellWidth / 2) *
-                                l.shownWidth / pw;
+    // Text starts at the left of its cell; its row is the one over the
+    // cell's middle.
+    const long x = l.left + static_cast<long>(column) * g.cellWidth * l.shownWidth / pw;
     const long y = l.top + (static_cast<long>(row) * g.cellHeight + g.cellHeight / 2) *
                                l.shownHeight / ph;
     return {std::clamp(static_cast<int>(y / l.cellHeight), 0, l.rows - 1),
@@ -107,12 +111,17 @@ void composeImageText(const Display& display, const ImageLayout& layout, TermFra
                 ++c;
                 continue;
             }
-            // A run: text with single blanks in it.
+            // A run: text, and blanks between its words as long as the
+            // next word follows within runGap of them (a label and its
+            // number stay one line).
             int end = c + 1;
-            while (end < g.columns && (!blankText(display.cell(r, end).ch) ||
-                                       (end + 1 < g.columns &&
-                                        !blankText(display.cell(r, end + 1).ch))))
-                ++end;
+            for (;;) {
+                while (end < g.columns && !blankText(display.cell(r, end).ch)) ++end;
+                int next = end;
+                while (next < g.columns && blankText(display.cell(r, next).ch)) ++next;
+                if (next >= g.columns || next - end > runGap) break;
+                end = next;
+            }
             auto [tr, tc] = cellOverText(g, layout, r, c);
             if (tr < frame.rows) {
                 int& used = rowEnd[static_cast<std::size_t>(tr)];

@@ -35,8 +35,8 @@ struct ImageLayout {
 ImageLayout layoutImage(const ScreenGeometry& geometry, int cellWidth, int cellHeight,
                         int columns, int rows, int maxWidth = 0, int maxHeight = 0);
 
-// The terminal cell (row, column) over the middle of a text cell of the
-// screen.
+// The terminal cell (row, column) where a text cell of the screen is
+// drawn: the row over its middle, the column over its left edge.
 std::pair<int, int> cellOverText(const ScreenGeometry& geometry, const ImageLayout& layout,
                                  int row, int column);
 

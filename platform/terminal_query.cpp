@@ -107,8 +107,10 @@ std::string ReplyFilter::feed(std::string_view bytes) {
                     takeCsi(std::string_view(held_).substr(3), b);
                     held_.clear();
                     kind_ = Held::none;
-                } else if (b >= 0x20 && b < 0x40 && held_.size() < longestCsi) {
-                    held_ += b;
+                } else if (b >= 0x20 && b < 0x40) {
+                    // Too long for an answer of ours: read to its end, not kept.
+                    if (held_.size() < longestCsi) held_ += b;
+                    else held_[2] = '!';
                 } else {
                     dropHeld();
                 }
@@ -133,7 +135,9 @@ std::string ReplyFilter::feed(std::string_view bytes) {
                 } else if (held_.size() < longestApc) {
                     held_ += b;
                 } else {
-                    dropHeld();
+                    // Too long for an answer of ours: read to its end, not kept.
+                    held_[2] = '!';
+                    if (b == esc) held_.back() = esc;
                 }
                 break;
         }
@@ -151,6 +155,7 @@ std::string ReplyFilter::release() {
 
 void ReplyFilter::takeCsi(std::string_view body, char final) {
     const std::vector<int> n = numbers(body);
+    if (held_.size() > 2 && held_[2] == '!') return;
     if (final == 'c' && held_.size() > 2 && held_[2] == '?') {
         answers_.attributes = true;
         for (std::size_t k = 1; k < n.size(); ++k)
@@ -173,6 +178,7 @@ void ReplyFilter::takeCsi(std::string_view body, char final) {
 }
 
 void ReplyFilter::takeApc(std::string_view body) {
+    if (held_.size() > 2 && held_[2] == '!') return;
     // "Gi=31;OK", or "Gi=31;ENOTSUPPORTED:..." from a terminal that knows
     // the protocol but not this use of it.
     const std::string id = "Gi=" + std::string(kittyQueryId) + ";";
