@@ -402,6 +402,37 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
     EXPECT_EQ(pane.file("back.txt"), text);
 }
 
+// The last screen of a run with the blank display stays until a key is
+// typed, and says nothing of it: the window title says so for as long as
+// the wait lasts, and is the program's name again after it.
+TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
+    Pane pane(SORVEK_PROGRAM);
+    writeFile(pane.dir() + "/plain.txt", "Meet me at the old mill at noon.\n");
+    const std::pair<const char*, const char*> steps[] = {
+        {"(E)ncrypt or (D)ecrypt?", "e"},   {"Plaintext file to encrypt?", "plain.txt Enter"},
+        {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+        {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+        {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+        {"(T)ime-key?", "b"},                {"Passwords?", "pw Enter"},
+        {"(R)edo?", "Enter"},                {"(F)or fontstring only?", "Enter"},
+        {"(N)o fontstring?", "n"},
+    };
+    for (const auto& [prompt, keys] : steps) {
+        ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+        EXPECT_EQ(pane.title(), "sorvek");
+        pane.keys(keys);
+    }
+    ASSERT_TRUE(pane.waitUntil([&] { return pane.title() == "sorvek: press a key"; }))
+        << pane.title() << "\n" << pane.screen();
+    EXPECT_EQ(pane.file("cipher.txt").size(), 34u);  // the run has ended
+    EXPECT_EQ(trimmed(pane.screen()), "") << pane.screen();  // the blank display
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitFor("(O)verwrite Plaintext file plain.txt?")) << pane.screen();
+    EXPECT_EQ(pane.title(), "sorvek");
+    pane.keys("Enter Enter");
+    pane.expectRestored(0);
+}
+
 // Alt-X is a key of its own, not ESC and X: ESC would abandon the job.
 TEST_F(TerminalRun, AltXAtALetterPromptDoesNotAbandonTheJob) {
     Pane pane(SORVEK_PROGRAM);
@@ -463,6 +494,8 @@ TEST_F(TerminalRun, WithoutAFitTerminalTheProgramsEndAtOnceWithStatus2) {
 TEST_F(TerminalRun, TheTerminalCheckEndsWithStatus0) {
     Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    // ESC in the line only clears it: the screen says how the check goes on.
+    EXPECT_EQ(lines(pane.screen()).at(21), "ENTER, then keys; ESC ends") << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
     pane.keys("Escape");
