@@ -550,19 +550,24 @@ void TerminalBackend::maybePresent(const Display& display, Clock::time_point now
     if (now - lastDraw_ >= frameInterval) present(display);
 }
 
+// Everything the terminal has sent, as one read: a paste longer than the
+// buffer is still one paste.
 void TerminalBackend::readInput() {
     char buf[256];
+    std::string bytes;
     for (;;) {
         const ssize_t n = ::read(inFd, buf, sizeof buf);
         if (n > 0) {
-            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
-            lastByte_ = Clock::now();
+            bytes.append(buf, static_cast<std::size_t>(n));
             if (static_cast<std::size_t>(n) == sizeof buf) continue;
         } else if (n < 0 && errno == EINTR) {
             continue;
         }
-        return;
+        break;
     }
+    if (bytes.empty()) return;
+    decoder_.feedRead(bytes);
+    lastByte_ = Clock::now();
 }
 
 // A poll sees typed keys only; the keys of a paste wait for a blocking read.

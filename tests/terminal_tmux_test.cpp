@@ -126,6 +126,12 @@ public:
         tmux("set-buffer -b p " + quote(text));
         tmux("paste-buffer -p -d -b p -t t");
     }
+    // The same as a terminal that does not bracket pastes: the text comes
+    // as if typed, all at once.
+    void pasteUnbracketed(const std::string& text) const {
+        tmux("set-buffer -b p " + quote(text));
+        tmux("paste-buffer -d -b p -t t");
+    }
 
     // Waits up to ten seconds for the text to appear on the screen.
     bool waitFor(const std::string& text) const {
@@ -431,6 +437,32 @@ TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
     EXPECT_EQ(pane.title(), "sorvek");
     pane.keys("Enter Enter");
     pane.expectRestored(0);
+}
+
+// A terminal that does not bracket pastes sends the text as if typed at
+// once: those keys too reach the blocking reads of the typed plaintext
+// only, and none is taken as a display key by the poll after a character.
+TEST_F(TerminalRun, AnUnbracketedPasteIsEncipheredWholeToo) {
+    std::string text;
+    while (text.size() < 100) text += "Hello, world! Pack my box with five dozen liquor jugs. ";
+    text.resize(100);
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
+    pane.pasteUnbracketed(text);
+    ASSERT_TRUE(pane.waitFor(text.substr(80))) << pane.screen();  // the second row of it
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    EXPECT_NE(pane.screen().find(" 100 plaintext chrs"), npos) << pane.screen();
+    pane.keys("Enter");
+    pane.expectRestored(0);
+    EXPECT_EQ(pane.file("cipher.txt").size(), text.size());
+
+    RunOptions decrypt;
+    decrypt.directory = pane.dir();
+    decrypt.keys = decryptionKeys;
+    const RunResult back = runProgram(SORVEK_PROGRAM, decrypt);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(pane.file("back.txt"), text);
 }
 
 // Alt-X is a key of its own, not ESC and X: ESC would abandon the job.
