@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
@@ -34,9 +35,9 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
         int beeps;
     };
     const Case cases[] = {
-        {"", 0, "Plaintext?  (ESC) ends", 1},
-        {"plain.txt", 0, "Plaintext:", 0},
-        {"plain.txt", 1, nullptr, 0},
+        {"", display::plaintext, "Plaintext?  (ESC) ends", 1},
+        {"plain.txt", display::plaintext, "Plaintext:", 0},
+        {"plain.txt", display::blank, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
