@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvek {
 namespace {
@@ -45,6 +48,36 @@ TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
     setenv("SORVEK_KEYTEXT_FILE", (file + ".missing").c_str(), 1);
     EXPECT_THROW(loadResidentKeytext({file}), SettingError);
     unsetenv("SORVEK_KEYTEXT_FILE");
+}
+
+TEST(ResidentKeytext, OnlyARegularFileIsReadAndNoMoreThanAKeytextOfIt) {
+    const std::string dir = testing::TempDir() + "/keytext-kinds";
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/fifo", big = dir + "/big";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big) << std::string(1 << 20, 'x');
+    struct Case {
+        std::string file, message;
+    } cases[] = {
+        {fifo, "resident keytext file " + fifo + " is not a regular file"},
+        {"/dev/zero", "resident keytext file /dev/zero is not a regular file"},
+        {"/dev/null", "resident keytext file /dev/null is not a regular file"},
+        {dir, "resident keytext file " + dir + " is a directory"},
+        {big, "resident keytext file " + big + " holds more than 247 characters; at most 247 are allowed"},
+        {dir + "/missing", "resident keytext file " + dir + "/missing: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        setenv("SORVEK_KEYTEXT_FILE", c.file.c_str(), 1);
+        try {
+            loadResidentKeytext({});
+            ADD_FAILURE() << c.file << " accepted";
+        } catch (const SettingError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    unsetenv("SORVEK_KEYTEXT_FILE");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
