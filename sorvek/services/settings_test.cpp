@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace sorvek {
 namespace {
@@ -30,9 +31,8 @@ TEST(ResidentKeytext, BadContentsNameTheFile) {
 }
 
 TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
-    std::ifstream in(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext", std::ios::binary);
-    ASSERT_TRUE(in);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testkit::readFile(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext");
+    ASSERT_FALSE(text.empty());
     const Bytes k = parseResidentKeytext(text, "default");
     ASSERT_EQ(k.size(), 247u);
     // Ciphertexts depend on every character: the ends pin the value down.
@@ -41,8 +41,8 @@ TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
 }
 
 TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
-    const std::string file = testing::TempDir() + "/own-keytext";
-    std::ofstream(file) << "mine\n";
+    const testkit::TempDir dir;
+    const std::string file = dir.write("own-keytext", "mine\n");
     setenv("SORVEK_KEYTEXT_FILE", file.c_str(), 1);
     EXPECT_EQ(loadResidentKeytext({}), "mine");
     setenv("SORVEK_KEYTEXT_FILE", (file + ".missing").c_str(), 1);
@@ -51,12 +51,10 @@ TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
 }
 
 TEST(ResidentKeytext, OnlyARegularFileIsReadAndNoMoreThanAKeytextOfIt) {
-    const std::string dir = testing::TempDir() + "/keytext-kinds";
-    std::filesystem::create_directories(dir);
-    const std::string fifo = dir + "/fifo", big = dir + "/big";
-    ::unlink(fifo.c_str());
+    const testkit::TempDir temp;
+    const std::string dir = temp.path(), fifo = temp.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(big) << std::string(1 << 20, 'x');
+    const std::string big = temp.write("big", std::string(1 << 20, 'x'));
     struct Case {
         std::string file, message;
     } cases[] = {
@@ -77,7 +75,6 @@ TEST(ResidentKeytext, OnlyARegularFileIsReadAndNoMoreThanAKeytextOfIt) {
         }
     }
     unsetenv("SORVEK_KEYTEXT_FILE");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
