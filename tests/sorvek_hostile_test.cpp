@@ -107,11 +107,14 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
                                         : dir + "/" + row.keytextFile;
         options.timeoutSeconds = 20;
         // A setting read without end must end in the message, not in all
-        // the machine's memory.
+        // the machine's memory. (A sanitizer's build needs room beyond any
+        // such limit; it is only run as built here.)
+#ifndef __SANITIZE_ADDRESS__
         options.beforeStart = [] {
             const struct rlimit most = {rlim_t(1) << 30, rlim_t(1) << 30};
             ::setrlimit(RLIMIT_AS, &most);
         };
+#endif
         const testing_support::RunResult r = testing_support::runProgram(SORVEK_PROGRAM, options);
         const auto last = testing_support::lastScreen(r.screens);
         EXPECT_FALSE(r.timedOut);

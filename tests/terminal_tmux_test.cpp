@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -696,14 +697,21 @@ std::optional<bool> inMemory(pid_t pid, const std::string& text) {
     for (std::string line; !found && std::getline(maps, line);) {
         unsigned long from = 0, to = 0;
         char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w')
+        // Not the reserved expanses of a sanitizer's shadow: nothing of the
+        // program's own is kept there.
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' ||
+            to - from > (1ul << 32))
             continue;
-        std::string bytes(to - from, '\0');
-        const ssize_t n = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(from));
-        if (n <= 0) continue;
-        read = true;
-        bytes.resize(static_cast<std::size_t>(n));
-        found = bytes.find(text) != npos;
+        // In pieces that overlap by the text's length.
+        constexpr unsigned long piece = 1ul << 20;
+        std::string bytes(piece + text.size(), '\0');
+        for (unsigned long at = from; at < to && !found; at += piece) {
+            const std::size_t want = static_cast<std::size_t>(std::min(to - at, piece + text.size()));
+            const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
+            if (n <= 0) break;
+            read = true;
+            found = std::string_view(bytes.data(), static_cast<std::size_t>(n)).find(text) != npos;
+        }
     }
     ::close(mem);
     if (!read) return std::nullopt;
