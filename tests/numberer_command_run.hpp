@@ -1,5 +1,5 @@
 // Runs the built numberer with arguments, as a script would: no terminal, no
-// key script, standard input from /dev/null. Used by the command-line tests.
+// key script, standard input from /dev/null (or a file). Used by the command-line tests.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -27,8 +27,9 @@ struct CommandResult {
 };
 
 // Starts the program; its output and errors go to files in the directory.
+// standardInput: a file read as standard input; empty: /dev/null.
 inline pid_t StartCommand(const std::vector<std::string>& arguments,
-                          const CommandOptions& options) {
+                          const CommandOptions& options, const std::string& standardInput = {}) {
     const std::string out = options.directory + "/.stdout", err = options.directory + "/.stderr";
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -36,7 +37,8 @@ inline pid_t StartCommand(const std::vector<std::string>& arguments,
     if (pid == 0) {
         if (::chdir(options.directory.c_str()) != 0)
             ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in =
+            ::open(standardInput.empty() ? "/dev/null" : standardInput.c_str(), O_RDONLY);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
@@ -73,8 +75,9 @@ inline CommandResult FinishCommand(pid_t pid, const CommandOptions& options) {
 }
 
 inline CommandResult RunCommand(const std::vector<std::string>& arguments,
-                                const CommandOptions& options) {
-    return FinishCommand(StartCommand(arguments, options), options);
+                                const CommandOptions& options,
+                                const std::string& standardInput = {}) {
+    return FinishCommand(StartCommand(arguments, options, standardInput), options);
 }
 
 }  // namespace numberer_testing
