@@ -16,12 +16,6 @@
 
 namespace sorvek {
 
-namespace {
-
-// Overwrites the file `name` reaches with blanks in place and on disk, then
-// deletes it: only the file the run used (`used`), at most once, and only a
-// regular file. Otherwise a line says why, and the file stays as it is. True
-// when the file was overwritten.
 bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used) {
     RunRecord& run = job.run;
     FileTable& files = job.services.files;
@@ -49,6 +43,8 @@ bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIde
     return true;
 }
 
+namespace {
+
 // The file open as `number`, if one is.
 std::optional<FileIdentity> openFileIdentity(Job& job, Int16 number) {
     std::optional<FileIdentity> identity;
@@ -63,7 +59,8 @@ Bytes inSentence(Bytes label) {
     return label;
 }
 
-// Why the run is incomplete, in a few words.
+}  // namespace
+
 Bytes whyIncomplete(const Job& job) {
     auto error = [](const HandledError& e) {
         return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
@@ -76,6 +73,8 @@ Bytes whyIncomplete(const Job& job) {
     if (job.errorsHandled() != 0) return error(job.lastError());
     return "not run";
 }
+
+namespace {
 
 // One line instead of the clean-up: the run is incomplete, why, and what
 // became of its files.
@@ -95,14 +94,12 @@ void reportIncompleteRun(Job& job) {
     });
 }
 
-// A count of the report: the single as it stands, or, once it has stopped
-// counting at 2^24, the whole count.
+}  // namespace
+
 Bytes countText(Single single, std::uint64_t total) {
     if (total > (std::uint64_t(1) << 24)) return formatNumber(static_cast<Real>(total), 15);
     return formatNumber(single);
 }
-
-}  // namespace
 
 Real clockSeconds(const Bytes& time) {
     const Int16 colon = findText(i16(1), time, ":");
@@ -158,11 +155,10 @@ int selectPlotScreen(Job& job) {
     return 66;
 }
 
-int timeRun(Job& job) {
+void runTimed(Job& job) {
     JobState& s = job.state;
     Services& sv = job.services;
     RunRecord& run = job.run;
-    job.line(66);
     endLine(job);
     job.attempt([&] { s.startTime = timeOfDay(sv.machine); });
     bool inputEnded = false;
@@ -188,8 +184,14 @@ int timeRun(Job& job) {
     run.on = false;
     run.escaped = !inputEnded && !run.broken;
     run.complete = inputEnded && !run.broken && !run.fault;
+}
+
+int timeRun(Job& job) {
+    const JobState& s = job.state;
+    job.line(66);
+    runTimed(job);
     if (s.displayMode.value() != 0 || s.outFileName.empty())
-        job.attempt([&] { sv.console.waitKeys(i16(1)); });
+        job.attempt([&] { job.services.console.waitKeys(i16(1)); });
     return 67;
 }
 

@@ -2,6 +2,9 @@
 // screen, the timed character transform; then the report and the offer to
 // destroy the input file and the keyfile.
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -13,6 +16,10 @@ namespace sorvek {
 int startRun(Job& job);
 // Line 65: the graphics screen of a plotting display.
 int selectPlotScreen(Job& job);
+// Line 66's run without its last wait: the run timed, its files closed, the
+// output synced to disk at its close; whether the run is complete
+// (job.run.complete).
+void runTimed(Job& job);
 // Line 66: the timed run; its files closed, the output synced to disk at
 // its close; whether the run is complete (job.run.complete). A key is
 // awaited after it unless the plaintext was shown while the output went to
@@ -29,6 +36,16 @@ int offerCleanup(Job& job);
 // files the run used are overwritten, each once, and only regular files.
 int offerKeyfileCleanup(Job& job);
 
+// Overwrites the file `name` reaches with blanks in place and on disk, then
+// deletes it: only the file the run used (`used`), at most once, and only a
+// regular file. Otherwise a line says why, and the file stays as it is. True
+// when the file was overwritten.
+bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used);
+// Why a run is incomplete, in a few words ("Error 61 in line 5", "ESC").
+Bytes whyIncomplete(const Job& job);
+// A count of the report: the single as it stands, or, once it has stopped
+// counting at 2^24, the whole count.
+Bytes countText(Single single, std::uint64_t total);
 // Seconds since midnight of a "HH:MM:SS" time of day.
 Real clockSeconds(const Bytes& time);
 
