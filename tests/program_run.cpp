@@ -83,7 +83,10 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
         if (options.snapshots) setenv("PCIO_SCREEN", screens.c_str(), 1);
         for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
         if (options.beforeStart) options.beforeStart();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;

@@ -14,6 +14,7 @@ namespace testing_support {
 
 struct RunOptions {
     std::string keys;                       // the key script (PCIO_KEYS)
+    std::vector<std::string> arguments;     // the program's arguments
     std::string directory;                  // working directory; empty: a new temporary one
     std::map<std::string, std::string> env; // further variables (PCIO_CLOCK, ...)
     bool snapshots = true;                  // collect PCIO_SCREEN

@@ -430,7 +430,7 @@ struct sigaction previousEnds[3];
 constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void restoreTerminalAndEnd(int sig) {
-    if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
+    if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -451,7 +451,7 @@ public:
     }
     ~EchoOff() {
         if (terminalFd < 0) return;
-        ::tcsetattr(fd_, TCSAFLUSH, &savedTerminal);
+        ::tcsetattr(fd_, TCSANOW, &savedTerminal);
         terminalFd = -1;
         for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
     }
@@ -485,10 +485,12 @@ Bytes passwordsFromTerminal(bool encrypting) {
         ~Closer() { ::close(fd); }
     } closer{tty};
     auto ask = [&](const char* prompt) {
-        writeAll(tty, prompt);
         std::optional<std::string> line;
         {
+            // Echo off before the prompt: what is typed after it is never
+            // shown, however soon it comes.
             const EchoOff echoOff(tty);
+            writeAll(tty, prompt);
             line = firstLine(tty);
         }
         writeAll(tty, "\n");
