@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -63,7 +64,7 @@ testing_support::RunResult command(const JobDir& dir, std::vector<std::string> a
                                    std::function<void()> beforeStart = nullptr) {
     testing_support::RunOptions o = in(dir);
     o.arguments = std::move(arguments);
-    o.snapshots = false;
+    o.asCommand = true;
     o.beforeStart = std::move(beforeStart);
     o.timeoutSeconds = 60;
     return testing_support::runProgram(SORVEK_PROGRAM, o);
@@ -99,42 +100,44 @@ struct Answers {
         return !keyfileFontOnly.empty() || !noFontstring;
     }
 
-    // The key script of the dialogue for these answers, up to the rerun
-    // question answered with ENTER.
-    std::string script() const {
+    // The dialogue's answers, named, up to the rerun question answered
+    // with ENTER.
+    testkit::SorvekAnswers dialogue() const {
         const std::string enter = "{Enter}";
-        std::string k = encrypt ? "e" : "d";
-        k += input + enter;
+        testkit::SorvekAnswers d =
+            encrypt ? testkit::SorvekAnswers() : testkit::SorvekAnswers::decrypt(input, output);
+        d.input = input + enter;
+        d.output = output + enter;
+        std::string menu;
         for (const KeytextStep& step : keytext) {
-            k += step.kind;
-            if (step.kind == 'c') k += std::to_string(step.cut) + enter;
-            if (step.kind == 'a' || step.kind == 's') k += step.file + enter;
+            menu += step.kind;
+            if (step.kind == 'c') menu += std::to_string(step.cut) + enter;
+            if (step.kind == 'a' || step.kind == 's') menu += step.file + enter;
         }
-        if (!keytextEmpty()) k += enter;
-        if (keyfile.empty()) {
-            k += enter;
-        } else {
-            k += keyfile + enter + (skip ? std::to_string(skip) : "") + enter;
-            k += keyfileFontOnly.empty() ? enter : keyfileFontOnly;
-            if (encrypt) k += enter;  // no random characters
+        d.keytextMenu = menu + (keytextEmpty() ? "" : enter);
+        if (!keyfile.empty()) {
+            d.withKeyfile(keyfile, skip ? std::to_string(skip) : "");
+            if (!keyfileFontOnly.empty()) d.fontOnly = keyfileFontOnly;
         }
-        k += output + enter;
-        k += autokey.empty() ? enter : autokey;
-        k += generator ? "U" : enter;
-        k += (level ? std::to_string(level) : "") + enter;
-        k += display.empty() ? enter : display;
-        for (char c : passwords) k += c == '{' ? std::string("{x7B}") : std::string(1, c);
-        k += enter;
-        if (!passwords.empty()) k += enter;  // no redo
-        if (keystringBuilt()) k += keystringFontOnly ? "f" : enter;
+        if (!autokey.empty()) d.autokey = autokey;
+        if (generator) d.generator = "U";
+        if (level) d.security = std::to_string(level) + enter;
+        d.withDisplay(display.empty() ? 'P' : display[0]);
+        d.passwords.emplace();
+        for (char c : passwords) *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
+        *d.passwords += enter;
+        if (passwords.empty()) d.redo.reset();
+        d.keystringFontOnly.reset();
+        if (keystringBuilt()) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
+        d.noFontstring.reset();
         if (!(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            k += noFontstring ? "n" : enter;
+            d.noFontstring = noFontstring ? "n" : enter;
+        d.permutations.reset();
         if (fontstringBuilt())
-            k += (permutations < 0 ? "-1" : permutations ? std::to_string(permutations) : "") + enter;
-        if (!display.empty()) k += "x";  // the key that ends the run's last screen
-        k += enter;  // no overwrite of the input
-        if (!keyfile.empty() && keyfileFontOnly.empty()) k += enter;  // nor of the keyfile
-        return k + enter;  // no rerun
+            d.permutations = (permutations < 0 ? "-1" : permutations ? std::to_string(permutations) : "") + enter;
+        if (!display.empty()) d.afterRun = "x";
+        if (!keyfile.empty() && keyfileFontOnly.empty()) d.overwriteKeyfile = enter;
+        return d;
     }
 
     // The same answers as options, the passwords from `passwordsFile` (or
@@ -235,16 +238,15 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
     for (int n = 0; n < 40; ++n) {
         const JobDir dir;
         Answers a = randomJob(random, dir);
-        SCOPED_TRACE("job " + std::to_string(n) + ": " + a.script());
+        SCOPED_TRACE("job " + std::to_string(n) + ": " + a.dialogue().script());
         writeFile(dir.file("pw"), a.passwords + "\n");
         const std::string passwordsFile = a.passwords.empty() && n % 2 ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
         testing_support::RunOptions o = in(dir);
-        o.keys = a.script();
         o.timeoutSeconds = 60;
         a.output = "dialogue.cip";
-        o.keys = a.script();
+        o.keys = a.dialogue().script();
         const testing_support::RunResult dialogue = testing_support::runProgram(SORVEK_PROGRAM, o);
         ASSERT_EQ(dialogue.status, 0) << failure(dialogue);
         a.output = "command.cip";
@@ -258,7 +260,7 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         a.encrypt = false;
         a.input = "command.cip";
         a.output = "dialogue.txt";
-        o.keys = a.script();
+        o.keys = a.dialogue().script();
         const testing_support::RunResult back = testing_support::runProgram(SORVEK_PROGRAM, o);
         ASSERT_EQ(back.status, 0) << failure(back);
         a.output = "command.txt";
@@ -279,8 +281,11 @@ TEST(SorvekCommandJobs, EnterEverywhereIsNoOptionAtAll) {
     writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
     writeFile(dir.file("pw"), "open sesame\n");
     testing_support::RunOptions o = in(dir);
-    o.keys = "enote.txt{Enter}{Enter}{Enter}dialogue.cip{Enter}{Enter}{Enter}{Enter}{Enter}"
-             "open sesame{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+    testkit::SorvekAnswers enter;
+    enter.input = "note.txt{Enter}";
+    enter.output = "dialogue.cip{Enter}";
+    enter.passwords = "open sesame{Enter}";
+    o.keys = enter.script();
     ASSERT_EQ(testing_support::runProgram(SORVEK_PROGRAM, o).status, 0);
     const testing_support::RunResult r =
         command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"});
@@ -428,7 +433,9 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
         std::string shown;
         ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown << readFile(dir.file("err"));
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
-            if (i > 0) ASSERT_TRUE(readUntil(master, shown, "Passwords again? ")) << shown;
+            if (i > 0) {
+                ASSERT_TRUE(readUntil(master, shown, "Passwords again? ")) << shown;
+            }
             const std::string line = c.entries[i] + "\n";
             ASSERT_EQ(::write(master, line.data(), line.size()), ssize_t(line.size()));
             // The check line the dialogue shows for these passwords.
@@ -527,13 +534,17 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         const testing_support::RunResult r = command(dir, row.arguments);
         EXPECT_EQ(r.status, row.status) << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
-        if (row.status == 2) EXPECT_NE(r.err.find("usage: sorvek"), std::string::npos) << r.err;
+        if (row.status == 2) {
+            EXPECT_NE(r.err.find("usage: sorvek"), std::string::npos) << r.err;
+        }
         // Nothing a failed job names is touched.
         EXPECT_EQ(readFile(dir.file("note.txt")), "Meet me at the old mill at noon.\n");
         EXPECT_EQ(readFile(dir.file("key.bin")), "a keyfile");
         EXPECT_EQ(readFile(dir.file("extra.txt")), "more keytext");
         EXPECT_EQ(readFile(dir.file("keytext.txt")), keytext);
-        if (row.status != 0) EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
+        if (row.status != 0) {
+            EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
+        }
         // No file is left beside an output.
         for (const auto& entry : fsys::directory_iterator(dir.path))
             EXPECT_EQ(entry.path().filename().string().find(".sorvek"), std::string::npos)
