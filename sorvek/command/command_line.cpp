@@ -838,6 +838,13 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     values.answers.displayMode = i16(1);
     JobState& s = job.state;
     OutputBeside output;
+    // However the job ends, the progress line goes.
+    struct ClearProgress {
+        Watch& watch;
+        ~ClearProgress() {
+            if (watch.progress) watch.progress->clear();
+        }
+    } clearProgress{*watch};
 
     try {
         job.line(40);
