@@ -397,6 +397,19 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
     writeFile(dir.file("pw"), "open sesame\n");
     ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status, 0);
+    // The check line the dialogue shows for these passwords.
+    testkit::SorvekAnswers answers;
+    answers.input = "note.txt{Enter}";
+    answers.output = "dialogue.cip{Enter}";
+    answers.passwords = "open sesame{Enter}";
+    testing_support::RunOptions o = in(dir);
+    o.keys = answers.script();
+    const testing_support::RunResult dialogue = testing_support::runProgram(SORVEK_PROGRAM, o);
+    const std::size_t redo = dialogue.screens.find(" (R)edo?");
+    ASSERT_NE(redo, std::string::npos) << failure(dialogue);
+    const std::size_t lineStart = dialogue.screens.rfind('\n', redo) + 1;
+    const std::string checkLine = dialogue.screens.substr(lineStart, redo - lineStart);
+    ASSERT_EQ(checkLine.rfind(" 11 chrs; chk:", 0), 0u) << checkLine;
 
     struct Case {
         const char* direction;
@@ -457,7 +470,7 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
         EXPECT_EQ(WEXITSTATUS(status), c.status) << readFile(dir.file("err"));
         // Never echoed; the check line is the one of 11 characters.
         EXPECT_EQ(shown.find("sesam"), std::string::npos) << shown;
-        EXPECT_NE(shown.find(" 11 chrs; chk:"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(checkLine + "\r\n"), std::string::npos) << shown << "\n" << checkLine;
         if (c.status == 0) {
             if (std::string(c.direction) == "encrypt")
                 EXPECT_EQ(readFile(dir.file(out)), readFile(dir.file("file.cip")));

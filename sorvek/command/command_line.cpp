@@ -819,7 +819,10 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     auto watch = std::make_shared<Watch>();
     pc::ScriptOptions options;
     options.systemClock = true;
-    options.onPoll = [watch] {
+    // Without a progress line the polls cost what the dialogue's do.
+    const bool progressShown = !c.quiet && ::isatty(2);
+    if (progressShown)
+        options.onPoll = [watch] {
         if (!watch->job || !watch->progress || !watch->job->run.on) return;
         const JobState& s = watch->job->state;
         watch->progress->update(s.encryptMode.value() != 0 ? s.plainTotal : s.cipherTotal);
@@ -871,7 +874,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             struct stat st {};
             if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = st.st_size;
         }
-        watch->progress.emplace(!c.quiet && ::isatty(2), total);
+        watch->progress.emplace(progressShown, total);
         watch->job = &job;
         startRun(job);
         selectPlotScreen(job);
