@@ -24,7 +24,9 @@
 #include "sorvek/dialogue/options.hpp"
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/dialogue/run.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/services/files.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 
@@ -495,7 +497,8 @@ Bytes passwordsFromTerminal(bool encrypting) {
         }
         writeAll(tty, "\n");
         if (!line) throw CommandStop{2, "the passwords could not be read from the terminal"};
-        const std::optional<Bytes> typed = passwordsAsTyped(*line);
+        std::optional<Bytes> typed = passwordsAsTyped(*line);
+        wipeText(*line);
         if (!typed)
             throw CommandStop{2, "the passwords hold a character the dialogue cannot type, or "
                                  "more than 255"};
@@ -505,11 +508,19 @@ Bytes passwordsFromTerminal(bool encrypting) {
             // the check characters are printable ASCII.
             writeAll(tty, check + "\n");
         }
-        return *typed;
+        Bytes entry = std::move(*typed);
+        return entry;
     };
-    const Bytes first = ask("Passwords? ");
-    if (encrypting && ask("Passwords again? ") != first)
-        throw CommandStop{2, "the two entries of the passwords differ"};
+    Bytes first = ask("Passwords? ");
+    if (encrypting) {
+        Bytes again = ask("Passwords again? ");
+        const bool same = again == first;
+        wipeText(again);
+        if (!same) {
+            wipeText(first);
+            throw CommandStop{2, "the two entries of the passwords differ"};
+        }
+    }
     return first;
 }
 
@@ -542,11 +553,13 @@ Bytes readPasswords(const CommandLine& c) {
                                      std::strerror(errno)};
         break;
     }
-    const std::optional<Bytes> typed = passwordsAsTyped(*line);
+    std::optional<Bytes> typed = passwordsAsTyped(*line);
+    wipeText(*line);
     if (!typed)
         throw CommandStop{2, "the passwords hold a character the dialogue cannot type, or more "
                              "than 255"};
-    return *typed;
+    Bytes passwords = std::move(*typed);
+    return passwords;
 }
 
 // ---- The output, written beside its place ----------------------------------------
@@ -838,8 +851,19 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     values.answers.inFileName = c.input == "-" ? "-" : c.input;
     values.answers.outFileName = c.output == "-" ? "-" : c.output;
     // No screen to show: the blank display, the quickest.
-    values.answers.displayMode = i16(1);
+    values.answers.displayMode = i16(display::blank);
     JobState& s = job.state;
+    // However the job ends, its key material is wiped from memory.
+    job.keepSecretsWith([&values, &passwords] {
+        wipeText(values.passwords);
+        wipeText(values.keyString);
+        wipeText(values.answers.passwords);
+        wipeText(passwords);
+    });
+    struct ForgetSecrets {
+        Job& job;
+        ~ForgetSecrets() { job.forgetSecrets(); }
+    } forgetSecrets{job};
     OutputBeside output;
     // However the job ends, the progress line goes.
     struct ClearProgress {

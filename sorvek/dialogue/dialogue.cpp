@@ -21,6 +21,11 @@ LineTable cipherDialogue(Bytes residentKeytext) {
         {40, [values](Job& job) {
              // The first question of every job: nothing of the last one stays.
              *values = DialogueValues{};
+             job.keepSecretsWith([values] {
+                 wipeText(values->passwords);
+                 wipeText(values->keyString);
+                 wipeText(values->answers.passwords);
+             });
              return askMode(job, *values);
          }},
         {41, with(askInputFile)},

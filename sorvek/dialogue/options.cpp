@@ -1,6 +1,7 @@
 #include "sorvek/dialogue/options.hpp"
 
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
@@ -39,7 +40,7 @@ void takeDisplay(Job& job, const DialogueAnswers& answers) {
 
 void takePlotScreen(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
-    if (s.displayMode.value() <= 2) return;
+    if (!displayKind(s.displayMode.value()).pixelScreen) return;
     s.plotWidth = i16(320);
     s.screenMode = answers.screenMode;
     if (s.screenMode.value() == 0)
@@ -54,21 +55,19 @@ int askDisplay(Job& job, DialogueValues& values) {
     job.line(51);
     if (!s.inFileName.empty()) {
         endLine(job);
-        printLine(job, {"Display plaintext or:"});
-        printLine(job, {"(B)lank screen"});
-        printLine(job, {"(S)trings"});
-        printLine(job, {"(O)ut-in"});
-        printLine(job, {"(K)ey"});
-        askLetter(job, "(T)ime-key", "BSOKT=bsokt");
-        job.attempt([&] { answers.displayMode = s.choice % i16(6); });
+        // The list of the displays, the last line of it the question.
+        for (int code = 0; code + 1 < display::count; ++code)
+            printLine(job, {displayKinds[code].menuLine});
+        askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
+        job.attempt([&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
         takeDisplay(job, answers);
-        if (s.displayMode.value() == 3 &&
+        if (displayKind(s.displayMode.value()).correlates &&
             askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
             answers.continuousCorr = i16(1);
         takeDisplay(job, answers);
     }
     job.line(52);
-    if (s.displayMode.value() > 2) {
+    if (displayKind(s.displayMode.value()).pixelScreen) {
         s.plotWidth = i16(320);
         askNumber(job, Bytes("   Screen 1 for pixel plot"), answers.screenMode);
         takePlotScreen(job, answers);
@@ -122,6 +121,9 @@ int askPasswords(Job& job, DialogueValues& values) {
     job.line(53);
     s.keySum = i16(0);
     endLine(job);
+    // Passwords given up at "(R)edo" leave no copy behind.
+    wipeText(values.answers.passwords);
+    wipeText(values.passwords);
     askText(job, Bytes("Passwords? "), values.answers.passwords, true);
     const Int16 passwordCheck = takePasswords(job, values);
     if (values.passwordLength.value() != 0) {

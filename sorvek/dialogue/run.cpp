@@ -7,6 +7,7 @@
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
@@ -101,6 +102,24 @@ Bytes countText(Single single, std::uint64_t total) {
     return formatNumber(single);
 }
 
+namespace {
+
+// The window title for as long as it lives, then the program's name again.
+class WindowTitle {
+public:
+    WindowTitle(pc::Machine& machine, const std::string& title) : machine_(machine) {
+        machine_.setTitle(title);
+    }
+    ~WindowTitle() { machine_.setTitle({}); }
+    WindowTitle(const WindowTitle&) = delete;
+    WindowTitle& operator=(const WindowTitle&) = delete;
+
+private:
+    pc::Machine& machine_;
+};
+
+}  // namespace
+
 Real clockSeconds(const Bytes& time) {
     const Int16 colon = findText(i16(1), time, ":");
     const Bytes hours = colon.value() == 0 ? time : leftPart(time, colon - i16(1));
@@ -131,7 +150,8 @@ int startRun(Job& job) {
     s.currentBank = i16(1);
     job.attempt([&] { s.keytextLength = s.keystringToKeytext * s.keytextLength; });
     s.keytextIndex = i16(0);
-    if (s.displayMode.value() != 0) {
+    const DisplayKind& kind = displayKind(s.displayMode.value());
+    if (!kind.echoesPlaintext) {
         clearScreen(job);
     } else {
         endLine(job);
@@ -149,9 +169,9 @@ int startRun(Job& job) {
 int selectPlotScreen(Job& job) {
     JobState& s = job.state;
     job.line(65);
-    if (s.displayMode.value() > 2)
-        job.attempt([&] { job.services.screens.selectScreen(s.screenMode); });
-    if (s.displayMode.value() == 3) drawPlotFrame(job);
+    const DisplayKind& kind = displayKind(s.displayMode.value());
+    if (kind.pixelScreen) job.attempt([&] { job.services.screens.selectScreen(s.screenMode); });
+    if (kind.correlates) drawPlotFrame(job);
     return 66;
 }
 
@@ -188,10 +208,15 @@ void runTimed(Job& job) {
 
 int timeRun(Job& job) {
     const JobState& s = job.state;
+    Services& sv = job.services;
     job.line(66);
     runTimed(job);
-    if (s.displayMode.value() != 0 || s.outFileName.empty())
-        job.attempt([&] { job.services.console.waitKeys(i16(1)); });
+    if (!displayKind(s.displayMode.value()).echoesPlaintext || s.outFileName.empty()) {
+        // The last screen of the run stays as it is: the title says what
+        // the program waits for.
+        WindowTitle waiting(sv.machine, "sorvek: press a key");
+        job.attempt([&] { sv.console.waitKeys(i16(1)); });
+    }
     return 67;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
@@ -34,9 +35,9 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
         int beeps;
     };
     const Case cases[] = {
-        {"", 0, "Plaintext?  (ESC) ends", 1},
-        {"plain.txt", 0, "Plaintext:", 0},
-        {"plain.txt", 1, nullptr, 0},
+        {"", display::plaintext, "Plaintext?  (ESC) ends", 1},
+        {"plain.txt", display::plaintext, "Plaintext:", 0},
+        {"plain.txt", display::blank, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
@@ -89,6 +90,44 @@ TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
         EXPECT_FALSE(t.backend->atEnd());
         EXPECT_EQ(t.job.run.complete, !full);
         EXPECT_FALSE(t.job.run.on);
+    }
+}
+
+// The key after the run waits under a last screen of the run that says
+// nothing of it: the window title does, for as long as the wait lasts.
+TEST(Run, TheWaitAfterTheRunIsInTheWindowTitle) {
+    struct Case {
+        int display;
+        const char* outFile;
+        bool waits;
+    };
+    const Case cases[] = {
+        {display::plaintext, "cipher.txt", false},  // the report follows at once
+        {display::plaintext, "", true},             // decrypted onto the screen
+        {display::blank, "cipher.txt", true},
+        {display::strings, "cipher.txt", true},
+    };
+    InTempDir here;
+    here.dir.write("cipher.txt", "abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.display) + " " + c.outFile);
+        DialogueJob t("x");
+        JobState& s = t.job.state;
+        s.securityLevel = i16(1);
+        s.inFileName = "cipher.txt";
+        s.outFileName = c.outFile;
+        s.displayMode = i16(c.display);
+        t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+        if (!s.outFileName.empty())
+            t.services.files.openFile(i16(3), "back.txt", FileMode::forOutput);
+        EXPECT_EQ(t.runLines(66, {67}), 67);
+        const std::string titled = " title sorvek: press a key\n";
+        const std::string& log = t.log();
+        const std::size_t at = log.find(titled);
+        EXPECT_EQ(at != std::string::npos, c.waits) << log;
+        EXPECT_EQ(log.find(titled, at + 1), std::string::npos) << log;  // one wait
+        EXPECT_EQ(t.backend->atEnd(), c.waits);
+        EXPECT_EQ(t.backend->title(), "");  // the program's name again
     }
 }
 
