@@ -395,7 +395,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          {"plaintext file plain.txt kept;", "ciphertext file /dev/full is incomplete"}},
         {"file system filling up", "plain.txt", 200000, "", "small/cipher.txt", "",
          destroyEverything, 0, nullptr, true, "Error 61 in line 5",
-         {"ciphertext file small/cipher.txt is incomplete"}},
+         {"ciphertext file small/cipher.txt not written"}},
         {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
          destroyEverything, 0, nullptr, false, "ESC", {}},
         {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
@@ -574,28 +574,44 @@ TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) 
 
 // ---- An end from outside --------------------------------------------------
 
-TEST(SorvekFaults, SigtermDuringARunWithoutATerminalKeepsEveryByteWritten) {
+// The names in a directory, hidden ones too, but for the runner's own.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fsys::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name != ".keys" && name != ".screens" && name != ".stderr" && name != ".stdout")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
     const std::string plaintext = letters(300000);
-    const std::string full = fullCiphertext(plaintext);
-    ASSERT_EQ(full.size(), plaintext.size());
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
-    writeFile(dir + "/plain.txt", plaintext);
-    // SIGTERM while the program waits in its read past the first 25472
-    // bytes: it takes the request at its next poll, after the first byte of
-    // that read.
-    const WatchedRun run = runSorvek(
-        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
-        ReadWatch{systemPath(dir, "plain.txt"), 25472, [](pid_t pid) {
-                      ::kill(pid, SIGTERM);
-                      return -1;
-                  }});
-    if (!run.started) GTEST_SKIP() << run.why;
-    EXPECT_EQ(run.result.status, 128 + SIGTERM) << run.result.err;
-    const std::string written = readFile(dir + "/cipher.txt");
-    ASSERT_GE(run.actedAt, 25472);
-    ASSERT_LT(run.actedAt, std::int64_t(plaintext.size()));
-    EXPECT_EQ(written, full.substr(0, std::size_t(run.actedAt) + 1));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing output" : "a new output");
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.txt", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        const std::vector<std::string> before = namesIn(dir);
+        // SIGTERM while the program waits in its read past the first 25472
+        // bytes: it takes the request at its next poll.
+        const WatchedRun run = runSorvek(
+            optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
+            ReadWatch{systemPath(dir, "plain.txt"), 25472, [](pid_t pid) {
+                          ::kill(pid, SIGTERM);
+                          return -1;
+                      }});
+        if (!run.started) GTEST_SKIP() << run.why;
+        EXPECT_EQ(run.result.status, 128 + SIGTERM) << run.result.err;
+        ASSERT_GE(run.actedAt, 25472);
+        EXPECT_EQ(namesIn(dir), before);
+        if (existing) {
+            EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+        }
+        EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+    }
 }
 
 }  // namespace
