@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/engine/key_stream.hpp"
-#include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
+#include "testkit/cipher_run.hpp"
 
 namespace {
 
@@ -33,7 +32,7 @@ struct Material {
         }
         dir.write("plain.bin", plain);
         dir.write("key.bin", key);
-        font = sorvek::testing::printableCharacters();
+        font = testkit::printableCharacters();
         std::shuffle(font.begin(), font.end(), random);
     }
 };
@@ -46,31 +45,17 @@ Material& material() {
 void encryptOnce(int level, bool autokeyAndGenerator) {
     Material& m = material();
     TestJob t;
-    JobState& s = t.job.state;
-    s.encryptMode = i16(1);
-    s.securityLevel = i16(level);
-    s.keySum = i16(12345);
-    s.displayMode = i16(1);
-    s.keytext = "Correct horse battery staple, and then some more key text";
-    s.keytextLength = i16(static_cast<int>(s.keytext.size()));
-    s.fontString = m.font;
-    if (autokeyAndGenerator) {
-        s.autokeyAnswer = i16(1);
-        s.prngAnswer = i16(1);
-    }
-    s.keyfileName = m.dir.file("key.bin");
-    s.skipCount = 100;
-    reopenKeyfile(t.job);
-    skipKeyfile(t.job);
-    s.currentBank = i16(1);
-    s.keytextIndex = i16(0);
-    s.inFileName = m.dir.file("plain.bin");
-    s.outFileName = m.dir.file("cipher.txt");
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    runCipherLoop(t.job);
-    t.services.files.closeAllFiles();
-    benchmark::DoNotOptimize(s.keySum);
+    testkit::CipherSetup k;
+    k.level = level;
+    k.keySum = 12345;
+    k.keystring = "Correct horse battery staple, and then some more key text";
+    k.keystringLength = static_cast<int>(k.keystring.size());
+    k.fontString = m.font;
+    if (autokeyAndGenerator) k.autokey = k.generator = 1;
+    k.keyfile = m.dir.file("key.bin");
+    k.skip = 100;
+    testkit::runCipher(t.job, k, m.dir.file("plain.bin"), m.dir.file("cipher.txt"));
+    benchmark::DoNotOptimize(t.job.state.keySum);
 }
 
 // Keystring, fontstring and keyfile on.

@@ -3,31 +3,24 @@
 // pair by pair so that a machine whose speed drifts moves both.
 #pragma once
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "testkit/files.hpp"
+#include "testkit/process.hpp"
 
 namespace bench {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string readFile(const fs::path& path) { return testkit::readFile(path.string()); }
 
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -64,41 +57,18 @@ struct Timing {
 };
 
 inline Timing runChild(const fs::path& dir, const Child& child) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        const int err = child.errors.empty()
-                            ? null
-                            : ::open(child.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        ::setsid();
-        ::unsetenv("PCIO_SCREEN");
-        if (child.keyScript)
-            ::setenv("PCIO_KEYS", "keys", 1);
-        else
-            ::unsetenv("PCIO_KEYS");
-        std::vector<char*> args;
-        for (const std::string& a : child.argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != child.status)
-        throw std::runtime_error(child.argv[0] + " ended with status " +
-                                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+    testkit::RunOptions run;
+    run.directory = dir.string();
+    run.arguments.assign(child.argv.begin() + 1, child.argv.end());
+    run.asCommand = !child.keyScript;
+    run.keysFile = "keys";
+    run.snapshots = false;
+    const testkit::RunResult result = testkit::runProcess(child.argv[0], run);
+    if (!child.errors.empty()) testkit::writeFile(child.errors, result.err);
+    if (result.status != child.status)
+        throw std::runtime_error(child.argv[0] + " ended with status " + std::to_string(result.status) +
                                  " in " + dir.string());
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {std::chrono::duration<double>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    return {result.wallSeconds, result.cpuSeconds};
 }
 
 // The pairs of one case: ours, then the bare program, in `dir`. After the

@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "fuzz/fuzz_check.hpp"
 #include "platform/program_exit.hpp"
-#include "sorvek/engine/displays.hpp"
-#include "sorvek/engine/key_stream.hpp"
-#include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
+#include "testkit/cipher_run.hpp"
+#include "testkit/files.hpp"
+#include "testkit/process.hpp"
 
 namespace fuzzing {
 
@@ -79,9 +77,7 @@ struct KeyMaterial {
 // alive for that until after every static is gone).
 inline const std::string& workDirectory() {
     static const std::string* directory = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "sorvek-fuzz-XXXXXX").string();
-        const auto* made = new std::string(::mkdtemp(pattern.data()));
+        const auto* made = new std::string(testkit::makeTempDir());
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(workDirectory(), ignored);
@@ -93,6 +89,10 @@ inline const std::string& workDirectory() {
 
 inline std::string workFile(const std::string& name) { return workDirectory() + "/" + name; }
 
+inline void writeWorkFile(const std::string& name, const std::string& bytes) {
+    testkit::writeFile(workFile(name), bytes);
+}
+
 // What a run of the loop left.
 struct RunOutcome {
     std::string output;
@@ -102,69 +102,46 @@ struct RunOutcome {
     int displayMode = 0;
 };
 
-inline int plotWidthFor(int screen) {
-    return screen == 2 || screen == 4 || (screen >= 8 && screen <= 12) ? 640 : 320;
-}
-
-// Runs the loop from the file `input` to the file `output` as the run does:
-// generator at its start, keyfile opened and skipped, the plotting screen
-// chosen for displays 3 to 5. `keys` go to the polls of the loop.
+// Runs the loop from the file `input` to the file `output` as the run does
+// (testkit/cipher_run.hpp). `keys` go to the polls of the loop.
 inline RunOutcome runLoop(const KeyMaterial& k, bool encrypt, const std::string& input,
-                          const std::string& output, int displayMode = 1, int screenMode = 1,
-                          const std::string& keys = "") {
+                          const std::string& output, int displayMode = sorvek::display::blank,
+                          int screenMode = 1, const std::string& keys = "") {
     using namespace sorvek;
     testing::TestJob t(keys);
     JobState& s = t.job.state;
     t.job.armErrorTrap();
-    t.services.random.reset();
-    s.alphabetSize = i16(95);
-    s.encryptMode = i16(encrypt);
-    s.autokeyAnswer = i16(k.autokey);
-    s.prngAnswer = i16(k.prng);
-    s.securityLevel = i16(k.level);
-    s.keySum = i16(k.keySum);
-    s.keytext = k.keystring;
-    s.keytextLength = i16(k.keystringLength);
-    s.fontString = k.fontString;
-    s.displayMode = i16(displayMode);
-    RunOutcome outcome;
+    s.alphabetSize = alphabetSymbols;
+    testkit::CipherSetup setup;
+    setup.encrypt = encrypt;
+    setup.autokey = k.autokey;
+    setup.generator = k.prng;
+    setup.level = k.level;
+    setup.keySum = k.keySum;
+    setup.keystring = k.keystring;
+    setup.keystringLength = k.keystringLength;
+    setup.fontString = k.fontString;
     if (!k.keyfile.empty()) {
-        std::ofstream(workFile("key.bin"), std::ios::binary | std::ios::trunc) << k.keyfile;
-        s.keyfileName = workFile("key.bin");
-        s.skipCount = static_cast<Single>(k.skip);
-        reopenKeyfile(t.job);
-        skipKeyfile(t.job);
+        writeWorkFile("key.bin", k.keyfile);
+        setup.keyfile = workFile("key.bin");
+        setup.skip = k.skip;
     }
-    s.currentBank = i16(1);
-    s.keytextIndex = i16(0);
-    s.inFileName = workFile(input);
-    s.outFileName = workFile(output);
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    if (displayMode > 2) {
-        s.screenMode = i16(screenMode);
-        s.plotWidth = i16(plotWidthFor(screenMode));
-        t.services.screens.selectScreen(s.screenMode);
-        if (displayMode == 3) drawPlotFrame(t.job);
-    }
+    setup.display = displayMode;
+    setup.screen = screenMode;
+    RunOutcome outcome;
     try {
-        runCipherLoop(t.job);
+        testkit::runCipher(t.job, setup, workFile(input), workFile(output));
     } catch (const pc::ProgramExit&) {
         outcome.endedByProgram = true;
+        t.services.files.closeAllFiles();
     }
-    t.services.files.closeAllFiles();
-    std::ifstream in(workFile(output), std::ios::binary);
-    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    outcome.output = testkit::readFile(workFile(output));
     outcome.plainCount = s.plainCount;
     outcome.cipherCount = s.cipherCount;
     outcome.plainCheck = s.plainCheck.value();
     outcome.keySum = s.keySum.value();
     outcome.displayMode = s.displayMode.value();
     return outcome;
-}
-
-inline void writeWorkFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(workFile(name), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace fuzzing

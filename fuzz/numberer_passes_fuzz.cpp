@@ -18,21 +18,15 @@
 #include "fuzz/fuzz_check.hpp"
 #include "numberer/driver.hpp"
 #include "platform/script_backend.hpp"
+#include "testkit/files.hpp"
+#include "testkit/process.hpp"
 
 namespace {
 
 std::string workDirectory;
 
-void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testkit::readFile;
+using testkit::writeFile;
 
 std::int32_t someNumber(fuzzing::Input& in, std::int32_t usual) {
     switch (in.below(4)) {
@@ -51,9 +45,7 @@ struct Line {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "numberer-fuzz-XXXXXX").string();
-    workDirectory = ::mkdtemp(pattern.data());
+    workDirectory = testkit::makeTempDir();
     std::filesystem::current_path(workDirectory);
     std::atexit([] {
         std::error_code ignored;

@@ -1,6 +1,6 @@
 // Test rigs on the script back end: a machine answering from a key script,
 // numberer's console on it, and their screen for the matchers of
-// tests/screen_matchers.hpp, which print it whole when a check fails.
+// testkit/screen_matchers.hpp, which print it whole when a check fails.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,16 +8,16 @@
 
 #include "numberer/console.hpp"
 #include "platform/script_backend.hpp"
-#include "tests/screen_matchers.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace numberer::testing {
 
-using testing_support::CellsAre;
-using testing_support::CursorAt;
-using testing_support::IsScreenFile;
-using testing_support::RowIs;
-using testing_support::Screen;
-using testing_support::Shows;
+using testkit::CellsAre;
+using testkit::CursorAt;
+using testkit::IsScreenFile;
+using testkit::RowIs;
+using testkit::Screen;
+using testkit::Shows;
 
 // A machine whose keys come from a key script.
 class ScriptMachine {
@@ -26,7 +26,7 @@ public:
         : ScriptMachine(pc::ScriptBackend::fromText(keys, std::move(options))) {}
 
     // The text screen with cursor, mode and beeps, as a snapshot shows it.
-    Screen screen() const { return Screen(pc::snapshotText(machine.display(), script->tones())); }
+    Screen screen() const { return Screen::of(machine.display(), script->tones()); }
     // The attribute of a cell, row and column from 1.
     std::uint8_t Attribute(int row, int column) const {
         return machine.display().cell(row - 1, column - 1).attr;

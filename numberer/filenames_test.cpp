@@ -8,6 +8,7 @@
 #include <string>
 
 #include "numberer/numbering_test_support.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace {
 
@@ -60,9 +61,8 @@ TEST(ExpandFileName, UsesTheCurrentDirectory) {
 }
 
 TEST(FileExists, OpensFilesWhateverTheCaseOfTheirLetters) {
-    char pattern[] = "/tmp/numberer_files_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const testkit::TempDir temp;
+    const std::string dir = temp.path();
     std::ofstream(dir + "/lib.bas") << "10 END\r\n";
     std::filesystem::create_directory(dir + "/sub");
 
@@ -74,7 +74,6 @@ TEST(FileExists, OpensFilesWhateverTheCaseOfTheirLetters) {
     EXPECT_FALSE(FileExists(dir + "/SUB"));
     EXPECT_FALSE(FileExists(dir + "/"));      // no name part
     EXPECT_FALSE(FileExists(""));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FileNamePart, IsTheLastPart) {

@@ -1,55 +1,27 @@
 // Test helpers: numbering passes run in-process over files in a temporary
 // directory, with the screen of a script back end and its progress fields.
 #pragma once
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "numberer/console_test_support.hpp"
 #include "numberer/driver.hpp"
 #include "numberer/filenames.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace numberer::testing {
 
 // A new directory that is the current one while the object lives.
-class TempDirectory {
+class TempDirectory : public testkit::InTempDir {
 public:
-    TempDirectory() : previous_(std::filesystem::current_path()) {
-        std::string templ = (std::filesystem::temp_directory_path() / "numberer-XXXXXX").string();
-        path_ = ::mkdtemp(templ.data());
-        std::filesystem::current_path(path_);
-    }
-    ~TempDirectory() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string FullName(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::filesystem::path previous_;
-    std::string path_;
+    const std::string& path() const { return dir.path(); }
+    std::string FullName(const std::string& name) const { return dir.file(name); }
 };
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+inline void WriteBytes(const std::string& path, const std::string& bytes) { testkit::writeFile(path, bytes); }
+inline std::string ReadBytes(const std::string& path) { return testkit::readFile(path); }
 
 // The cells of a field of the progress screen are the text (as wide as the
 // field).

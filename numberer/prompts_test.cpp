@@ -10,6 +10,7 @@
 #include <string>
 
 #include "numberer/console_test_support.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace {
 
@@ -231,21 +232,12 @@ TEST(AskYesNo, WaitsForYOrN) {
 
 class AskFileName : public ::testing::Test {
 protected:
+    // Relative answers expand against the current directory; a short one
+    // keeps every answer on its screen line.
     void SetUp() override {
-        char pattern[] = "/tmp/numberer_prompts_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         std::ofstream(dir + "/prog.bas") << "PRINT 1\r\n";
         std::ofstream(dir + "/lib.bas") << "PRINT 2\r\n";
         std::filesystem::create_directory(dir + "/sub");
-        // Relative answers expand against the current directory; a short one
-        // keeps every answer on its screen line.
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
     }
 
     struct Answer {
@@ -264,8 +256,8 @@ protected:
         return {result, rig.script->tones(), rig.screen()};
     }
 
-    std::string dir;
-    std::filesystem::path previous;
+    testkit::InTempDir here;
+    const std::string dir = here.dir.path();
 };
 
 TEST_F(AskFileName, MissingInputIsRefusedAndAskedAgain) {

@@ -1,4 +1,5 @@
 #include "platform/dosfs.hpp"
+#include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,17 +17,11 @@ using pc::fs::Condition;
 
 class DosFs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/dosfs_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fsys::remove_all(dir_); }
-
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void touchFile(const std::string& name) const { std::ofstream(path(name)) << "x"; }
 
-    std::string dir_;
+    testkit::TempDir temp_;
+    const std::string dir_ = temp_.path();
 };
 
 TEST_F(DosFs, ResolveNameFindsEveryPartWhateverItsCase) {

@@ -1,6 +1,5 @@
-// For the tests of the dialogue: a job with the dialogue's error handler, in
-// a directory of its own, lines run from one to another, whole programs run,
-// and the answers of a whole job as a key script.
+// For the tests of the dialogue: a job with the dialogue's error handler,
+// lines run from one to another, and whole programs run in-process.
 #pragma once
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/job/job_test_support.hpp"
+#include "testkit/answers.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace sorvek::testing {
 
@@ -27,21 +28,7 @@ inline Bytes testKeytext() {
     return text.substr(0, 247);
 }
 
-// The current directory moved into a temporary one for the test.
-struct InTempDir {
-    InTempDir() : previous(::getcwd(nullptr, 0)) {
-        if (::chdir(dir.path.c_str()) != 0) throw std::runtime_error("chdir");
-    }
-    ~InTempDir() {
-        if (previous && ::chdir(previous) != 0) std::abort();
-        std::free(previous);
-    }
-    InTempDir(const InTempDir&) = delete;
-    InTempDir& operator=(const InTempDir&) = delete;
-
-    TempDir dir;
-    char* previous;
-};
+using testkit::InTempDir;
 
 // A test job whose errors go to the dialogue's handler (lines 100 and 101),
 // with the trap armed and the alphabet set as line 40 leaves them.
@@ -88,39 +75,7 @@ struct DialogueJob : TestJob {
     static inline DialogueErrorHandler errorLines;
 };
 
-// The answers of one job in the order of its questions; nullopt for a
-// question that is not asked. The defaults encrypt plain.txt into
-// cipher.txt with the resident keytext and no keyfile.
-struct JobAnswers {
-    using Answer = std::optional<std::string>;
-    Answer mode = "e";
-    Answer input = "plain.txt{Enter}";
-    Answer keytextMenu = "{Enter}";
-    Answer keyfile = "{Enter}";
-    Answer skip, fontOnly, addRandom, taps;
-    Answer output = "cipher.txt{Enter}";
-    Answer autokey = "{Enter}", generator = "{Enter}", security = "{Enter}";
-    Answer display = "{Enter}";
-    Answer correlation, screen;
-    Answer passwords = "pw{Enter}", redo = "{Enter}";
-    Answer keystringFontOnly = "{Enter}", noFontstring = "{Enter}";
-    Answer permutations = "{Enter}";
-    Answer typed;     // the plaintext typed during the run
-    Answer afterRun;  // the key that ends the last screen of the run
-    Answer overwriteInput = "{Enter}";
-    Answer rename, overwriteKeyfile;
-    Answer rerun = "{Enter}";
-
-    std::string script() const {
-        std::string keys;
-        for (const Answer* a : {&mode, &input, &keytextMenu, &keyfile, &skip, &fontOnly, &addRandom,
-                                &taps, &output, &autokey, &generator, &security, &display,
-                                &correlation, &screen, &passwords, &redo, &keystringFontOnly,
-                                &noFontstring, &permutations, &typed, &afterRun, &overwriteInput,
-                                &rename, &overwriteKeyfile, &rerun})
-            if (*a) keys += **a;
-        return keys;
-    }
-};
+// The answers of a whole job: testkit/answers.hpp.
+using JobAnswers = testkit::SorvekAnswers;
 
 }  // namespace sorvek::testing

@@ -17,7 +17,7 @@ using ::testing::Not;
 using testing::DialogueJob;
 using testing::HasRow;
 using testing::HasRunOfRows;
-using testing::MatchesScreenFile;
+using testing::IsScreenFile;
 using testing::RowsFrom;
 using testing::TempDir;
 
@@ -40,7 +40,7 @@ TEST(JobFrame, BannerThenRerunQuestionEscAsksAgainEnterEnds) {
     DialogueJob t("{Esc}{Enter}");
     EXPECT_EQ(runToEnd(t, {}), 0);
     // ESC is shown as its glyph; ENTER as a line end.
-    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/dialogue/screens/banner-then-rerun.txt"));
+    EXPECT_THAT(t.screen(), IsScreenFile("sorvek/dialogue/screens/banner-then-rerun.txt"));
     EXPECT_TRUE(t.backend->atEnd());
 }
 

@@ -108,7 +108,7 @@ TEST(Keyfile, OpenedAndSkipped) {
         EXPECT_EQ(s.fontOnlyAnswer.value(), c.fontOnly);
         EXPECT_EQ(s.keyfileCycle.value(), c.cycle);
         EXPECT_EQ(s.keyfilePos, c.pos);
-        const HasShown addQuestion("Add 0 random characters");
+        const auto addQuestion = HasShown("Add 0 random characters");
         EXPECT_THAT(t.screenLog(), Conditional(c.encryptMode == 1, addQuestion, Not(addQuestion)));
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_TRUE(t.services.files.isOpen(i16(2)));

@@ -51,7 +51,7 @@ TEST(Display, MenuAndCorrelation) {
         EXPECT_EQ(t.runLines(51, {53}), 53);
         EXPECT_EQ(t.job.state.displayMode.value(), c.display);
         EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
-        const HasShown continuous("(C)ontinuous"), screen("Screen 1 for pixel plot");
+        const auto continuous = HasShown("(C)ontinuous"), screen = HasShown("Screen 1 for pixel plot");
         EXPECT_THAT(t.screenLog(), Conditional(c.display == 3, continuous, Not(continuous)));
         EXPECT_THAT(t.screenLog(), Conditional(c.display > 2, screen, Not(screen)));
         EXPECT_TRUE(t.backend->atEnd());

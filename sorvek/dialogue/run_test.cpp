@@ -84,7 +84,7 @@ TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
         const bool full = std::string(output) == "/dev/full";
         // The bytes fail at the close, after the loop's last line, and the
         // message follows the echo of the plaintext.
-        const HasRow error("abcError 61 in line 1");
+        const auto error = HasRow("abcError 61 in line 1");
         EXPECT_THAT(t.screen(), Conditional(full, error, Not(error)));
         EXPECT_FALSE(t.backend->atEnd());
         EXPECT_EQ(t.job.run.complete, !full);

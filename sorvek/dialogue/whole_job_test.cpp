@@ -94,8 +94,8 @@ TEST(Job, EscapeAtTheModeQuestionGoesToRerunAndEnterThereAsksAgain) {
     EXPECT_EQ(t.runProgram(), 0);
     // The key typed shows after the prompt; ENTER is a line end.
     EXPECT_THAT(t.screen(), HasRow("(E)ncrypt or (D)ecrypt?"));
-    EXPECT_THAT(t.screen(), HasRow("(E)ncrypt or (D)ecrypt? \x1b"));
-    EXPECT_THAT(t.screen(), HasRow("(R)erun? \x1b"));
+    EXPECT_THAT(t.screen(), HasRow("(E)ncrypt or (D)ecrypt? ←"));
+    EXPECT_THAT(t.screen(), HasRow("(R)erun? ←"));
     EXPECT_THAT(t.screen(), HasRow("(R)erun?"));
     EXPECT_EQ(t.backend->tones(), 1);
 }

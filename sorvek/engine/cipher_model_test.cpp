@@ -10,9 +10,8 @@
 #include <random>
 #include <string>
 
-#include "sorvek/engine/key_stream.hpp"
-#include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
+#include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
@@ -170,31 +169,22 @@ TEST(CipherLoop, WritesWhatTheRulesGiveOverRandomJobs) {
         if (!m.keyfile.empty()) dir.write("key.bin", m.keyfile);
         TestJob t;
         JobState& s = t.job.state;
-        s.encryptMode = i16(encrypting);
-        s.autokeyAnswer = i16(m.autokey ? 1 + below(2) : 0);
-        s.prngAnswer = i16(m.generator ? 1 + below(4) : 0);
-        s.securityLevel = i16(m.level);
-        s.keySum = i16(m.keySum);
-        s.keytext = m.keytext;
-        s.keytextLength = i16(m.keytextLength);
-        s.fontString = m.font;
-        s.displayMode = i16(1);
+        testkit::CipherSetup setup;
+        setup.encrypt = encrypting;
+        setup.autokey = m.autokey ? 1 + below(2) : 0;
+        setup.generator = m.generator ? 1 + below(4) : 0;
+        setup.level = m.level;
+        setup.keySum = m.keySum;
+        setup.keystring = m.keytext;
+        setup.keystringLength = m.keytextLength;
+        setup.fontString = m.font;
         if (!m.keyfile.empty()) {
-            s.keyfileName = dir.file("key.bin");
-            s.skipCount = static_cast<Single>(skip);
-            reopenKeyfile(t.job);
-            skipKeyfile(t.job);
+            setup.keyfile = dir.file("key.bin");
+            setup.skip = skip;
             m.reopen();
             m.skip(skip);
         }
-        s.currentBank = i16(1);
-        s.keytextIndex = i16(0);
-        s.inFileName = dir.file("in.bin");
-        s.outFileName = dir.file("out.bin");
-        t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-        t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-        runCipherLoop(t.job);
-        t.services.files.closeAllFiles();
+        testkit::runCipher(t.job, setup, dir.file("in.bin"), dir.file("out.bin"));
 
         const std::string expected = encrypting ? m.encrypt(input) : m.decrypt(input);
         const std::string job = "trial " + std::to_string(trial) + ": " +

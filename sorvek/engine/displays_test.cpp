@@ -16,8 +16,8 @@ namespace {
 
 using ::testing::Conditional;
 using ::testing::Not;
-using testing::MatchesRowsOfScreenFile;
-using testing::MatchesScreenFile;
+using testing::HasRowsOfScreenFile;
+using testing::IsScreenFile;
 using testing::RowIs;
 using testing::RowsAre;
 using testing::TempDir;
@@ -93,7 +93,7 @@ void mark(TestJob& t) {
     t.services.console.printText("#");
     t.services.screens.setPoint(200, 60);
 }
-const TextAt marked(10, 30, "#");
+const auto marked = TextAt(10, 30, "#");
 
 TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
     struct Case {
@@ -130,7 +130,7 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
         EXPECT_EQ(s.continuousCorr.value(), c.toggled ? 1 : 0) << what;
         EXPECT_THAT(t.screen(), Conditional(c.cleared, Not(marked), marked)) << what;
         if (c.cleared) {
-            EXPECT_THAT(t.screen(), MatchesRowsOfScreenFile(labelScreen(c.modeAfter))) << what;
+            EXPECT_THAT(t.screen(), HasRowsOfScreenFile(labelScreen(c.modeAfter))) << what;
             EXPECT_EQ(pixelsSet(t), 0) << what;
         }
     }
@@ -155,7 +155,7 @@ TEST(DisplayKeys, COnThePlotRewritesOnlyTheFifthLabelLine) {
     character(t, 6, 44, "C");
     EXPECT_EQ(t.job.state.continuousCorr.value(), 1);
     // The key also brought the coefficient of the two pairs.
-    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/engine/screens/out-in-after-c.txt"));
+    EXPECT_THAT(t.screen(), IsScreenFile("sorvek/engine/screens/out-in-after-c.txt"));
     EXPECT_EQ(pixelsSet(t), plotted + 1);
     character(t, 7, 43, "c");
     EXPECT_EQ(t.job.state.continuousCorr.value(), 0);
@@ -370,7 +370,7 @@ TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
     s.keytext = "KEY MATERIAL";
     s.plainCount = 41;
     character(t, 0, 0);
-    EXPECT_THAT(t.screen(), MatchesScreenFile("sorvek/engine/screens/strings-display.txt"));
+    EXPECT_THAT(t.screen(), IsScreenFile("sorvek/engine/screens/strings-display.txt"));
 }
 
 TEST(DisplayTimeKey, SetsFivePointsFromTheCounters) {
@@ -492,7 +492,7 @@ TEST(DisplayLabels, EveryModeOnAClearedScreen) {
             t.job.state.continuousCorr = i16(continuous);
             clearDisplay(t.job);
             drawDisplayLabels(t.job);
-            EXPECT_THAT(t.screen(), MatchesScreenFile(labelScreen(mode, continuous != 0))) << mode;
+            EXPECT_THAT(t.screen(), IsScreenFile(labelScreen(mode, continuous != 0))) << mode;
             EXPECT_EQ(t.job.state.currentLine.value(), 15) << mode;
         }
     }

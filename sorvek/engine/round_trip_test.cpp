@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/engine/key_stream.hpp"
-#include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
+#include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
@@ -33,35 +32,22 @@ std::string describe(const KeySetup& k) {
            " skip " + std::to_string(k.skip);
 }
 
-// Sets the job up as the run does and runs the loop from `input` to `output`.
+// Runs the loop from `input` to `output` as the run sets it up.
 void run(const TempDir& dir, const KeySetup& k, bool encrypt, const std::string& input,
          const std::string& output) {
     TestJob t;
-    JobState& s = t.job.state;
-    t.services.random.reset();
-    s.encryptMode = i16(encrypt);
-    s.autokeyAnswer = i16(k.autokey);
-    s.prngAnswer = i16(k.prng);
-    s.securityLevel = i16(k.level);
-    s.keySum = i16(k.keySum);
-    s.keytext = k.keytext;
-    s.keytextLength = i16(k.keytextLength);
-    s.fontString = k.fontString;
-    s.displayMode = i16(1);
-    if (!k.keyfile.empty()) {
-        s.keyfileName = dir.file("key.bin");
-        s.skipCount = static_cast<Single>(k.skip);
-        reopenKeyfile(t.job);
-        skipKeyfile(t.job);
-    }
-    s.currentBank = i16(1);
-    s.keytextIndex = i16(0);
-    s.inFileName = dir.file(input);
-    s.outFileName = dir.file(output);
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    runCipherLoop(t.job);
-    t.services.files.closeAllFiles();
+    testkit::CipherSetup setup;
+    setup.encrypt = encrypt;
+    setup.autokey = k.autokey;
+    setup.generator = k.prng;
+    setup.level = k.level;
+    setup.keySum = k.keySum;
+    setup.keystring = k.keytext;
+    setup.keystringLength = k.keytextLength;
+    setup.fontString = k.fontString;
+    if (!k.keyfile.empty()) setup.keyfile = dir.file("key.bin");
+    setup.skip = k.skip;
+    testkit::runCipher(t.job, setup, dir.file(input), dir.file(output));
 }
 
 TEST(RoundTrip, DecryptionGivesBackEveryByte) {

@@ -7,6 +7,7 @@
 
 #include "sorvek/job/job_test_support.hpp"
 #include "sorvek/job/screen_test_support.hpp"
+#include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
@@ -38,19 +39,23 @@ void fixedKeyJob(Job& job, bool encrypt) {
     s.encryptMode = i16(encrypt ? 1 : 0);
     s.securityLevel = i16(3);  // with a fixed key the level changes nothing
     s.keySum = i16(fixedKey);
-    s.displayMode = i16(1);
+    s.displayMode = i16(display::blank);
     s.currentBank = i16(1);
 }
 
-// Runs the loop file to file; gives the output file's bytes.
-std::string runFiles(TestJob& t, const TempDir& dir, const std::string& input) {
-    JobState& s = t.job.state;
-    s.inFileName = dir.write("in.txt", input);
-    s.outFileName = dir.file("out.txt");
-    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
-    t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-    runCipherLoop(t.job);
-    t.services.files.closeAllFiles();
+// The same as a run's set-up.
+testkit::CipherSetup fixedKeySetup(bool encrypt) {
+    testkit::CipherSetup k;
+    k.encrypt = encrypt;
+    k.level = 3;
+    k.keySum = fixedKey;
+    return k;
+}
+
+// Runs the loop file to file, set up as a run; gives the output file's bytes.
+std::string runFiles(TestJob& t, const TempDir& dir, const std::string& input,
+                     const testkit::CipherSetup& k) {
+    testkit::runCipher(t.job, k, dir.write("in.txt", input), dir.file("out.txt"));
     return dir.read("out.txt");
 }
 
@@ -69,8 +74,7 @@ TEST(CipherLoop, EncryptsBytesAsBankCodesAndResidues) {
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t;
-        fixedKeyJob(t.job, true);
-        const std::string ciphertext = runFiles(t, dir, c.plaintext);
+        const std::string ciphertext = runFiles(t, dir, c.plaintext, fixedKeySetup(true));
         EXPECT_EQ(symbolsOf(ciphertext), c.symbols) << c.plaintext;
         const JobState& s = t.job.state;
         EXPECT_EQ(s.plainCount, Single(c.plaintext.size()));
@@ -101,8 +105,7 @@ TEST(CipherLoop, DecryptsSymbolsBackToBytes) {
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t;
-        fixedKeyJob(t.job, false);
-        EXPECT_EQ(runFiles(t, dir, c.ciphertext), c.plaintext);
+        EXPECT_EQ(runFiles(t, dir, c.ciphertext, fixedKeySetup(false)), c.plaintext);
         EXPECT_EQ(t.job.state.cipherCount, Single(c.symbols));
         EXPECT_EQ(t.job.state.plainCount, Single(c.plaintext.size()));
     }
@@ -126,18 +129,17 @@ TEST(CipherLoop, TypedPlaintextAddsLineFeedAfterEnterAndEndsAtEsc) {
 TEST(CipherLoop, PlaintextDisplayEchoesEveryCharacterWithoutPolledKey) {
     TempDir dir;
     TestJob t;
-    fixedKeyJob(t.job, false);
-    t.job.state.displayMode = i16(0);
-    runFiles(t, dir, ciphertextOf({40, 41, 93, 57, 54, 91, 42}));
+    testkit::CipherSetup k = fixedKeySetup(false);
+    k.display = display::plaintext;
+    runFiles(t, dir, ciphertextOf({40, 41, 93, 57, 54, 91, 42}), k);
     EXPECT_THAT(t.screen(), RowsAre((std::vector<std::string>{"HI", "", "J"})));
 }
 
 TEST(CipherLoop, EscPolledDuringFileInputEndsBeforeTheNextByte) {
     TempDir dir;
     TestJob t("{poll 2}{Esc}");
-    fixedKeyJob(t.job, true);
     // The third byte needs a bank code; both its symbols are written.
-    const std::string ciphertext = runFiles(t, dir, "ab{cd");
+    const std::string ciphertext = runFiles(t, dir, "ab{cd", fixedKeySetup(true));
     EXPECT_EQ(symbolsOf(ciphertext), (std::vector<int>{65, 66, 92, 1}));
     EXPECT_EQ(t.job.state.plainCount, 3);
 }
@@ -187,13 +189,13 @@ TEST(CipherLoop, SecurityLevelSetsStepsPerSymbol) {
     for (const Case c : {Case{1, 500}, Case{7, 500}, Case{9, 16383}}) {
         TempDir dir;
         TestJob t;
-        fixedKeyJob(t.job, true);
-        JobState& s = t.job.state;
-        s.securityLevel = i16(c.level);
-        s.keySum = i16(c.keySum);
-        s.keytext.assign(1, 'Q');
-        s.keytextLength = i16(1);
-        runFiles(t, dir, "x");
+        testkit::CipherSetup k = fixedKeySetup(true);
+        k.level = c.level;
+        k.keySum = c.keySum;
+        k.keystring = "Q";
+        k.keystringLength = 1;
+        runFiles(t, dir, "x", k);
+        const JobState& s = t.job.state;
         // 500 mod 7 = 3, 16383 mod 9 = 3.
         const int expected = c.level == 1 ? 1 : 4;
         EXPECT_EQ(s.keytextIndex.value(), expected) << c.level;

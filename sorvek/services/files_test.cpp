@@ -16,6 +16,8 @@
 #include "sorvek/services/console.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_backend.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace {
 
@@ -40,29 +42,11 @@ int errorOf(F&& body) {
 // runs: names are relative to the current directory.
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/files_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        before_ = fsys::current_path();
-        fsys::current_path(dir_);
-    }
-    void TearDown() override {
-        fsys::current_path(before_);
-        fsys::remove_all(dir_);
-    }
+    static void put(const std::string& name, const Bytes& bytes) { testkit::writeFile(name, bytes); }
+    static Bytes get(const std::string& name) { return testkit::readFile(name); }
 
-    static void put(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static Bytes get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fsys::path dir_, before_;
+    testkit::InTempDir here_;
+    const fsys::path dir_ = here_.dir.path();
 };
 
 TEST_F(FileTest, ReadsByteByByteUntilTheEndOrAnEndMarker) {

@@ -9,6 +9,8 @@
 
 #include "platform/script_backend.hpp"
 #include "sorvek/services/services.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace sorvek {
 namespace {
@@ -16,16 +18,7 @@ namespace {
 // The services on the headless back end, run in a fresh working directory.
 class Lifecycle : public ::testing::Test {
 protected:
-    Lifecycle() : machine(pc::ScriptBackend::fromText("")), services(machine) {
-        char templ[] = "/tmp/sorvek-lifecycle-XXXXXX";
-        directory = mkdtemp(templ);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(directory);
-    }
-    ~Lifecycle() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-    }
+    Lifecycle() : machine(pc::ScriptBackend::fromText("")), services(machine) {}
 
     std::string row(int r) const {
         std::string s;
@@ -33,12 +26,7 @@ protected:
             s += static_cast<char>(machine.display().cell(r - 1, c).ch);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string contents(const std::string& name) { return testkit::readFile(name); }
     // Runs f, which must end the program, and gives its exit.
     template <class F>
     static pc::ProgramExit exitOf(F f) {
@@ -51,7 +39,7 @@ protected:
         return {};
     }
 
-    std::filesystem::path directory, previous;
+    testkit::InTempDir here;
     pc::Machine machine;
     Services services;
 };

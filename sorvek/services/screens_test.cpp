@@ -10,6 +10,8 @@
 
 #include "platform/font.hpp"
 #include "platform/script_backend.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace {
 
@@ -127,10 +129,8 @@ TEST(ScreenBackend, AScreenTheBackEndCannotShowIsAnError) {
 }
 
 TEST(ScreenSnapshot, APixelScreenIsWrittenAsAnImageWithItsText) {
-    char tmpl[] = "/tmp/screen_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    const std::string file = dir + "/screen";
+    const testkit::TempDir dir;
+    const std::string file = dir.file("screen");
     {
         pc::ScriptOptions options;
         options.snapshotFile = file;
@@ -145,11 +145,8 @@ TEST(ScreenSnapshot, APixelScreenIsWrittenAsAnImageWithItsText) {
         console.printText("Hi");
         machine.finish();
         const std::string image = file + "." + std::to_string(script->snapshots()) + ".ppm";
-        std::ifstream in(image, std::ios::binary);
-        ASSERT_TRUE(in) << image;
-        std::ostringstream s;
-        s << in.rdbuf();
-        const std::string ppm = s.str();
+        const std::string ppm = testkit::readFile(image);
+        ASSERT_FALSE(ppm.empty()) << image;
         const std::string header = "P6\n320 200\n255\n";
         ASSERT_EQ(ppm.size(), header.size() + 320 * 200 * 3);
         EXPECT_EQ(ppm.substr(0, header.size()), header);
@@ -171,7 +168,6 @@ TEST(ScreenSnapshot, APixelScreenIsWrittenAsAnImageWithItsText) {
         }
         EXPECT_NE(script->snapshotLog().find("--- screen 1"), std::string::npos);
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

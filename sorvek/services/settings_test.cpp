@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace sorvek {
 namespace {
@@ -27,9 +29,8 @@ TEST(ResidentKeytext, BadContentsNameTheFile) {
 }
 
 TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
-    std::ifstream in(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext", std::ios::binary);
-    ASSERT_TRUE(in);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testkit::readFile(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext");
+    ASSERT_FALSE(text.empty());
     const Bytes k = parseResidentKeytext(text, "default");
     ASSERT_EQ(k.size(), 247u);
     // Ciphertexts depend on every character: the ends pin the value down.
@@ -38,8 +39,8 @@ TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
 }
 
 TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
-    const std::string file = testing::TempDir() + "/own-keytext";
-    std::ofstream(file) << "mine\n";
+    const testkit::TempDir dir;
+    const std::string file = dir.write("own-keytext", "mine\n");
     setenv("SORVEK_KEYTEXT_FILE", file.c_str(), 1);
     EXPECT_EQ(loadResidentKeytext({}), "mine");
     setenv("SORVEK_KEYTEXT_FILE", (file + ".missing").c_str(), 1);
