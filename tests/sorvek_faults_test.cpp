@@ -492,6 +492,259 @@ TEST(SorvekFaults, AReadErrorLeavesTheCiphertextOfEveryByteReadBefore) {
     EXPECT_EQ(readFile(dir + "/cipher.txt"), full.substr(0, std::size_t(run.actedAt)));
 }
 
+// ---- What the user has, kept -------------------------------------------------
+
+// The names in a directory, hidden ones too, but for the runner's own.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fsys::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name != ".keys" && name != ".screens" && name != ".stderr" && name != ".stdout")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+
+// The answers of one job from the output question to the run, as
+// jobUpToTheRun gives them.
+const std::string afterTheOutput = "{Enter}{Enter}{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}";
+
+// The largest beep count the run's snapshots show.
+int mostBeeps(const std::string& screens) {
+    int most = 0;
+    for (std::size_t at = screens.find(" beeps "); at != std::string::npos;
+         at = screens.find(" beeps ", at + 1))
+        most = std::max(most, std::atoi(screens.c_str() + at + 7));
+    return most;
+}
+
+// Whether some screen of the run shows `text`, also where it wraps across
+// rows (blanks run together).
+bool shownSomewhere(const std::string& screens, const std::string& text) {
+    auto squeezed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        return out;
+    };
+    const std::string wanted = squeezed(text);
+    for (const auto& screen : testing_support::snapshots(screens)) {
+        std::string rows;
+        for (std::string row : screen.rows()) {
+            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
+            rows += row;
+        }
+        if (squeezed(rows).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
+mode_t permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
+    // A plaintext of bytes and letters whose first byte 26 is its 41st byte.
+    std::string binary = letters(40) + '\x1a';
+    for (std::size_t i = binary.size(); i < 100000; ++i)
+        binary += static_cast<char>((i * 7919u) % 256);
+    const std::string longPlain = letters(300000);
+    const std::string longName(255, 'a');
+
+    struct Row {
+        const char* name;
+        // Files of the directory before the run (path, bytes).
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string keys;
+        std::vector<std::string> shown;  // each somewhere on the screens
+        // A read of plain.txt to act on, at or past this byte.
+        std::int64_t fromByte = -1;
+        std::function<int(const std::string& dir, pid_t)> act;
+        std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
+    };
+    // The other run of "two runs on one output name", run while the first
+    // waits in its read.
+    testing_support::RunResult second;
+    const std::string secondPlain = letters(3000).substr(1000);
+    const Row rows[] = {
+        {"a byte 26 before the end of a binary file",
+         {{"plain.txt", binary}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + destroyEverything,
+         {"Run incomplete (a byte 26 at 40 of 100000 bytes):",
+          "ciphertext file cipher.txt holds the ciphertext of the first 40 of 100000 bytes"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), binary);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), binary.substr(0, 40));
+         }},
+        {"two runs on one output name",
+         {{"plain.txt", longPlain}, {"second.txt", secondPlain}},
+         jobUpToTheRun(true, "plain.txt", "", "out.cip") + destroyEverything,
+         {},
+         1024,
+         [&](const std::string& dir, pid_t) {
+             // Refused at its question while the first writes out.cip, it
+             // names another output.
+             second = runSorvek(optionsIn(dir, "Esecond.txt{Enter}{Enter}{Enter}out.cip{Enter}"
+                                               "other.cip{Enter}" +
+                                                   afterTheOutput + destroyEverything))
+                          .result;
+             return 0;
+         },
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_NE(second.screens.find("Name error 55"), std::string::npos);
+             // Each plaintext's ciphertext took its name.
+             EXPECT_EQ(decrypted(dir, "plain.txt"), longPlain);
+             EXPECT_EQ(decrypted(dir, "second.txt"), secondPlain);
+         }},
+        {"an existing output named, then the job abandoned",
+         {{"plain.txt", letters(5000)}, {"cipher.txt", "an older ciphertext"}},
+         "Eplain.txt{Enter}{Enter}{Enter}cipher.txt{Enter}{Esc}{Enter}",
+         {"(R)erun?"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+             EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"cipher.txt", "keytext.txt", "plain.txt"}));
+         }},
+        {"an existing output and a run killed",
+         {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything,
+         {},
+         25472,
+         [](const std::string&, pid_t pid) {
+             ::kill(pid, SIGKILL);
+             return -1;
+         },
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.status, 128 + SIGKILL);
+             EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+         }},
+        {"an existing output and ESC during the run",
+         {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "{poll 3000}{Esc}" + destroyEverything,
+         {"Run incomplete (ESC):", "ciphertext file cipher.txt holds the ciphertext of the first"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), longPlain);
+             // What was enciphered took the name.
+             const std::string back = decrypted(dir, "cipher.txt");
+             EXPECT_FALSE(back.empty());
+             EXPECT_LT(back.size(), longPlain.size());
+             EXPECT_EQ(longPlain.substr(0, back.size()), back);
+         }},
+        {"random keyfile characters and the generator",
+         {{"plain.txt", letters(5000)}, {"key.bin", letters(100)}},
+         "Eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}"
+         "x{poll 2}a{poll 2}b{poll 2}c"
+         "cipher.txt{Enter}{Enter}u{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}" + destroyEverything,
+         {"Random keyfile characters moved the generator; with it this cannot be decrypted",
+          "Run incomplete (random keyfile characters moved the generator: this ciphertext cannot "
+          "be decrypted):"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), letters(5000));
+             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
+         }},
+        {"a decryption onto the screen",
+         {{"plain.txt", letters(5000)}, {"cipher.txt", fullCiphertext(letters(5000))}},
+         jobUpToTheRun(false, "cipher.txt", "", "") + "xo{Enter}",
+         {},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(5000));
+         }},
+        {"an output name that reaches the line's limit",
+         {{"plain.txt", letters(5000)}, {longName, "a file of that name"}},
+         "Eplain.txt{Enter}{Enter}{Enter}" + std::string(300, 'a') + "{Enter}cipher.txt{Enter}" +
+             afterTheOutput + keepEverything,
+         {"Name error 64"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(readFile(dir + "/" + longName), "a file of that name");
+             // A beep for each of the 45 keys the full line did not take.
+             EXPECT_GE(mostBeeps(r.screens), 45);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(5000));
+         }},
+        {"a FIFO without a writer as the input and as the keyfile",
+         {{"plain.txt", letters(500)}},
+         "Eplain.fifo{Enter}{Enter}key.fifo{Enter}{Enter}{Enter}{Enter}cipher.txt{Enter}" +
+             afterTheOutput + "x{Enter}{Enter}{Enter}",
+         {"(R)erun?"},
+         -1,
+         nullptr,
+         [&](const std::string&, const testing_support::RunResult& r) {
+             EXPECT_FALSE(r.timedOut);
+             EXPECT_EQ(r.status, 0);
+         }},
+        {"a folder as the output and as the input",
+         {{"plain.txt", letters(500)}},
+         "Esub{Enter}plain.txt{Enter}{Enter}{Enter}sub{Enter}cipher.txt{Enter}" + afterTheOutput +
+             keepEverything,
+         {"Error 75 in line 41", "Error 75 in line 49"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+         }},
+        {"a private plaintext",
+         {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
+         // Encrypted, overwritten and renamed; then the other kept.
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "xor" + "r" +
+             jobUpToTheRun(true, "open.txt", "", "open.cip") + keepEverything,
+         {},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(permissionsOf(dir + "/plain.txt"), 0600u);  // the ciphertext now
+             EXPECT_EQ(permissionsOf(dir + "/open.cip"), 0644u);
+             EXPECT_EQ(decrypted(dir, "plain.txt"), letters(500));
+             EXPECT_EQ(permissionsOf(dir + "/back.txt"), 0600u);
+         }},
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
+        ::chmod((dir + "/plain.txt").c_str(), std::string(row.name) == "a private plaintext" ? 0600 : 0644);
+        ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
+        ::mkfifo((dir + "/key.fifo").c_str(), 0600);
+        fsys::create_directory(dir + "/sub");
+        testing_support::RunOptions options = optionsIn(dir, row.keys);
+        // A program that waits for ever is ended: that row failed.
+        options.timeoutSeconds = 60;
+        std::optional<ReadWatch> watch;
+        if (row.act)
+            watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
+                              [&](pid_t pid) { return row.act(dir, pid); }};
+        const WatchedRun run = runSorvek(options, watch);
+        if (!run.started) {
+            std::printf("[ SKIPPED  ] %s: %s\n", row.name, run.why.c_str());
+            continue;
+        }
+        for (const std::string& text : row.shown)
+            EXPECT_TRUE(shownSomewhere(run.result.screens, text))
+                << text << "\n" << testing_support::lastScreen(run.result.screens);
+        fsys::remove(dir + "/plain.fifo");
+        fsys::remove(dir + "/key.fifo");
+        fsys::remove(dir + "/sub");
+        row.check(dir, run.result);
+    }
+    ::umask(umaskBefore);
+}
+
 // ---- The overwrite in place -----------------------------------------------
 
 struct Extent {
@@ -573,18 +826,6 @@ TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) 
 }
 
 // ---- An end from outside --------------------------------------------------
-
-// The names in a directory, hidden ones too, but for the runner's own.
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fsys::directory_iterator(dir)) {
-        const std::string name = entry.path().filename();
-        if (name != ".keys" && name != ".screens" && name != ".stderr" && name != ".stdout")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
     const std::string plaintext = letters(300000);
