@@ -40,8 +40,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/program_run.hpp"
@@ -743,6 +746,114 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         row.check(dir, run.result);
     }
     ::umask(umaskBefore);
+}
+
+// The answers of one job with options of its own, up to the run.
+struct JobOptions {
+    bool autokey = false, generator = false;
+    int level = 1;
+    std::string passwords = "pw";
+};
+std::string jobWith(bool encrypt, const std::string& input, const std::string& output,
+                    const JobOptions& o) {
+    std::string keys = encrypt ? "E" : "D";
+    keys += input + "{Enter}{Enter}{Enter}" + output + "{Enter}";
+    keys += o.autokey ? "N" : "{Enter}";
+    keys += o.generator ? "u" : "{Enter}";
+    keys += std::to_string(o.level) + "{Enter}b";
+    keys += o.passwords + "{Enter}{Enter}{Enter}{Enter}{Enter}";
+    return keys;
+}
+
+TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {
+    std::mt19937 random(20250103);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Every byte value; a byte 26 in two rounds of three.
+        std::string plaintext(static_cast<std::size_t>(1 + pick(30000)), '\0');
+        for (char& c : plaintext) c = static_cast<char>(pick(256));
+        if (round % 3 == 0)
+            std::replace(plaintext.begin(), plaintext.end(), '\x1a', 'Z');
+        else
+            plaintext[static_cast<std::size_t>(pick(int(plaintext.size())))] = '\x1a';
+        JobOptions o;
+        o.autokey = pick(2);
+        o.generator = pick(2);
+        o.level = 1 + pick(3);
+        o.passwords = "pw" + std::to_string(pick(1000));
+        const bool overwrite = pick(4) != 0, rename = pick(2), existing = pick(2);
+
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.bin", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        std::string keys = jobWith(true, "plain.bin", "cipher.txt", o) + "x";
+        keys += overwrite ? "o" : "{Enter}";
+        keys += rename ? "r" : "{Enter}";
+        keys += "{Enter}";
+        const WatchedRun run = runSorvek(optionsIn(dir, keys));
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.result.status == 0 || run.result.status == 3) << run.result.err;
+        if (readFile(dir + "/plain.bin") == plaintext) continue;  // untouched
+
+        // Destroyed: its whole ciphertext is where the clean-up put it.
+        const std::string ciphertext = fsys::exists(dir + "/cipher.txt") ? "cipher.txt" : "plain.bin";
+        const WatchedRun back = runSorvek(
+            optionsIn(dir, jobWith(false, ciphertext, "back.bin", o) + "x{Enter}{Enter}"));
+        EXPECT_EQ(back.result.status, 0) << back.result.err;
+        EXPECT_EQ(readFile(dir + "/back.bin"), plaintext);
+    }
+}
+
+TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext) {
+    for (const int runs : {2, 3}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(runs) + " runs, round " + std::to_string(round));
+            const std::string shared = testing_support::makeTempDir();
+            const RemovedAtEnd removedShared{shared};
+            const std::string output = shared + "/out.cip";
+            std::vector<std::string> dirs, plaintexts;
+            std::vector<std::unique_ptr<RemovedAtEnd>> removed;
+            for (int k = 0; k < runs; ++k) {
+                dirs.push_back(jobDirectory());
+                removed.push_back(std::make_unique<RemovedAtEnd>());
+                removed.back()->dir = dirs.back();
+                plaintexts.push_back(letters(20000 + 140000 * std::size_t((k + round) % runs))
+                                         .substr(std::size_t(k)));
+                writeFile(dirs.back() + "/plain.txt", plaintexts.back());
+            }
+            // Every answer yes: overwrite, rename.
+            std::vector<std::thread> started;
+            for (int k = 0; k < runs; ++k)
+                started.emplace_back([&, k] {
+                    runSorvek(optionsIn(dirs[std::size_t(k)],
+                                        jobUpToTheRun(true, "plain.txt", "", output) + "xoro{Enter}"));
+                });
+            for (std::thread& t : started) t.join();
+
+            // Each plaintext is untouched, or its whole ciphertext is in one
+            // of the files left.
+            for (int k = 0; k < runs; ++k) {
+                const std::string& dir = dirs[std::size_t(k)];
+                const std::string& plaintext = plaintexts[std::size_t(k)];
+                if (fsys::exists(dir + "/plain.txt") && readFile(dir + "/plain.txt") == plaintext)
+                    continue;
+                bool found = false;
+                std::vector<std::string> candidates = {output};
+                for (const std::string& name : namesIn(dir))
+                    if (name != "keytext.txt" && name != "back.txt") candidates.push_back(dir + "/" + name);
+                for (const std::string& candidate : candidates) {
+                    if (found || !fsys::is_regular_file(candidate)) continue;
+                    const std::string scratch = jobDirectory();
+                    const RemovedAtEnd removedScratch{scratch};
+                    writeFile(scratch + "/c.txt", readFile(candidate));
+                    found = decrypted(scratch, "c.txt") == plaintext;
+                }
+                EXPECT_TRUE(found) << "the plaintext of run " << k << " is gone, and its ciphertext";
+            }
+        }
+    }
 }
 
 // ---- The overwrite in place -----------------------------------------------
