@@ -154,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const numberer::SymbolTable& symbols = job->symbols;
-    for (int s = 0; s < symbols.count; ++s) {
-        const numberer::Symbol& symbol = symbols.entries[static_cast<std::size_t>(s)];
+    for (std::size_t s = 0; s < symbols.Count(); ++s) {
+        const numberer::Symbol& symbol = symbols[s];
         bool found = false;
         for (const Line& l : lines) found = found || l.number == symbol.number;
         FUZZ_CHECK(found, "every label's number is the number of a line",
-                   context + "\nlabel " + fuzzing::escaped(symbol.Name()) + " = " +
+                   context + "\nlabel " + fuzzing::escaped(symbols.Name(symbol)) + " = " +
                        std::to_string(symbol.number));
     }
     return 0;

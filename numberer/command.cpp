@@ -46,7 +46,8 @@ constexpr std::string_view help =
     "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
     "                   label form (default OUTPUT: PROGRAM with .src, not\n"
     "                   replaced unless named); a reference to a missing\n"
-    "                   line is a warning\n"
+    "                   line is a warning; what numbering could not take\n"
+    "                   back is an error, and nothing is written\n"
     "  --help, --version\n"
     "\n"
     "Errors in the source go to standard error as FILE:LINE: message.\n"
@@ -135,9 +136,9 @@ void ReadWhole(const std::string& fullName, const std::string& shown, std::strin
 // FILE:LINE.
 std::string MapText(const Job& job) {
     std::string text;
-    for (std::size_t i = 0; i < job.symbols.count; ++i) {
-        const Symbol& symbol = job.symbols.entries[i];
-        text.append(symbol.Name());
+    for (std::size_t i = 0; i < job.symbols.Count(); ++i) {
+        const Symbol& symbol = job.symbols[i];
+        text.append(job.symbols.Name(symbol));
         text += '\t';
         text += std::to_string(symbol.number);
         text += '\t';
@@ -265,12 +266,15 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
             err << "numberer: " << line.input << " has no numbered lines: nothing to turn back\n";
             return statusFileFailure;
         }
-        labelForm.Create(*output, outputShown);
-        labelForm.Write(form.text);
-        labelForm.Commit();
-        for (const std::string& warning : form.warnings)
-            err << warning << '\n';
-        return form.warnings.empty() ? 0 : statusSourceErrors;
+        // A label form that numbering could not take back is not written.
+        if (form.errors == 0) {
+            labelForm.Create(*output, outputShown);
+            labelForm.Write(form.text);
+            labelForm.Commit();
+        }
+        for (const std::string& message : form.messages)
+            err << message << '\n';
+        return form.messages.empty() ? 0 : statusSourceErrors;
     } catch (const FileError& failure) {
         labelForm.Abandon();
         err << "numberer: " << failure.words << '\n';

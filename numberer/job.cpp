@@ -24,32 +24,70 @@ std::size_t SymbolTable::Hash(std::string_view name) {
     return hash ^ (hash >> 16);
 }
 
-Symbol& SymbolTable::Append(std::string_view name, std::int32_t number) {
+void SymbolTable::Clear() {
+    entries_.clear();
+    names_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+}
+
+void SymbolTable::Reindex(std::size_t slotCount) {
+    std::vector<std::uint32_t> slots(slotCount, 0u);
+    // Oldest first, so that each name's slot ends at its newest entry.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string_view name = Name(entries_[i]);
+        for (std::size_t slot = Hash(name);; ++slot) {
+            std::uint32_t& held = slots[slot & (slotCount - 1)];
+            if (held == 0 || Name(entries_[held - 1u]) == name) {
+                held = static_cast<std::uint32_t>(i + 1);
+                break;
+            }
+        }
+    }
+    slots_.swap(slots);
+}
+
+Symbol* SymbolTable::Append(std::string_view name, std::int32_t number) {
     name = name.substr(0, maxTextLength);
-    const std::uint8_t index = count++;
-    Symbol& entry = entries[index];
-    std::copy(name.begin(), name.end(), entry.name.begin());
-    entry.length = static_cast<std::uint8_t>(name.size());
-    entry.number = number;
+    if (entries_.size() >= limit_)
+        return nullptr;
+    // Whatever fails for want of memory leaves the table as it was.
+    try {
+        if (slots_.size() < 2 * (entries_.size() + 1))
+            Reindex(std::max<std::size_t>(256, 2 * slots_.size()));
+        const std::size_t start = names_.size();
+        names_.append(name);
+        try {
+            entries_.push_back({start, static_cast<std::uint8_t>(name.size()), number, {}});
+        } catch (...) {
+            names_.resize(start);
+            throw;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
     // The newest entry of a name takes its slot.
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = Hash(name);; ++slot) {
-        std::uint8_t& held = slots_[slot & (slotCount - 1)];
-        if (held == 0 || entries[held - 1u].Name() == name) {
-            held = static_cast<std::uint8_t>(index + 1);
-            return entry;
+        std::uint32_t& held = slots_[slot & mask];
+        if (held == 0 || Name(entries_[held - 1u]) == name) {
+            held = static_cast<std::uint32_t>(entries_.size());
+            return &entries_.back();
         }
     }
 }
 
 const Symbol* SymbolTable::Find(std::string_view name) const {
-    if (count == 0)
+    if (entries_.empty())
         return nullptr;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = Hash(name);; ++slot) {
-        const std::uint8_t held = slots_[slot & (slotCount - 1)];
+        const std::uint32_t held = slots_[slot & mask];
         if (held == 0)
             return nullptr;
-        const Symbol& entry = entries[held - 1u];
-        if (entry.Name() == name)
+        const Symbol& entry = entries_[held - 1u];
+        if (Name(entry) == name)
             return &entry;
     }
 }

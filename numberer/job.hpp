@@ -2,7 +2,9 @@
 // the pass, the symbol table, the progress screen and the files), and the
 // error report every part of a pass writes to.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -20,7 +22,6 @@
 namespace numberer {
 
 inline constexpr std::int32_t highestLineNumber = 65529;
-inline constexpr int symbolCapacity = 110;
 
 struct JobSettings {
     std::string inputName;   // full name
@@ -75,36 +76,48 @@ struct SourceError {
 };
 
 // The symbol table: label names and the line numbers pass 1 gives their
-// lines, in one fixed array searched linearly.
+// lines, in the order of definition. It grows as labels are defined; the
+// names are kept one after the other in one block.
 struct Symbol {
-    std::array<char, maxTextLength> name{};
-    std::uint8_t length = 0;
+    std::size_t nameStart = 0;  // in the table's names
+    std::uint8_t nameLength = 0;
     std::int32_t number = 0;
     SourcePlace place;  // where it is defined
-
-    std::string_view Name() const { return {name.data(), length}; }
 };
 
-// Beside the array, an index by name, so that a lookup costs the same
+// Beside the entries, an index by name, so that a lookup costs the same
 // whatever the count: each name's slot holds its newest entry.
-struct SymbolTable {
-    std::array<Symbol, symbolCapacity> entries{};
-    std::uint8_t count = 0;  // entries 0 .. count-1 are in use, oldest first
+class SymbolTable {
+public:
+    // The most entries the index can address; a smaller limit stands in for
+    // a memory that holds no more.
+    static constexpr std::size_t indexLimit = UINT32_MAX - 1;
+    explicit SymbolTable(std::size_t limit = indexLimit) : limit_(std::min(limit, indexLimit)) {}
 
-    void Clear() {
-        count = 0;
-        slots_.fill(0);
+    std::size_t Count() const { return entries_.size(); }
+    // Entry i, oldest first.
+    const Symbol& operator[](std::size_t i) const { return entries_[i]; }
+    std::string_view Name(const Symbol& entry) const {
+        return {names_.data() + entry.nameStart, entry.nameLength};
     }
-    // Appends the entry (the name cut to 255 characters); the table must
-    // have room.
-    Symbol& Append(std::string_view name, std::int32_t number);
+
+    // Empty again; the memory stays for the next job.
+    void Clear();
+    // Appends the entry (the name cut to 255 characters), or nothing when
+    // memory cannot hold it: the table is as it was.
+    Symbol* Append(std::string_view name, std::int32_t number);
     // The newest entry of that name, or nothing.
     const Symbol* Find(std::string_view name) const;
 
 private:
-    static constexpr std::size_t slotCount = 256;  // a power of two above the capacity
     static std::size_t Hash(std::string_view name);
-    std::array<std::uint8_t, slotCount> slots_{};  // entry index + 1; 0: free
+    // The index at twice the entries or more, a power of two.
+    void Reindex(std::size_t slotCount);
+
+    std::size_t limit_;
+    std::vector<Symbol> entries_;
+    std::string names_;
+    std::vector<std::uint32_t> slots_;  // entry index + 1; 0: free
 };
 
 // The number of the newest entry of that name, compared exactly; 0 when none

@@ -102,6 +102,7 @@ Match KeywordAt(std::string_view text, std::size_t at) {
 struct Scan {
     std::vector<LineReference> references;
     std::vector<std::pair<std::size_t, std::size_t>> literal;  // [begin, end)
+    std::vector<std::pair<std::size_t, std::size_t>> data;     // the items of DATA
 };
 
 class Scanner {
@@ -150,6 +151,7 @@ public:
                             ++at_;
                     }
                     scan_.literal.emplace_back(begin, at_);
+                    scan_.data.emplace_back(begin, at_);
                     break;
                 }
                 case Keyword::on: {
@@ -292,27 +294,62 @@ private:
 
 // What numbering would make of a statement text other than it is.
 struct Changes {
-    bool bracket = false;     // "[" outside strings: read as a label
-    bool codeBlanks = false;  // blanks run together in code: harmless
-    bool textBlanks = false;  // blanks run together after REM or in DATA
-    bool tabInText = false;   // a TAB in a string or a comment, or in DATA
+    bool bracket = false;      // "[" outside strings: read as a label
+    bool codeBlanks = false;   // blanks run together in code: harmless
+    bool textBlanks = false;   // after REM or at the ends of DATA items: harmless
+    bool dataBlanks = false;   // blanks run together inside a DATA item
+    bool tabInValue = false;   // a TAB in a string or inside a DATA item
+    bool tabInComment = false; // a TAB in a comment or between DATA items
 };
+
+bool IsInside(const std::vector<std::pair<std::size_t, std::size_t>>& spans, std::size_t at) {
+    for (const auto& [begin, end] : spans)
+        if (at >= begin && at < end)
+            return true;
+    return false;
+}
+
+// Marks, in DATA, the characters inside an item without quotes: the
+// interpreter drops the blanks and TABs at an item's ends, and keeps
+// those inside it.
+std::vector<bool> InsideDataItems(std::string_view text, const Scan& scan) {
+    std::vector<bool> inside(text.size(), false);
+    for (const auto& [begin, end] : scan.data) {
+        std::size_t at = begin;
+        while (at < end) {
+            std::size_t stop = at;
+            bool quoted = false;
+            while (stop < end && (quoted || text[stop] != ',')) {
+                if (text[stop] == '"')
+                    quoted = !quoted;
+                ++stop;
+            }
+            std::size_t first = at, last = stop;
+            while (first < last && IsBlank(text[first]))
+                ++first;
+            while (last > first && IsBlank(text[last - 1]))
+                --last;
+            if (first < last && text[first] != '"')
+                for (std::size_t k = first; k < last; ++k)
+                    inside[k] = true;
+            at = stop + 1;
+        }
+    }
+    return inside;
+}
 
 Changes ChangesOf(std::string_view text, const Scan& scan) {
     Changes changes;
-    const auto isLiteral = [&](std::size_t at) {
-        for (const auto& [begin, end] : scan.literal)
-            if (at >= begin && at < end)
-                return true;
-        return false;
-    };
+    const std::vector<bool> inItem = InsideDataItems(text, scan);
     // Every TAB becomes a blank when a line is read.
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '"')
             inString = !inString;
-        else if (text[at] == '\t' && (inString || isLiteral(at)))
-            changes.tabInText = true;
+        else if (text[at] == '\t' && (inString || inItem[at]))
+            changes.tabInValue = true;
+        else if (text[at] == '\t' && IsInside(scan.literal, at))
+            changes.tabInComment = true;
     }
     // The rewrite reads strings by their quotes and a comment from an
     // apostrophe on, which it copies as it is.
@@ -328,7 +365,9 @@ Changes ChangesOf(std::string_view text, const Scan& scan) {
             if (c == '[')
                 changes.bracket = true;
             if (c == ' ' && previous == ' ')
-                (isLiteral(at) ? changes.textBlanks : changes.codeBlanks) = true;
+                (inItem[at]                  ? changes.dataBlanks
+                 : IsInside(scan.literal, at) ? changes.textBlanks
+                                              : changes.codeBlanks) = true;
         }
         previous = c;
     }
@@ -369,10 +408,20 @@ bool IsTokenisedProgram(std::string_view bytes) {
 
 LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     LabelForm form;
-    // Warnings by the line of the file they concern.
-    std::vector<std::pair<std::int32_t, std::string>> warnings;
+    // Each message at the line of the file it concerns.
+    struct Message {
+        std::int32_t fileLine;
+        bool error;
+        std::string what;
+    };
+    std::vector<Message> messages;
     const auto warn = [&](std::int32_t fileLine, std::string what) {
-        warnings.emplace_back(fileLine, std::move(what));
+        messages.push_back({fileLine, false, std::move(what)});
+    };
+    // What numbering could not take back whole.
+    const auto refuse = [&](std::int32_t fileLine, std::string what) {
+        messages.push_back({fileLine, true, std::move(what)});
+        ++form.errors;
     };
 
     // The lines as the interpreter loads them.
@@ -464,14 +513,21 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     }
 
     std::set<std::int64_t> labelled;
-    const auto emit = [&](const std::string& text, std::int32_t fromLine) {
-        if (text.size() > maxTextLength)
-            warn(fromLine, "longer than 255 characters in the label form: numbering cuts it");
+    // A comment made of a line without a number may lose its end: the
+    // interpreter would not load that line at all.
+    const auto emit = [&](const std::string& text, std::int32_t fromLine, bool stray = false) {
+        if (text.size() > maxTextLength) {
+            if (stray)
+                warn(fromLine, "longer than 255 characters: numbering cuts it");
+            else
+                refuse(fromLine, "longer than 255 characters in the label form: numbering would "
+                                 "cut it");
+        }
         form.text += text;
         form.text += "\r\n";
     };
     for (const auto& [fromLine, comment] : leadingComments)
-        emit(comment, fromLine);
+        emit(comment, fromLine, true);
     for (const auto& [number, line] : lines) {
         const Scan& scan = scans.at(number);
         const std::string& text = line.text;
@@ -497,16 +553,20 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             first == '=' || first == '!' || first == '%' || first == '[' || IsDigit(first);
         const std::string label = LabelName(number);
 
-        if (changes.tabInText)
-            warn(line.fileLine, "a TAB in a string or a comment, or in DATA, becomes a blank");
+        const bool textBlanks = changes.textBlanks || changes.dataBlanks;
+        if (changes.tabInValue)
+            refuse(line.fileLine,
+                   "a TAB in a string or inside a DATA item: numbering would make it a blank");
+        else if (changes.tabInComment)
+            warn(line.fileLine, "a TAB in a comment or between DATA items becomes a blank");
         if (first == '\'') {
             // A comment is written as it is.
             emit(target ? label + " " + text : text, line.fileLine);
         } else if (!references && !target &&
-                   (otherForm || changes.bracket || changes.codeBlanks || changes.textBlanks)) {
+                   (otherForm || changes.bracket || changes.codeBlanks || textBlanks)) {
             // Verbatim: written exactly as it is.
             emit("!" + text, line.fileLine);
-        } else if (!references && changes.bracket) {
+        } else if (!references && (changes.bracket || changes.dataBlanks)) {
             // Verbatim, with the label it needs on a line of its own just
             // before it: jumps to it land there and go on to the line.
             warn(line.fileLine, "the label of line " + std::to_string(number) +
@@ -517,9 +577,13 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             // Behind a label the text is a statement whatever its first
             // character; runs of blanks in code become one blank.
             if (changes.bracket)
-                warn(line.fileLine, "a bracket outside strings will be read as a label");
+                refuse(line.fileLine, "a bracket outside strings in a line with references: "
+                                      "numbering would read it as a label");
+            else if (changes.dataBlanks)
+                refuse(line.fileLine, "blanks inside a DATA item in a line with references: "
+                                      "numbering would run them together");
             else if (changes.textBlanks)
-                warn(line.fileLine, "blanks after REM or in DATA will run together");
+                warn(line.fileLine, "blanks after REM or between DATA items will run together");
             emit(target || otherForm ? label + " " + rewritten : rewritten, line.fileLine);
             if (target || otherForm)
                 labelled.insert(number);
@@ -527,19 +591,15 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         if (target)
             labelled.insert(number);
         for (const auto& [fromLine, comment] : line.comments)
-            emit(comment, fromLine);
+            emit(comment, fromLine, true);
     }
     form.labels = static_cast<int>(labelled.size());
     form.numberedLines = static_cast<int>(lines.size());
-    std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [where, what] : warnings)
-        form.warnings.push_back(std::string(fileName) + ":" + std::to_string(where) +
-                                ": warning: " + what);
-    if (form.labels > symbolCapacity)
-        form.warnings.push_back(
-            std::string(fileName) + ": warning: " + std::to_string(form.labels) +
-            " labels: numbering keeps " + std::to_string(symbolCapacity) + " at most");
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Message& a, const Message& b) { return a.fileLine < b.fileLine; });
+    for (const Message& message : messages)
+        form.messages.push_back(std::string(fileName) + ":" + std::to_string(message.fileLine) +
+                                (message.error ? ": error: " : ": warning: ") + message.what);
     return form;
 }
 

@@ -31,8 +31,12 @@ std::vector<LineReference> FindLineReferences(std::string_view text);
 bool IsTokenisedProgram(std::string_view bytes);
 
 struct LabelForm {
-    std::string text;                   // the label form, CR LF line ends
-    std::vector<std::string> warnings;  // "FILE:LINE: warning: ..."
+    std::string text;  // the label form, CR LF line ends
+    // In the order of the lines, "FILE:LINE: warning: ..." for what numbering
+    // changes harmlessly or the program loses as the interpreter loads it,
+    // and "FILE:LINE: error: ..." for what numbering could not take back.
+    std::vector<std::string> messages;
+    int errors = 0;  // above 0: the text is no label form to keep
     int labels = 0;
     int numberedLines = 0;  // 0: no line-numbered program at all
 };
@@ -40,7 +44,7 @@ struct LabelForm {
 // The label form of a line-numbered program (CR LF, LF or CR line ends; byte
 // 26 ends it). Lines are taken as the interpreter loads them: in the order of
 // their numbers, a later line replacing an earlier one of the same number, a
-// number alone removing its line. fileName names the program in the warnings.
+// number alone removing its line. fileName names the program in the messages.
 LabelForm ToLabelForm(std::string_view program, std::string_view fileName);
 
 }  // namespace numberer

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -122,11 +123,15 @@ TEST(ToLabelForm, LinesAndTheirForms) {
         {"runs of blanks after REM in a line with a label",
          "10 REM  two  blanks\r\n20 GOTO 10\r\n",
          "[L10] REM  two  blanks\r\nGOTO [L10]\r\n",
-         {"P.BAS:1: warning: blanks after REM or in DATA will run together"}},
-        {"a bracket that must stay in a line with references",
-         "10 GOTO 10: REM [x]\r\n",
-         "[L10] GOTO [L10]: REM [x]\r\n",
-         {"P.BAS:1: warning: a bracket outside strings will be read as a label"}},
+         {"P.BAS:1: warning: blanks after REM or between DATA items will run together"}},
+        {"runs of blanks at the ends of DATA items in a line with a label",
+         "10 DATA  A ,  B\r\n20 RESTORE 10\r\n",
+         "[L10] DATA  A ,  B\r\nRESTORE [L10]\r\n",
+         {"P.BAS:1: warning: blanks after REM or between DATA items will run together"}},
+        {"runs of blanks inside a DATA item that needs a label",
+         "10 DATA A  B, \"C  D\"\r\n20 RESTORE 10\r\n",
+         "[L10]\r\n!DATA A  B, \"C  D\"\r\nRESTORE [L10]\r\n",
+         {"P.BAS:1: warning: the label of line 10 stands on a line of its own before it"}},
         {"as the interpreter loads it: in order, the later line kept, a number alone removing its "
          "line",
          "30 PRINT 3\r\n10 PRINT 1\r\n20 PRINT 2\r\n20 PRINT 22\r\n25 PRINT 25\r\n25\r\n",
@@ -141,34 +146,81 @@ TEST(ToLabelForm, LinesAndTheirForms) {
          "'REM header\r\nPRINT 1\r\n'stray text\r\nEND\r\n",
          {"P.BAS:1: warning: no line number: kept as a comment",
           "P.BAS:3: warning: no line number: kept as a comment"}},
-        {"a TAB in a string",
-         "10 PRINT \"A\tB\"\r\n",
-         "PRINT \"A\tB\"\r\n",
-         {"P.BAS:1: warning: a TAB in a string or a comment, or in DATA, becomes a blank"}},
+        {"a TAB in a comment and at the ends of DATA items",
+         "10 PRINT 1 '\tx\r\n20 REM\ty\r\n30 DATA\tA\t,B\r\n",
+         "PRINT 1 '\tx\r\nREM\ty\r\nDATA\tA\t,B\r\n",
+         {"P.BAS:1: warning: a TAB in a comment or between DATA items becomes a blank",
+          "P.BAS:2: warning: a TAB in a comment or between DATA items becomes a blank",
+          "P.BAS:3: warning: a TAB in a comment or between DATA items becomes a blank"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LabelForm form = ToLabelForm(c.program, "P.BAS");
         EXPECT_EQ(form.text, c.form);
-        EXPECT_EQ(form.warnings, c.warnings);
+        EXPECT_EQ(form.messages, c.warnings);
     }
 }
 
-TEST(ToLabelForm, WhatNumberingCannotHold) {
-    // More labels than the symbol table takes.
+// More labels than the symbol table of old held: no limit, no warning.
+TEST(ToLabelForm, AnyNumberOfLabels) {
     std::string program;
-    for (int line = 1; line <= 111; ++line)
+    for (int line = 1; line <= 1000; ++line)
         program += std::to_string(line) + " GOTO " + std::to_string(line) + "\n";
-    LabelForm form = ToLabelForm(program, "P.BAS");
-    EXPECT_EQ(form.labels, 111);
-    EXPECT_EQ(form.warnings,
-              std::vector<std::string>{"P.BAS: warning: 111 labels: numbering keeps 110 at most"});
-    // A line the labels make longer than a line can be.
-    form = ToLabelForm("10 PRINT \"" + std::string(235, 'X') + "\": GOTO 10\n", "P.BAS");
-    EXPECT_EQ(
-        form.warnings,
-        std::vector<std::string>{
-            "P.BAS:1: warning: longer than 255 characters in the label form: numbering cuts it"});
+    const LabelForm form = ToLabelForm(program, "P.BAS");
+    EXPECT_EQ(form.labels, 1000);
+    EXPECT_EQ(form.errors, 0);
+    EXPECT_EQ(form.messages, std::vector<std::string>{});
+}
+
+// What numbering could not take back whole is an error, at its line, among
+// the warnings in the order of the lines.
+TEST(ToLabelForm, WhatNumberingCannotTakeBack) {
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"a line the labels make longer than a line can be",
+         "10 PRINT \"" + std::string(235, 'X') + "\": GOTO 10\n",
+         {"P.BAS:1: error: longer than 255 characters in the label form: numbering would cut "
+          "it"}},
+        {"a verbatim line longer than a line can be",
+         "10 REM  " + std::string(250, 'X') + "\n",
+         {"P.BAS:1: error: longer than 255 characters in the label form: numbering would cut "
+          "it"}},
+        {"a bracket in a line with references",
+         "10 GOTO 10: REM [x]\r\n20 X = 1 ' [y] GOTO 10\r\n",
+         {"P.BAS:1: error: a bracket outside strings in a line with references: numbering would "
+          "read it as a label"}},
+        {"runs of blanks inside a DATA item in a line with references",
+         "10 DATA A  B: GOTO 10\r\n",
+         {"P.BAS:1: error: blanks inside a DATA item in a line with references: numbering would "
+          "run them together"}},
+        {"TABs in strings and inside DATA items, among warnings",
+         "10 PRINT \"A\tB\"\r\n20 GOTO 99\r\n30 DATA 1, A\tB\r\n40 REM\tx\r\n",
+         {"P.BAS:1: error: a TAB in a string or inside a DATA item: numbering would make it a "
+          "blank",
+          "P.BAS:2: warning: no line 99",
+          "P.BAS:3: error: a TAB in a string or inside a DATA item: numbering would make it a "
+          "blank",
+          "P.BAS:4: warning: a TAB in a comment or between DATA items becomes a blank"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LabelForm form = ToLabelForm(c.program, "P.BAS");
+        EXPECT_EQ(form.messages, c.messages);
+        EXPECT_EQ(form.errors,
+                  std::count_if(c.messages.begin(), c.messages.end(), [](const std::string& m) {
+                      return m.find(": error: ") != std::string::npos;
+                  }));
+    }
+    // A line without a number, kept as a comment, is no line of the program.
+    const LabelForm stray = ToLabelForm("10 END\n" + std::string(260, 'X') + "\n", "P.BAS");
+    EXPECT_EQ(stray.errors, 0);
+    EXPECT_EQ(stray.messages, (std::vector<std::string>{
+                                  "P.BAS:2: warning: no line number: kept as a comment",
+                                  "P.BAS:2: warning: longer than 255 characters: numbering cuts it"}));
 }
 
 // Programs made of every kind of line, numbered uniformly, come back from
@@ -215,7 +267,7 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
         }
         SCOPED_TRACE(source);
         const LabelForm form = ToLabelForm(source, "P.BAS");
-        EXPECT_EQ(form.warnings, std::vector<std::string>{});
+        EXPECT_EQ(form.messages, std::vector<std::string>{});
 
         testing::TempDirectory directory;
         JobSettings settings;

@@ -1,6 +1,7 @@
 #include "numberer/symbols.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "numberer/job.hpp"
 
@@ -8,15 +9,17 @@ namespace numberer {
 
 void DefineSymbol(Job& job, std::string_view name, std::int32_t number) {
     SymbolTable& table = job.symbols;
-    if (table.count >= symbolCapacity) {
+    Symbol* const entry = table.Append(name, number);
+    if (entry == nullptr) {
         ReportError(job, job.state.sourceLineCount, name, "Symbol Table Overflow");
         return;
     }
-    Symbol& entry = table.Append(name, number);
-    name = entry.Name();
-    entry.place = CurrentPlace(job);
-    job.screen.ShowNumber(symbolCountField, table.count);
-    job.screen.ShowText(lastSymbolField, name);
+    entry->place = CurrentPlace(job);
+    // Counts beyond five digits take the columns they need, as every
+    // number of the screen does.
+    job.screen.ShowNumber(symbolCountField,
+                          static_cast<std::int32_t>(std::min<std::size_t>(table.Count(), INT32_MAX)));
+    job.screen.ShowText(lastSymbolField, table.Name(*entry));
 }
 
 void DefineLabel(Job& job, std::string_view name, std::int32_t number) {

@@ -9,7 +9,7 @@ namespace numberer {
 struct Job;
 
 // Appends an entry and shows the count and the name, or reports "Symbol
-// Table Overflow" when the table is full.
+// Table Overflow" when memory cannot hold the table.
 void DefineSymbol(Job& job, std::string_view name, std::int32_t number);
 // DefineSymbol unless the name is defined already ("Duplicate Symbol"; the
 // first definition stays).

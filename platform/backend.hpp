@@ -3,6 +3,7 @@
 #pragma once
 #include <csignal>
 #include <optional>
+#include <string>
 
 #include "platform/clock.hpp"
 #include "platform/display.hpp"
@@ -50,6 +51,11 @@ public:
     virtual DateTime now() = 0;
     // Waits that many clock ticks (a virtual clock only moves here).
     virtual void waitTicks(const Display& display, int ticks) = 0;
+
+    // The window title: `title`, or the program's name when it is empty.
+    // A back end without a window keeps it (the script back end writes it
+    // into its snapshots).
+    virtual void setTitle(const std::string& title) { (void)title; }
 
     // Whether this back end can show a screen mode that the adapter has.
     virtual bool canShow(int mode) const { (void)mode; return true; }

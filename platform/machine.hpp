@@ -53,6 +53,10 @@ public:
     void touch() { backend_->maybePresent(display_); }
     void present() { backend_->present(display_); }
 
+    // The window title: a sign beside the screen (a wait for a key, say);
+    // empty gives back the program's name.
+    void setTitle(const std::string& title) { backend_->setTitle(title); }
+
     // Speaker: the standard tone (1193180 / 1492 Hz).
     void tone() { backend_->tone(); }
 

@@ -449,7 +449,7 @@ void ScriptBackend::finish(const Display& display) {
 
 void ScriptBackend::snapshot(const Display& display) {
     ++snapshotCount_;
-    const std::string text = snapshotText(display, tones_);
+    const std::string text = snapshotText(display, tones_, title_);
     log_ += text;
     if (options_.snapshotFile.empty()) return;
     appendFile(options_.snapshotFile, text);
@@ -460,14 +460,14 @@ void ScriptBackend::snapshot(const Display& display) {
     }
 }
 
-std::string snapshotText(const Display& display, int tones) {
+std::string snapshotText(const Display& display, int tones, const std::string& title) {
     std::string out = "--- screen " + std::to_string(display.mode()) + " cursor " +
                       std::to_string(display.cursorRow() + 1) + "," +
                       std::to_string(display.cursorColumn() + 1) + " shape " +
                       std::to_string(display.cursorStart()) + "-" +
                       std::to_string(display.cursorEnd()) +
                       (display.cursorVisible() ? "" : " hidden") + " beeps " +
-                      std::to_string(tones) + "\n";
+                      std::to_string(tones) + (title.empty() ? "" : " title " + title) + "\n";
     for (int r = 0; r < display.rows(); ++r) {
         int last = display.columns();
         while (last > 0) {

@@ -65,9 +65,12 @@ public:
     DateTime now() override;
     void waitTicks(const Display& display, int ticks) override;
     void finish(const Display& display) override;
+    void setTitle(const std::string& title) override { title_ = title; }
 
     // For tests.
     int tones() const { return tones_; }
+    // The window title the program set; empty: its name.
+    const std::string& title() const { return title_; }
     bool atEnd() const;
     int snapshots() const { return snapshotCount_; }
     // Every snapshot written so far, as text (also kept without a file).
@@ -89,13 +92,16 @@ private:
     std::int64_t epochDay_ = 0;      // Julian day of the clock's date
     std::int64_t microseconds_ = 0;  // since midnight of epochDay_
     int tones_ = 0;
+    std::string title_;
     int snapshotCount_ = 0;
     std::string log_;
 };
 
-// One snapshot of the screen as text: "--- screen N cursor R,C ..." and the
-// 25 (or rows()) lines of the text grid in UTF-8, trailing blanks cut.
-std::string snapshotText(const Display& display, int tones);
+// One snapshot of the screen as text: "--- screen N cursor R,C ..." (with
+// "title TEXT" at its end while the program has set a window title of its
+// own) and the 25 (or rows()) lines of the text grid in UTF-8, trailing
+// blanks cut.
+std::string snapshotText(const Display& display, int tones, const std::string& title = {});
 // The pixel plane with the text drawn in, as a binary PPM (P6) image.
 std::string pixelImage(const Display& display);
 

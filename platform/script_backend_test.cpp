@@ -266,6 +266,19 @@ TEST(Snapshot, ShowsModeCursorAndGlyphsWithTrailingBlanksCut) {
     EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 26);
 }
 
+TEST(Snapshot, TheWindowTitleTheProgramSetEndsTheHeader) {
+    Machine m(ScriptBackend::fromText("ab"));
+    auto& backend = static_cast<ScriptBackend&>(m.backend());
+    m.setTitle("prog: press a key");
+    m.readKey();
+    m.setTitle("");
+    m.readKey();
+    const std::string& log = backend.snapshotLog();
+    EXPECT_EQ(log.rfind("--- screen 0 cursor 1,1 shape 6-7 beeps 0 title prog: press a key\n", 0), 0u)
+        << log;
+    EXPECT_NE(log.find("\n--- screen 0 cursor 1,1 shape 6-7 beeps 0\n"), std::string::npos) << log;
+}
+
 TEST(Snapshot, WrittenAtEveryWaitAndClear) {
     Machine m(ScriptBackend::fromText("ab"));
     auto& backend = static_cast<ScriptBackend&>(m.backend());

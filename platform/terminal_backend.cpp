@@ -228,6 +228,7 @@ public:
     void waitTicks(const Display& display, int ticks) override;
     bool waitForKey(const Display& display, int milliseconds) override;
     void finish(const Display& display) override;
+    void setTitle(const std::string& title) override;
 
 private:
     void growIfSmall();
@@ -254,6 +255,7 @@ private:
     Clock::time_point lastRead_{};
     Clock::time_point lastByte_{};
     bool finished_ = false;
+    std::string title_;                 // set by the program; empty: its name
     std::string out_;
 };
 
@@ -285,13 +287,22 @@ std::string programName() {
     return printable.empty() ? "pc" : printable;
 }
 
+// OSC 2: the window title, in printable ASCII. The Linux console has no
+// title; it would show the sequence's text.
+std::string titleSequence(const std::string& title) {
+    if (linuxConsole()) return {};
+    std::string printable;
+    for (char c : title)
+        if (c >= 0x20 && c < 0x7f && printable.size() < 128) printable += c;
+    return "\x1b]2;" + printable + "\x07";
+}
+
 // Sent on taking the terminal (at the start and after a stop): the window
 // title kept and set to the program's name, bracketed paste on, autowrap
-// off, the screen cleared. The Linux console has no title; it would show
-// the title sequence's text.
+// off, the screen cleared.
 std::string enterSequence() {
     std::string s;
-    if (!linuxConsole()) s += "\x1b[22;0t\x1b]2;" + programName() + "\x07";
+    if (!linuxConsole()) s += "\x1b[22;0t" + titleSequence(programName());
     return s + "\x1b[?2004h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 }
 
@@ -500,7 +511,9 @@ void TerminalBackend::checkResize(const Display& display) {
         return;
     }
     // Terminals rearrange their contents on a resize: start from a clean one.
-    write("\x1b[?7l\x1b[0m\x1b[H\x1b[2J");
+    // (A stop and a continue come here too, after the program's name was
+    // set again as the title.)
+    write("\x1b[?7l\x1b[0m\x1b[H\x1b[2J" + (title_.empty() ? "" : titleSequence(title_)));
     renderer_.invalidate();
     dirty_ = true;
     present(display);
@@ -537,19 +550,24 @@ void TerminalBackend::maybePresent(const Display& display, Clock::time_point now
     if (now - lastDraw_ >= frameInterval) present(display);
 }
 
+// Everything the terminal has sent, as one read: a paste longer than the
+// buffer is still one paste.
 void TerminalBackend::readInput() {
     char buf[256];
+    std::string bytes;
     for (;;) {
         const ssize_t n = ::read(inFd, buf, sizeof buf);
         if (n > 0) {
-            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
-            lastByte_ = Clock::now();
+            bytes.append(buf, static_cast<std::size_t>(n));
             if (static_cast<std::size_t>(n) == sizeof buf) continue;
         } else if (n < 0 && errno == EINTR) {
             continue;
         }
-        return;
+        break;
     }
+    if (bytes.empty()) return;
+    decoder_.feedRead(bytes);
+    lastByte_ = Clock::now();
 }
 
 // A poll sees typed keys only; the keys of a paste wait for a blocking read.
@@ -647,6 +665,12 @@ void TerminalBackend::waitTicks(const Display& display, int ticks) {
         }
         checkResize(display);
     }
+}
+
+void TerminalBackend::setTitle(const std::string& title) {
+    if (title == title_ || finished_) return;
+    title_ = title;
+    write(titleSequence(title.empty() ? programName() : title));
 }
 
 DateTime TerminalBackend::now() {

@@ -198,6 +198,32 @@ TEST(TerminalBackend, APasteGoesToBlockingReadsOnlyAndTypedKeysWaitBehindIt) {
     EXPECT_EQ(run.report, "120 none none 121 13 122");
 }
 
+TEST(TerminalBackend, CharactersThatArriveTogetherAreAPasteToo) {
+    const PtyRun run = runOnTerminal(
+        utf8Xterm, 80, 25,
+        [](Machine& m) {
+            show(m, "READY");
+            std::string r = std::to_string(m.readKey().ascii);
+            r += m.keyWaiting() ? " waiting" : " none";
+            for (int i = 0; i < 299; ++i) r += m.readKey().ascii == 'y' ? "" : " not y";
+            r += " " + std::to_string(m.readKey().ascii);  // the line end
+            show(m, "SHOWN");
+            while (!m.waitForKey(100)) {
+            }
+            const auto typed = m.pollKey();
+            r += " " + std::to_string(typed ? typed->ascii : 0);
+            return r;
+        },
+        [](const TerminalEnd& t) {
+            ASSERT_TRUE(t.waitFor("READY"));
+            // Longer than one read of the back end.
+            t.type("x" + std::string(299, 'y') + "\r");
+            ASSERT_TRUE(t.waitFor("SHOWN"));
+            t.type("z");
+        });
+    EXPECT_EQ(run.report, "120 none 13 122");
+}
+
 TEST(TerminalBackend, TakingAndLeavingTheTerminal) {
     const PtyRun run = runOnTerminal(
         utf8Xterm, 80, 25, [](Machine& m) { show(m, "READY"); return std::string("done"); },

@@ -400,28 +400,60 @@ void KeyDecoder::feed(std::string_view bytes) {
     flushing_ = false;
 }
 
+bool KeyDecoder::typedAtOnce(std::string_view bytes) const {
+    int characters = 0;
+    while (!bytes.empty()) {
+        const Parsed p = parse(bytes, false, charset_);
+        if (p.outcome == Outcome::more) break;
+        if (p.outcome == Outcome::pasteStart) return false;
+        if (p.outcome == Outcome::key && p.key.ascii >= 32 && p.key.ascii != 127) ++characters;
+        bytes.remove_prefix(p.length);
+    }
+    return characters >= 3;
+}
+
+void KeyDecoder::feedRead(std::string_view bytes) {
+    // What came before is decoded as it came, in front of the new bytes;
+    // a character cut short at the end of an unbracketed paste is its own
+    // rest.
+    while (auto d = decode()) decoded_.push_back(*d);
+    if (buffer_.empty() && !inPaste_) unbracketed_ = typedAtOnce(bytes);
+    feed(bytes);
+    if (unbracketed_)
+        while (auto d = decode()) decoded_.push_back(*d);
+}
+
 std::optional<KeyDecoder::Decoded> KeyDecoder::decode() {
     while (!buffer_.empty()) {
-        const Parsed p = inPaste_ ? parsePasted(buffer_, flushing_, charset_, pastedCr_)
-                                  : parse(buffer_, flushing_, charset_);
+        const bool text = inPaste_ || unbracketed_;
+        const Parsed p = text ? parsePasted(buffer_, flushing_, charset_, pastedCr_)
+                              : parse(buffer_, flushing_, charset_);
         if (p.outcome == Outcome::more) return std::nullopt;
-        if (inPaste_) pastedCr_ = p.outcome == Outcome::key && buffer_[0] == '\r';
+        // A paste's CR LF is one line end, also across reads; a typed key
+        // between two pastes parts them.
+        pastedCr_ = text && p.outcome == Outcome::key && buffer_[0] == '\r';
         buffer_.erase(0, p.length);
+        if (buffer_.empty()) unbracketed_ = false;
         if (p.outcome == Outcome::pasteStart) {
             inPaste_ = true;
             pastedCr_ = false;
         } else if (p.outcome == Outcome::pasteEnd) {
-            inPaste_ = false;
+            inPaste_ = false;  // (an end marker in a paste without brackets: dropped)
         } else if (p.outcome == Outcome::key) {
             if (buffer_.empty()) flushing_ = false;
-            return Decoded{p.key, inPaste_};
+            return Decoded{p.key, text};
         }
     }
+    unbracketed_ = false;
     flushing_ = false;
     return std::nullopt;
 }
 
 std::optional<KeyDecoder::Decoded>& KeyDecoder::ahead() {
+    if (!ahead_ && !decoded_.empty()) {
+        ahead_ = decoded_.front();
+        decoded_.pop_front();
+    }
     if (!ahead_) ahead_ = decode();
     return ahead_;
 }

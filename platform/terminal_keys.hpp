@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ public:
 
     // Appends bytes as they came from the terminal.
     void feed(std::string_view bytes);
+    // The same for the bytes of one read of the terminal. Three or more
+    // characters that arrive together are a paste the terminal did not
+    // bracket (no hand types that fast; a key's escape sequence does not
+    // count): decoded as a bracketed paste is, for blocking reads only.
+    void feedRead(std::string_view bytes);
     // The next complete key, typed or pasted, or nothing when the buffer is
     // empty or holds only the start of a sequence. Sequences of keys the PC
     // did not have are dropped silently.
@@ -32,7 +38,7 @@ public:
     bool typedKeyReady();
     // Nothing fed is left, decoded or not: next() and nextTyped() give
     // nothing. A cheap test for a poll.
-    bool holdsNothing() const { return !ahead_ && buffer_.empty(); }
+    bool holdsNothing() const { return !ahead_ && decoded_.empty() && buffer_.empty(); }
     // The buffer holds the start of a sequence (ESC, ESC [, part of a UTF-8
     // character, an 8-bit Alt key) that more bytes may complete, and only
     // time can tell. Not within a paste (its end marker will come), nor
@@ -49,12 +55,17 @@ private:
     };
     std::optional<Decoded> decode();
     std::optional<Decoded>& ahead();
+    // Whether the bytes hold three or more characters outside sequences,
+    // and no start of a bracketed paste.
+    bool typedAtOnce(std::string_view bytes) const;
 
     Charset charset_;
     std::string buffer_;
     std::optional<Decoded> ahead_;  // decoded, not yet taken
+    std::deque<Decoded> decoded_;   // decoded before ahead_ was asked for, behind it
     bool flushing_ = false;
     bool inPaste_ = false;          // between ESC [ 200 ~ and ESC [ 201 ~
+    bool unbracketed_ = false;      // the buffer holds (the rest of) a paste without brackets
     bool pastedCr_ = false;         // the last pasted byte was CR: a LF after it is the same line end
 };
 

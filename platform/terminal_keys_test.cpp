@@ -285,6 +285,57 @@ TEST(KeyDecoder, APasteIsTextAndOnlyForBlockingReads) {
     EXPECT_EQ(d.nextTyped(), asciiKey(27));
 }
 
+// A terminal that does not bracket a paste sends its text as if typed, but
+// all at once: three or more characters in one read are such a paste.
+TEST(KeyDecoder, CharactersThatArriveTogetherAreAPaste) {
+    struct Case {
+        std::vector<std::string> reads;  // what each read of the terminal gave
+        std::vector<KeyEvent> keys;      // what the decoder makes of them
+        std::vector<bool> pasted;        // and which of those a poll does not see
+        const char* what;
+    };
+    const KeyEvent up = extendedKey(scan::Up), cr = asciiKey(13);
+    const auto a = asciiKey('a'), b = asciiKey('b'), c = asciiKey('c');
+    const Case cases[] = {
+        {{"abc"}, {a, b, c}, {true, true, true}, "three at once"},
+        {{"ab"}, {a, b}, {false, false}, "two may be typed"},
+        {{"a", "b", "c"}, {a, b, c}, {false, false, false}, "one read each: typed"},
+        {{"\x1b[A\x1b[A\x1b[A"}, {up, up, up}, {false, false, false},
+         "the sequences of keys are no characters"},
+        {{"a\x1b[Ab"}, {a, up, b}, {false, false, false}, "two characters and a key"},
+        {{"ab\r\nc\x01\x1b[D"}, {a, b, cr, c, asciiKey('['), asciiKey('D')},
+         {true, true, true, true, true, true}, "as a bracketed paste: CR LF one line end, no ESC"},
+        {{"h\xc3\xa9\xc3"}, {asciiKey('h'), asciiKey(130)}, {false, false},
+         "UTF-8 characters count, one cut short does not"},
+        {{"h\xc3\xa9!\xc3"}, {asciiKey('h'), asciiKey(130), asciiKey('!')}, {true, true, true},
+         "... and waits"},
+        {{"abc\xc3", "\xa9"}, {a, b, c, asciiKey(130)}, {true, true, true, true},
+         "the rest of a character cut short belongs to its paste"},
+        {{"abc\r", "\nabc"}, {a, b, c, cr, a, b, c}, {true, true, true, true, true, true, true},
+         "CR LF across two reads of a paste"},
+        {{"x", "abc", "y"}, {asciiKey('x'), a, b, c, asciiKey('y')},
+         {false, true, true, true, false}, "typed keys before and after a paste stay typed"},
+        {{"\x1b[200~abc\x1b[201~z"}, {a, b, c, asciiKey('z')}, {true, true, true, false},
+         "a bracketed paste is its own"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        KeyDecoder d;
+        for (const std::string& bytes : k.reads) d.feedRead(bytes);
+        std::vector<KeyEvent> keys;
+        std::vector<bool> pasted;
+        for (;;) {
+            const bool typed = d.typedKeyReady();
+            const auto key = d.next();
+            if (!key) break;
+            keys.push_back(*key);
+            pasted.push_back(!typed);
+        }
+        EXPECT_EQ(keys, k.keys);
+        EXPECT_EQ(pasted, k.pasted);
+    }
+}
+
 TEST(KeyDecoder, APasteEndSplitAcrossReadsNeedsNoEscapeWait) {
     const std::string paste = "\x1b[200~ok\x1b[201~";
     for (std::size_t cut = 1; cut < paste.size(); ++cut) {

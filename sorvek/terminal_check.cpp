@@ -123,6 +123,8 @@ Bytes typedLine(const Bytes& line) {
 void terminalCheck(Services& services) {
     Console& console = services.console;
     drawCheckScreen(console);
+    // ESC in the line editor only takes back what was typed.
+    putText(console.machine().display(), keysTitleRow, 1, "ENTER, then keys; ESC ends");
     console.setCursor(Int16(lineRow), Int16(1));
     const Bytes line = console.inputLine(Bytes("Type a line: "));
 

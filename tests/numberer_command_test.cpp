@@ -132,6 +132,8 @@ TEST(NumbererCommand, ExitStatuses) {
     };
     const Case cases[] = {
         {{"good.src"}, 0, ""},
+        // 134 labels, as a well-known game of old has: the table grows.
+        {{"game.src"}, 0, ""},
         {{"--start", "65529", "good.src"}, 1, "good.src:1: Number Exceeds65529"},
         {{"--start"}, 2, "numberer: option --start needs a value"},
         {{"--start", "0", "good.src"},
@@ -174,6 +176,13 @@ TEST(NumbererCommand, ExitStatuses) {
         writeFile(directory / "good.src", "PRINT 1\nPRINT 2\n");
         writeFile(directory / "prog.bas", "PRINT 1\n");
         std::filesystem::create_directory(directory / "sub");
+        if (c.arguments == std::vector<std::string>{"game.src"}) {
+            std::string game;
+            for (int label = 1; label <= 134; ++label)
+                game += "[L" + std::to_string(label) + "] GOSUB [L" + std::to_string(135 - label) +
+                        "]\n";
+            writeFile(directory / "game.src", game);
+        }
         const auto result = RunCommand(c.arguments, {.directory = directory.path});
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstError) << result.err;

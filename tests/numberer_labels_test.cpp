@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +166,23 @@ const char* const trapProgram =
     "1060 RESUME 140\n"
     "1070 RESUME NEXT\n";
 
+// A walk over many blocks that jump to each other by ON ... GOTO, with as
+// many jump targets as blocks; numbered from 10 in steps of 10. What it
+// prints depends on the blocks' order, not on their numbers.
+std::string WalkProgram(int blocks) {
+    const auto number = [](int line) { return std::to_string(10 * line); };
+    const int first = 5;  // the line of block 1
+    const auto block = [&](int i) { return number(first + (i - 1) % blocks); };
+    std::string program = number(1) + " REM A WALK OVER " + std::to_string(blocks) + " BLOCKS\r\n" +
+                          number(2) + " S = 0: C = 0\r\n" + number(3) + " GOSUB " + block(1) +
+                          ": PRINT: PRINT \"SUM\"; S; \"STEPS\"; C\r\n" + number(4) + " END\r\n";
+    for (int i = 1; i <= blocks; ++i)
+        program += block(i) + " IF C >= 400 THEN RETURN ELSE C = C + 1: S = (S * 7 + " +
+                   std::to_string(i) + ") MOD 1000: PRINT S;: ON S MOD 3 + 1 GOTO " +
+                   block(i + 1) + ", " + block(i * 7 + 3) + ", " + block(i * 13 + 5) + "\r\n";
+    return program;
+}
+
 TEST(NumbererLabels, RoundTripsRunAsTheProgramsDid) {
     if (!std::filesystem::exists(interpreter))
         GTEST_SKIP() << "no BASIC interpreter at " << interpreter;
@@ -173,10 +192,12 @@ TEST(NumbererLabels, RoundTripsRunAsTheProgramsDid) {
         const char* start;  // the numbers the program uses, when uniform
         const char* step;
     };
+    const std::string walkProgram = WalkProgram(151);
     const Case cases[] = {
         {"a menu with GOSUBs", menuProgram, "10", "10"},
         {"a game loop", gameProgram, "1000", "5"},
         {"error traps", trapProgram, nullptr, nullptr},
+        {"more jump targets than the symbol table of old held", walkProgram.c_str(), "10", "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,6 +228,77 @@ TEST(NumbererLabels, RoundTripsRunAsTheProgramsDid) {
         ASSERT_EQ(other.status, 0) << other.err;
         EXPECT_EQ(Interpret(directory, "OTHER.BAS"), printed) << readFile(directory / "OTHER.BAS");
     }
+}
+
+// A program of 3 000 lines numbered from 10 in steps of 10, with 1 000 jump
+// targets and 5 000 references to them of every kind.
+std::string ManyReferencesProgram() {
+    constexpr int lines = 3000, targets = 1000, references = 5000;
+    std::mt19937 random(24);
+    const auto number = [](int line) { return std::to_string(10 * (line + 1)); };
+    // Every third line is a target; each is named once, then at random.
+    std::vector<int> named;
+    for (int t = 0; t < targets; ++t)
+        named.push_back(3 * t);
+    while (named.size() < references)
+        named.push_back(3 * static_cast<int>(random() % targets));
+    std::shuffle(named.begin(), named.end(), random);
+    std::vector<std::vector<int>> perLine(lines);
+    for (const int target : named)
+        perLine[random() % lines].push_back(target);
+    std::string program;
+    for (int line = 0; line < lines; ++line) {
+        std::string text = "X = X + " + std::to_string(line);
+        std::vector<int>& to = perLine[line];
+        for (std::size_t k = 0; k < to.size();) {
+            switch ((line + k) % 5) {
+            case 0: text += ": GOTO " + number(to[k++]); break;
+            case 1: text += ": GOSUB " + number(to[k++]); break;
+            case 2: text += ": IF X > 5 THEN " + number(to[k++]); break;
+            case 3: text += ": RESTORE " + number(to[k++]); break;
+            default:
+                text += ": ON X GOTO " + number(to[k++]);
+                for (int more = 0; more < 2 && k < to.size(); ++more)
+                    text += "," + number(to[k++]);
+                break;
+            }
+        }
+        program += number(line) + " " + text + "\r\n";
+    }
+    return program;
+}
+
+TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
+    const std::string program = ManyReferencesProgram();
+    Directory directory;
+    writeFile(directory / "P.BAS", program);
+    const auto labels = RunCommand({"--labels", "P.BAS"}, {.directory = directory.path});
+    ASSERT_EQ(labels.status, 0) << labels.err;
+    EXPECT_EQ(labels.err, "");
+    const std::string labelForm = readFile(directory / "P.src");
+    std::size_t references = 0, defined = 0;
+    for (std::size_t at = 0; (at = labelForm.find("[L", at)) != std::string::npos; ++at)
+        ++(at == 0 || labelForm[at - 1] == '\n' ? defined : references);
+    EXPECT_EQ(defined, 1000u);
+    EXPECT_EQ(references, 5000u);
+
+    const auto back = RunCommand({"--start", "10", "--step", "10", "-o", "BACK.BAS", "P.src"},
+                                 {.directory = directory.path});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+    EXPECT_TRUE(readFile(directory / "BACK.BAS") == program);
+
+    const auto dialogue = testing_support::runProgram(
+        NUMBERER_PROGRAM, {.keys = "P.src{Enter}DIALOGUE.BAS{Enter}10{Enter}10{Enter}NN{Enter}",
+                           .directory = directory.path,
+                           .env = {},
+                           .snapshots = true});
+    ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+    EXPECT_EQ(dialogue.err, "");
+    EXPECT_TRUE(readFile(directory / "DIALOGUE.BAS") == program);
+    // The last screen counts the labels.
+    EXPECT_THAT(testing_support::lastScreen(dialogue.screens),
+                testing_support::CellsAre(2, 34, 5, " 1000"));
 }
 
 TEST(NumbererLabels, CommandLine) {
@@ -248,6 +340,20 @@ TEST(NumbererLabels, CommandLine) {
          "numberer: the label form kept.src exists already: name it with -o to replace it\n",
          ""},
         {{"--labels", "-o", "kept.src", "kept.bas"}, 0, "", "kept.src"},
+        // 134 jump targets, as a well-known game of old has: no limit.
+        {{"--labels", "game.bas"}, 0, "", "game.src"},
+        // What numbering could not take back: errors, and no label form.
+        {{"--labels", "tabbed.bas"},
+         1,
+         "tabbed.bas:1: warning: no line 99\n"
+         "tabbed.bas:2: error: a TAB in a string or inside a DATA item: numbering would make it a "
+         "blank\n",
+         ""},
+        {{"--labels", "-o", "kept.src", "long.bas"},
+         1,
+         "long.bas:1: error: longer than 255 characters in the label form: numbering would cut "
+         "it\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -259,6 +365,13 @@ TEST(NumbererLabels, CommandLine) {
         writeFile(directory / "plain.txt", "PRINT 1\nGOTO [A]\n");
         writeFile(directory / "kept.bas", "10 GOTO 10\n");
         writeFile(directory / "kept.src", "[LOOP] GOTO [LOOP]\n");
+        std::string game;
+        for (int line = 1; line <= 134; ++line)
+            game += std::to_string(line * 10) + " GOSUB " + std::to_string(line * 10) + "\r\n";
+        writeFile(directory / "game.bas", game);
+        writeFile(directory / "tabbed.bas", "10 GOTO 99\r\n20 PRINT \"A\tB\"\r\n");
+        writeFile(directory / "long.bas",
+                  "10 PRINT \"" + std::string(235, 'X') + "\": GOTO 10\r\n");
         const auto result = RunCommand(c.arguments, {.directory = directory.path});
         EXPECT_EQ(result.status, c.status);
         if (c.status == 2) {
@@ -271,6 +384,7 @@ TEST(NumbererLabels, CommandLine) {
         }
         EXPECT_FALSE(std::filesystem::exists(directory / "saved.src"));
         EXPECT_FALSE(std::filesystem::exists(directory / "plain.src"));
+        EXPECT_FALSE(std::filesystem::exists(directory / "tabbed.src"));
         if (c.status != 0) {
             EXPECT_EQ(readFile(directory / "kept.src"), "[LOOP] GOTO [LOOP]\n");
         }

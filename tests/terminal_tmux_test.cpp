@@ -127,6 +127,12 @@ public:
         tmux("set-buffer -b p " + quote(text));
         tmux("paste-buffer -p -d -b p -t t");
     }
+    // The same as a terminal that does not bracket pastes: the text comes
+    // as if typed, all at once.
+    void pasteUnbracketed(const std::string& text) const {
+        tmux("set-buffer -b p " + quote(text));
+        tmux("paste-buffer -d -b p -t t");
+    }
 
     // Waits up to ten seconds for the text to appear on the screen.
     bool waitFor(const std::string& text) const {
@@ -406,6 +412,63 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
     EXPECT_EQ(pane.file("back.txt"), text);
 }
 
+// The last screen of a run with the blank display stays until a key is
+// typed, and says nothing of it: the window title says so for as long as
+// the wait lasts, and is the program's name again after it.
+TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
+    Pane pane(SORVEK_PROGRAM);
+    writeFile(pane.dir() + "/plain.txt", "Meet me at the old mill at noon.\n");
+    const std::pair<const char*, const char*> steps[] = {
+        {"(E)ncrypt or (D)ecrypt?", "e"},   {"Plaintext file to encrypt?", "plain.txt Enter"},
+        {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+        {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+        {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+        {"(T)ime-key?", "b"},                {"Passwords?", "pw Enter"},
+        {"(R)edo?", "Enter"},                {"(F)or fontstring only?", "Enter"},
+        {"(N)o fontstring?", "n"},
+    };
+    for (const auto& [prompt, keys] : steps) {
+        ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+        EXPECT_EQ(pane.title(), "sorvek");
+        pane.keys(keys);
+    }
+    ASSERT_TRUE(pane.waitUntil([&] { return pane.title() == "sorvek: press a key"; }))
+        << pane.title() << "\n" << pane.screen();
+    EXPECT_EQ(pane.file("cipher.txt").size(), 34u);  // the run has ended
+    EXPECT_EQ(trimmed(pane.screen()), "") << pane.screen();  // the blank display
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitFor("(O)verwrite Plaintext file plain.txt?")) << pane.screen();
+    EXPECT_EQ(pane.title(), "sorvek");
+    pane.keys("Enter Enter");
+    pane.expectRestored(0);
+}
+
+// A terminal that does not bracket pastes sends the text as if typed at
+// once: those keys too reach the blocking reads of the typed plaintext
+// only, and none is taken as a display key by the poll after a character.
+TEST_F(TerminalRun, AnUnbracketedPasteIsEncipheredWholeToo) {
+    std::string text;
+    while (text.size() < 100) text += "Hello, world! Pack my box with five dozen liquor jugs. ";
+    text.resize(100);
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
+    pane.pasteUnbracketed(text);
+    ASSERT_TRUE(pane.waitFor(text.substr(80))) << pane.screen();  // the second row of it
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    EXPECT_NE(pane.screen().find(" 100 plaintext chrs"), npos) << pane.screen();
+    pane.keys("Enter");
+    pane.expectRestored(0);
+    EXPECT_EQ(pane.file("cipher.txt").size(), text.size());
+
+    RunOptions decrypt;
+    decrypt.directory = pane.dir();
+    decrypt.keys = decryptionKeys;
+    const RunResult back = runProgram(SORVEK_PROGRAM, decrypt);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(pane.file("back.txt"), text);
+}
+
 // Alt-X is a key of its own, not ESC and X: ESC would abandon the job.
 TEST_F(TerminalRun, AltXAtALetterPromptDoesNotAbandonTheJob) {
     Pane pane(SORVEK_PROGRAM);
@@ -467,6 +530,8 @@ TEST_F(TerminalRun, WithoutAFitTerminalTheProgramsEndAtOnceWithStatus2) {
 TEST_F(TerminalRun, TheTerminalCheckEndsWithStatus0) {
     Pane pane(SORVEK_PROGRAM, terminalCheck);
     ASSERT_TRUE(pane.waitFor("Type a line:")) << pane.screen();
+    // ESC in the line only clears it: the screen says how the check goes on.
+    EXPECT_EQ(lines(pane.screen()).at(21), "ENTER, then keys; ESC ends") << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.waitFor("Press keys; ESC ends")) << pane.screen();
     pane.keys("Escape");

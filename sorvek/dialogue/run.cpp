@@ -78,6 +78,20 @@ Bytes countText(Single single, std::uint64_t total) {
     return formatNumber(single);
 }
 
+// The window title for as long as it lives, then the program's name again.
+class WindowTitle {
+public:
+    WindowTitle(pc::Machine& machine, const std::string& title) : machine_(machine) {
+        machine_.setTitle(title);
+    }
+    ~WindowTitle() { machine_.setTitle({}); }
+    WindowTitle(const WindowTitle&) = delete;
+    WindowTitle& operator=(const WindowTitle&) = delete;
+
+private:
+    pc::Machine& machine_;
+};
+
 }  // namespace
 
 Real clockSeconds(const Bytes& time) {
@@ -162,8 +176,12 @@ int timeRun(Job& job) {
         s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
     });
     run.on = false;
-    if (s.displayMode.value() != 0 || s.outFileName.empty())
+    if (s.displayMode.value() != 0 || s.outFileName.empty()) {
+        // The last screen of the run stays as it is: the title says what
+        // the program waits for.
+        WindowTitle waiting(sv.machine, "sorvek: press a key");
         job.attempt([&] { sv.console.waitKeys(i16(1)); });
+    }
     return 67;
 }
 

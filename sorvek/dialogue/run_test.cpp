@@ -92,6 +92,44 @@ TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
     }
 }
 
+// The key after the run waits under a last screen of the run that says
+// nothing of it: the window title does, for as long as the wait lasts.
+TEST(Run, TheWaitAfterTheRunIsInTheWindowTitle) {
+    struct Case {
+        int display;
+        const char* outFile;
+        bool waits;
+    };
+    const Case cases[] = {
+        {0, "cipher.txt", false},  // the report follows at once
+        {0, "", true},             // decrypted onto the screen
+        {1, "cipher.txt", true},
+        {2, "cipher.txt", true},
+    };
+    InTempDir here;
+    here.dir.write("cipher.txt", "abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.display) + " " + c.outFile);
+        DialogueJob t("x");
+        JobState& s = t.job.state;
+        s.securityLevel = i16(1);
+        s.inFileName = "cipher.txt";
+        s.outFileName = c.outFile;
+        s.displayMode = i16(c.display);
+        t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+        if (!s.outFileName.empty())
+            t.services.files.openFile(i16(3), "back.txt", FileMode::forOutput);
+        EXPECT_EQ(t.runLines(66, {67}), 67);
+        const std::string titled = " title sorvek: press a key\n";
+        const std::string& log = t.log();
+        const std::size_t at = log.find(titled);
+        EXPECT_EQ(at != std::string::npos, c.waits) << log;
+        EXPECT_EQ(log.find(titled, at + 1), std::string::npos) << log;  // one wait
+        EXPECT_EQ(t.backend->atEnd(), c.waits);
+        EXPECT_EQ(t.backend->title(), "");  // the program's name again
+    }
+}
+
 TEST(Run, TheReportShowsCountsPastTheSinglesWhole) {
     struct Case {
         Single single;
