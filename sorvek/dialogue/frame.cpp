@@ -107,6 +107,9 @@ int startJob(Job& job) {
 }
 
 int askRerun(Job& job) {
+    // However the job ended, its key material goes before the question,
+    // which may wait long.
+    job.forgetSecrets();
     job.line(72);
     // The clean-up is over, or the job was abandoned: an output not put in
     // place is removed, and the output's name goes free.
