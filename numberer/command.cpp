@@ -46,7 +46,8 @@ constexpr std::string_view help =
     "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
     "  --keep-going     write the output even when the source has errors\n"
     "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
-    "  INPUT, OUTPUT, FILE  - is the standard input or output (./- a file)\n"
+    "  -                as INPUT the standard input, as OUTPUT or the map's\n"
+    "                   FILE the standard output (a file named - is ./-)\n"
     "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
     "                   label form (default OUTPUT: PROGRAM with .src, not\n"
     "                   replaced unless named); a reference to a missing\n"
@@ -56,10 +57,10 @@ constexpr std::string_view help =
     "\n"
     "Errors in the source go to standard error as FILE:LINE: error: message,\n"
     "changes numbering makes as FILE:LINE: warning: message.\n"
-    "Exit status: 0 done (warnings too), 1 errors in the source (the output\n"
-    "is left as it was, or not made, unless --keep-going; with --labels,\n"
-    "warnings or errors), 2 bad arguments, 3 a file could not be\n"
-    "read or written (the output is left as it was).\n"
+    "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
+    "output is left as it was and none is made, unless --keep-going (with\n"
+    "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
+    "3 a file could not be read or written (the output is left as it was).\n"
     "See numberer(1).\n";
 
 constexpr std::string_view standardStream = "-";
