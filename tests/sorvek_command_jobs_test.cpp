@@ -528,17 +528,23 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          "is the resident keytext file"},
         {"output in a missing folder",
          {"encrypt", "--no-passwords", "-o", "nowhere/out.cip", "note.txt"}, 3,
-         "cannot create the output 'nowhere/out.cip'"},
+         "cannot use the output 'nowhere/out.cip': no such folder"},
         {"output is a folder", {"encrypt", "--no-passwords", "-o", "folder", "note.txt"}, 3,
          "a folder"},
+        {"a byte 26 before the input's end",
+         {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"}, 1,
+         "Run incomplete (a byte 26 at 4 of 10 bytes): plaintext file marked.txt kept; "
+         "ciphertext file out.cip not written"},
         {"full device", {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"}, 1,
-         "run incomplete (Error 61 in line 5)"},
+         "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
+         "/dev/full is incomplete"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const JobDir dir;
         writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
         writeFile(dir.file("big.txt"), std::string(100000, 'b'));
+        writeFile(dir.file("marked.txt"), "text\x1a more");
         writeFile(dir.file("key.bin"), "a keyfile");
         writeFile(dir.file("empty.bin"), "");
         writeFile(dir.file("extra.txt"), "more keytext");

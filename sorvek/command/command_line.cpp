@@ -25,6 +25,7 @@
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/dialogue/run.hpp"
 #include "sorvek/engine/display_table.hpp"
+#include "sorvek/job/run_output.hpp"
 #include "sorvek/services/files.hpp"
 #include "sorvek/services/strings.hpp"
 
@@ -562,131 +563,6 @@ Bytes readPasswords(const CommandLine& c) {
     return passwords;
 }
 
-// ---- The output, written beside its place ----------------------------------------
-
-// A named output goes to a new file without a name in the output's folder;
-// it gets the name only when the run is complete and on disk. A device or a
-// pipe is written directly.
-class OutputBeside {
-public:
-    // Opens output file `number` of `files` for `name`. Throws CommandStop.
-    void open(FileTable& files, Int16 number, const std::string& name) {
-        name_ = name;
-        target_ = pc::fs::resolveName(name);
-        struct stat st {};
-        const bool exists = ::stat(target_.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode)) throw CommandStop{3, stop("a folder")};
-        if (exists && !S_ISREG(st.st_mode)) {
-            try {
-                files.openFile(number, name, FileMode::forOutput);
-            } catch (const RuntimeError& e) {
-                throw CommandStop{3, stop(inWords(e.number()))};
-            }
-            direct_ = true;
-            return;
-        }
-        const std::string folder = folderOf(target_);
-        const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            // No files without a name here: one with a hidden name, removed
-            // on every way out but a hard end.
-            std::string pattern = folder + "/." + baseOf(target_) + ".sorvek-XXXXXX";
-            std::vector<char> buffer(pattern.begin(), pattern.end());
-            buffer.push_back('\0');
-            fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-            if (fd >= 0) {
-                temporary_ = buffer.data();
-                ::fchmod(fd, mode & ~currentUmask());
-            }
-        }
-        if (fd < 0) throw CommandStop{3, stop(std::strerror(errno))};
-        if (exists) ::fchmod(fd, mode);
-        kept_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        try {
-            files.openDescriptor(number, fd, name, FileMode::forOutput);
-        } catch (const RuntimeError& e) {
-            ::close(fd);
-            discard();
-            throw CommandStop{3, stop(inWords(e.number()))};
-        }
-        ::close(fd);
-    }
-
-    // The complete output under its name, on disk. Gives "" or the reason
-    // it could not be placed.
-    std::string place() {
-        if (direct_) return "";
-        sigset_t ends, before;
-        sigemptyset(&ends);
-        for (int s : endSignals) sigaddset(&ends, s);
-        // Named and renamed in one go: an end from outside waits for it.
-        ::sigprocmask(SIG_BLOCK, &ends, &before);
-        std::string why;
-        std::string named = temporary_;
-        if (named.empty()) {
-            named = folderOf(target_) + "/." + baseOf(target_) + ".sorvek-" +
-                    std::to_string(::getpid());
-            const std::string self = "/proc/self/fd/" + std::to_string(kept_);
-            ::unlink(named.c_str());
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                why = std::strerror(errno);
-        }
-        if (why.empty() && ::rename(named.c_str(), target_.c_str()) != 0) {
-            why = std::strerror(errno);
-            ::unlink(named.c_str());
-        }
-        if (why.empty()) {
-            temporary_.clear();
-            const int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
-        closeKept();
-        return why;
-    }
-
-    // The output given up: the name keeps what it held.
-    void discard() {
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
-        temporary_.clear();
-        closeKept();
-    }
-
-    ~OutputBeside() { discard(); }
-    bool direct() const { return direct_; }
-
-private:
-    static mode_t currentUmask() {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }
-    static std::string folderOf(const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos) return ".";
-        return slash == 0 ? "/" : path.substr(0, slash);
-    }
-    static std::string baseOf(const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
-    std::string stop(const std::string& why) const {
-        return "cannot create the output " + shown(name_) + ": " + why;
-    }
-    void closeKept() {
-        if (kept_ >= 0) ::close(kept_);
-        kept_ = -1;
-    }
-
-    std::string name_, target_, temporary_;
-    int kept_ = -1;
-    bool direct_ = false;
-};
-
 // ---- The progress line --------------------------------------------------------------
 
 class Progress {
@@ -864,7 +740,12 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         Job& job;
         ~ForgetSecrets() { job.forgetSecrets(); }
     } forgetSecrets{job};
-    OutputBeside output;
+    // The output's name goes free at the end, and an output not put in place
+    // is removed.
+    struct ReleaseOutputs {
+        FileTable& files;
+        ~ReleaseOutputs() { files.releaseOutputs(); }
+    } releaseOutputs{services.files};
     // However the job ends, the progress line goes.
     struct ClearProgress {
         Watch& watch;
@@ -886,11 +767,12 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         }
         setUpKey(job, values, residentKeytext);
         job.line(49);
-        s.outFileName = c.output;
-        if (c.output == "-")
+        if (c.output == "-") {
+            s.outFileName = "-";
             job.attempt([&] { services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput); });
-        else
-            output.open(services.files, fileNumber::output, c.output);
+        } else {
+            openOutputFile(job, values.answers);
+        }
         std::int64_t total = 0;
         if (c.input != "-") {
             if (const auto in = FileTable::statusOf(c.input); in && in->regular) total = in->size;
@@ -902,31 +784,28 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         watch->job = &job;
         startRun(job);
         selectPlotScreen(job);
-        runTimed(job);
+        runTimed(job, true);
+        // Nothing is left under the name unless it is the file written.
+        if (c.output != "-") confirmRunOutput(job);
     } catch (const CommandStop& stop) {
-        output.discard();
         return fail(stop.status, stop.message);
     } catch (const ResumeAtLine&) {
-        output.discard();
         return fail(1, "the job could not be set up");
     }
     watch->job = nullptr;
     if (watch->progress) watch->progress->clear();
 
-    std::string incomplete;
-    if (!job.run.complete) incomplete = whyIncomplete(job);
-    if (incomplete.empty() && c.output != "-") {
-        if (const std::string why = output.place(); !why.empty())
-            incomplete = "the output could not be put in place: " + why;
-    }
-    output.discard();
     if (!c.quiet) err << reportText(s);
-    if (!incomplete.empty()) {
-        std::string what = c.output == "-" ? "standard output is incomplete"
-                           : output.direct() ? shown(c.output) + " is incomplete"
-                                             : shown(c.output) + " not written";
-        if (c.input != "-") what = "input " + shown(c.input) + " kept; " + what;
-        err << "sorvek: run incomplete (" << incomplete << "): " << what << '\n';
+    if (!job.run.complete) {
+        // The dialogue's line, its parts run together.
+        std::string line;
+        try {
+            for (const Bytes& part : incompleteRunLine(job)) line += part;
+        } catch (const CommandStop&) {
+            line = "Run incomplete";
+        }
+        if (c.output == "-") line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
+        err << "sorvek: " << line << '\n';
         err.flush();
         return 1;
     }

@@ -21,6 +21,9 @@ int askOptions(Job& job, DialogueValues& values) {
     job.line(50);
     clearScreen(job);
     answers.autokey = askLetter(job, "(N)o autokey", "Nn");
+    // The taps drew from the generator, which no decryption repeats.
+    if (job.state.generatorMoved)
+        printLine(job, {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
     answers.generator = askLetter(job, "(U)se pseudorandom generator", "UuYy");
     askNumber(job, Bytes("Security level 1"), answers.securityLevel);
     takeKeyStreamOptions(job, answers);

@@ -4,6 +4,7 @@
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/job/printing.hpp"
+#include "sorvek/job/run_output.hpp"
 
 namespace sorvek {
 
@@ -71,9 +72,7 @@ void openOutputFile(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
     s.outFileName = answers.outFileName;
     if (!s.outFileName.empty()) {
-        job.attempt([&] {
-            job.services.files.openFile(fileNumber::output, s.outFileName, FileMode::forOutput);
-        });
+        openRunOutput(job, s.outFileName);
     } else if (s.encryptMode.value() != 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }

@@ -29,8 +29,9 @@ void takeMode(Job& job, const DialogueAnswers& answers);
 // The input file of the answers opened as #1; "" is typed plaintext when
 // encrypting and error 49 when decrypting.
 void openInputFile(Job& job, const DialogueAnswers& answers);
-// The output file of the answers created or emptied as #3; "" shows the
-// plaintext when decrypting and is error 49 when encrypting.
+// The output file of the answers as #3, made beside its name, which is held
+// for this job from now on (see run_output.hpp); "" shows the plaintext
+// when decrypting and is error 49 when encrypting.
 void openOutputFile(Job& job, const DialogueAnswers& answers);
 
 // Line 40: arms the trap; "(E)ncrypt or (D)ecrypt", asked until answered.
