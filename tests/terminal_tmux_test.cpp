@@ -367,9 +367,10 @@ const std::string decryptionKeys =
     "dcipher.txt{Enter}{Enter}{Enter}back.txt{Enter}{Enter}{Enter}{Enter}{Enter}"
     "pw{Enter}{Enter}{Enter}n{Enter}{Enter}";
 
-// Typed plaintext is enciphered into cipher.txt while the program waits for
-// the next key; an end from outside must not lose what was written.
-TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingKeepsTheBytesWritten) {
+// Typed plaintext is enciphered beside cipher.txt while the program waits
+// for the next key; an end from outside leaves the name as it was, nothing
+// beside it, and the terminal restored.
+TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingLeavesNoPartialOutput) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE("signal " + std::to_string(sig));
         Pane pane(SORVEK_PROGRAM);
@@ -386,7 +387,9 @@ TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingKeepsTheBytesWritten) {
         }
         ASSERT_EQ(::kill(pane.programPid(), sig), 0);
         pane.expectRestored(128 + sig);
-        EXPECT_EQ(pane.file("cipher.txt").size(), 5u);
+        for (const auto& entry : std::filesystem::directory_iterator(pane.dir()))
+            EXPECT_EQ(entry.path().filename().string().find("cipher.txt"), std::string::npos)
+                << entry.path();
     }
 }
 
@@ -840,6 +843,31 @@ TEST_F(TerminalRun, AUtf8NameIsListedTypedAndOpened) {
     EXPECT_EQ(pane.screen().find("Name error"), npos) << pane.screen();
     pane.keys("C-c");
     pane.expectRestored(130);
+}
+
+}  // namespace
+
+namespace {
+
+// numberer's list of errors, printed below its screen when the dialogue
+// ends, holds bytes of the source: an include name that would set the
+// window title and a label that would clear the screen are shown escaped,
+// and neither acts on the terminal.
+TEST_F(TerminalRun, NumberersErrorListLeavesTitleAndScreenAlone) {
+    Pane pane(NUMBERER_PROGRAM);
+    writeFile(pane.dir() + "/MAIN.BAS",
+              "%\x1b]2;PWNED\x07\r\n"
+              "GOTO [\x1b[2J]\r\n");
+    ASSERT_TRUE(pane.waitFor("Enter Input  File")) << pane.screen();
+    pane.keys("MAIN.BAS Enter OUT.BAS Enter Enter Enter N N Enter");
+    pane.expectRestored(0);  // the title is the shell's, not PWNED
+    const std::string screen = pane.screen();
+    // Both lines stand: nothing cleared the screen after the first.
+    EXPECT_NE(screen.find("MAIN.BAS:1: error: Include File Ignored: \\x1b]2;PWNED\\x07"), npos)
+        << screen;
+    EXPECT_NE(screen.find("MAIN.BAS:2: error: Undefined Symbol: \\x1b[2J"), npos) << screen;
+    EXPECT_EQ(screen.find("PWNED\n"), npos) << screen;
+    EXPECT_EQ(pane.title(), Pane::shellTitle);
 }
 
 }  // namespace
