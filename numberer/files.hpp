@@ -41,7 +41,6 @@ int FileErrorNumber(FileOperation operation, int err);
 class BufferedFile {
 public:
     void Attach(unsigned char* buffer) { buffer_ = buffer; }
-    bool IsOpen() const { return fd_ >= 0; }
 
 protected:
     // Keeps the names for the errors (shown: as the user gave it).

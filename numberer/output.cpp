@@ -38,7 +38,8 @@ private:
     std::size_t size_ = 0;
 };
 
-// The characters that mean something outside a string.
+// Whether the character means nothing outside a string (it is none of the
+// quote, the blank, the apostrophe and the bracket): copied as it is.
 bool Plain(char c) { return c != '"' && c != ' ' && c != '\'' && c != '['; }
 
 // A whole line in one piece: the number, the blank after it, the text and
