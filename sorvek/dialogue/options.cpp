@@ -56,6 +56,8 @@ int askPasswords(Job& job, DialogueValues& values) {
     Int16 passwordCheck = i16(0);
     s.keySum = i16(0);
     endLine(job);
+    // Passwords given up at "(R)edo" leave no copy behind.
+    wipeText(values.passwords);
     askText(job, Bytes("Passwords? "), values.passwords, true);
     values.passwordLength = i16(static_cast<int>(values.passwords.size()));
     if (values.passwordLength.value() != 0) {
