@@ -843,3 +843,28 @@ TEST_F(TerminalRun, AUtf8NameIsListedTypedAndOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// numberer's list of errors, printed below its screen when the dialogue
+// ends, holds bytes of the source: an include name that would set the
+// window title and a label that would clear the screen are shown escaped,
+// and neither acts on the terminal.
+TEST_F(TerminalRun, NumberersErrorListLeavesTitleAndScreenAlone) {
+    Pane pane(NUMBERER_PROGRAM);
+    writeFile(pane.dir() + "/MAIN.BAS",
+              "%\x1b]2;PWNED\x07\r\n"
+              "GOTO [\x1b[2J]\r\n");
+    ASSERT_TRUE(pane.waitFor("Enter Input  File")) << pane.screen();
+    pane.keys("MAIN.BAS Enter OUT.BAS Enter Enter Enter N N Enter");
+    pane.expectRestored(0);  // the title is the shell's, not PWNED
+    const std::string screen = pane.screen();
+    // Both lines stand: nothing cleared the screen after the first.
+    EXPECT_NE(screen.find("MAIN.BAS:1: error: Include File Ignored: \\x1b]2;PWNED\\x07"), npos)
+        << screen;
+    EXPECT_NE(screen.find("MAIN.BAS:2: error: Undefined Symbol: \\x1b[2J"), npos) << screen;
+    EXPECT_EQ(screen.find("PWNED\n"), npos) << screen;
+    EXPECT_EQ(pane.title(), Pane::shellTitle);
+}
+
+}  // namespace
