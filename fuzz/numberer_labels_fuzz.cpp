@@ -1,4 +1,5 @@
-// The way back on arbitrary line-numbered programs. A label form given with
+// The way back on arbitrary line-numbered programs. Every message names the
+// file and a line. A label form given with
 // no error numbers without a source error, whatever it holds. Numbered
 // again from the start and step of that output, the label form of the
 // output gives the output back byte for byte (unless a label had to stand
@@ -65,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // at most about 800 lines: all numbers stay below 65529
     const std::string program(reinterpret_cast<const char*>(data), size);
     const numberer::LabelForm first = numberer::ToLabelForm(program, "P.BAS");
+    // Every message names the file and a line.
+    for (const std::string& message : first.messages) {
+        std::size_t digits = 6;
+        while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9')
+            ++digits;
+        FUZZ_CHECK(message.rfind("P.BAS:", 0) == 0 && digits > 6 &&
+                       (message.compare(digits, 11, ": warning: ") == 0 ||
+                        message.compare(digits, 9, ": error: ") == 0),
+                   "a message is FILE:LINE: warning: or FILE:LINE: error:", fuzzing::escaped(message));
+    }
     if (first.numberedLines == 0 || first.errors > 0)
         return 0;
     const std::string context = "program:\n" + fuzzing::escaped(program) + "\nlabel form:\n" +
