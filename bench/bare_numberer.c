@@ -11,10 +11,14 @@
  * the current directory.
  *
  * The source errors go to standard error as numberer's command line lists
- * them ("FILE:LINE: message", then ": name" when there is one), each once,
- * in the order of the lines: pass 2 takes the same decisions as pass 1, so
- * it reports again every error but those of the symbol table. The exit
- * status is 1 after source errors.
+ * them ("FILE:LINE: error: message", then ": name" when there is one), each
+ * once, in the order of the lines: pass 2 takes the same decisions as pass
+ * 1, so it reports again every error but those of the symbol table. Beside
+ * them the warnings, "FILE:LINE: warning: message", once for a line: a line
+ * cut after 255 characters (as read, or as rewritten), and a TAB inside a
+ * string (before any comment) that became a blank. The generated sources
+ * hold no control bytes in names, so names are written as they are. The
+ * exit status is 1 after source errors; warnings alone leave it 0.
  *
  * The output is written to a new file beside it, synced, renamed into place
  * and its directory synced, as numberer leaves it. Written from the rules of
@@ -110,7 +114,7 @@ static size_t decimal(long number, char *digits) {
 
 static void printPlace(int source, long line) {
     if (source >= 0) fputs(sources[source], stderr);
-    fprintf(stderr, ":%ld: ", line);
+    fprintf(stderr, ":%ld: error: ", line);
 }
 
 static void printPending(long upTo) {
@@ -177,6 +181,27 @@ static int hasMoreLines(struct input *f) {
     return 1;
 }
 
+static int lineCut; /* the line being handled has its warning for a cut */
+
+static void reportWarning(const char *message) {
+    int source = -1;
+    long line = lineCount;
+    if (depth > 0) {
+        source = stack[depth - 1].source;
+        line = stack[depth - 1].lineNumber;
+    }
+    if (pass != 2) return;
+    printPending(lineCount);
+    if (source >= 0) fputs(sources[source], stderr);
+    fprintf(stderr, ":%ld: warning: %s\n", line, message);
+}
+
+static void noteCut(void) {
+    if (lineCut) return;
+    lineCut = 1;
+    reportWarning("line cut at 255 characters");
+}
+
 /* A carriage return, a line feed or the two together end a line; a byte 26
  * ends the file. Only the first 255 characters are kept. */
 static size_t readLine(struct input *f, char *line) {
@@ -197,6 +222,7 @@ static size_t readLine(struct input *f, char *line) {
         }
         if (c == 10) return length;
         if (length < maxText) line[length++] = (char)c;
+        else noteCut();
     }
 }
 
@@ -293,8 +319,13 @@ static void writeLine(long number, const char *text, size_t length) {
     put("\r\n", 2);
 }
 
+static int textCut; /* append lost characters */
+
 static void append(char *out, size_t *n, const char *bytes, size_t length) {
-    if (length > maxText - *n) length = maxText - *n;
+    if (length > maxText - *n) {
+        length = maxText - *n;
+        textCut = 1;
+    }
     memcpy(out + *n, bytes, length);
     *n += length;
 }
@@ -305,11 +336,13 @@ static size_t substitute(const char *text, size_t length, char *out) {
     size_t n = 0, i;
     int inString = 0;
     char previous = ' ';
+    textCut = 0;
     for (i = 0; i < length; i++) {
         char c = text[i];
         if (c == '"') inString = !inString;
         if (inString) {
             if (n < maxText) out[n++] = c;
+            else textCut = 1;
         } else if (c == ' ') {
             if (!eliminate && previous != ' ' && n < maxText) out[n++] = c;
         } else if (c == '\'') {
@@ -337,9 +370,12 @@ static size_t substitute(const char *text, size_t length, char *out) {
             continue;
         } else if (n < maxText) {
             out[n++] = c;
+        } else {
+            textCut = 1;
         }
         previous = c;
     }
+    if (textCut) noteCut();
     return n;
 }
 
@@ -349,9 +385,22 @@ static void classifyLine(void) {
     size_t n, i, textLength;
     int substituteIt = 0;
 
+    lineCut = 0;
     n = readLine(&stack[depth - 1], line);
-    for (i = 0; i < n; i++)
-        if (line[i] == '\t') line[i] = ' ';
+    {
+        int quoted = 0, comment = 0, tabInString = 0;
+        for (i = 0; i < n; i++) {
+            if (line[i] == '\t') {
+                if (quoted && !comment) tabInString = 1;
+                line[i] = ' ';
+            } else if (line[i] == '"' && !comment) {
+                quoted = !quoted;
+            } else if (line[i] == '\'' && !quoted) {
+                comment = 1;
+            }
+        }
+        if (tabInString) reportWarning("TAB in a string becomes a blank");
+    }
     trim(&line, &n);
     if (n > 0 && line[0] >= '0' && line[0] <= '9') {
         if (flags[line[0] - '0']) {
@@ -360,7 +409,10 @@ static void classifyLine(void) {
             trim(&line, &n);
         } else {
             /* A variant not chosen stays as a comment. */
-            if (n == maxText) n--;
+            if (n == maxText) {
+                n--;
+                noteCut();
+            }
             *--line = '\'';
             n++;
         }
@@ -380,7 +432,9 @@ static void classifyLine(void) {
         if (n == 0) return;
         memcpy(data, "DATA ", 5);
         textLength = 5;
+        textCut = 0;
         append(data, &textLength, line, n);
+        if (textCut) noteCut();
         text = data;
         break;
     case '[': {

@@ -170,7 +170,8 @@ std::vector<std::string> NumbererArgs(const Case& c) {
         args.push_back("--no-comments");
     if (c.eliminate)
         args.push_back("--squeeze");
-    args.insert(args.end(), {"--on", c.digits, "-o", "OUT.BAS", "MAIN.BAS"});
+    // The source has errors: the output is written all the same.
+    args.insert(args.end(), {"--keep-going", "--on", c.digits, "-o", "OUT.BAS", "MAIN.BAS"});
     return args;
 }
 

@@ -9,21 +9,22 @@
 #include <string>
 
 #include "fuzz/cipher_job.hpp"
+#include "sorvek/engine/display_table.hpp"
 
 namespace {
 
 // Keys for the polls: the display letters, blank, ESC, and any other byte,
 // each after a number of empty polls.
 std::string displayKeys(fuzzing::Input& in) {
-    static const char letters[] = "CPBSOKT=cpbsokt xq";
+    static const std::string letters = std::string(sorvek::runDisplayKeys) + " xq";
     std::string keys;
     for (unsigned n = in.below(8); n > 0; --n) {
         keys += "{poll " + std::to_string(in.below(200)) + "}";
-        const unsigned r = in.below(20);
+        const unsigned r = in.below(static_cast<unsigned>(letters.size()) + 2);
         char hex[8];
-        const unsigned byte = r < 18    ? static_cast<unsigned char>(letters[r])
-                              : r == 18 ? 27
-                                        : in.byte();
+        const unsigned byte = r < letters.size()    ? static_cast<unsigned char>(letters[r])
+                              : r == letters.size() ? 27
+                                                    : in.byte();
         std::snprintf(hex, sizeof hex, "{x%02X}", byte);
         keys += hex;
     }
@@ -35,7 +36,7 @@ std::string displayKeys(fuzzing::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Input in(data, size);
     const fuzzing::KeyMaterial k(in);
-    const int displayMode = static_cast<int>(in.below(6));
+    const int displayMode = static_cast<int>(in.below(sorvek::display::count));
     static constexpr int screens[] = {1, 2, 7, 8, 9, 10, 11, 12};
     const int screenMode = screens[in.below(std::size(screens))];
     const std::string keys = displayKeys(in);

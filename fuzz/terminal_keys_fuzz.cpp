@@ -3,12 +3,16 @@
 // PC has), how the bytes are split across reads changes nothing, and nothing
 // stays buffered once the bytes are taken as typed. On what a UTF-8 terminal
 // sends for typed keys (named keys, Alt keys, code page 437 characters) and
-// for pastes: exactly those keys, and the pasted ones never for a poll.
+// for pastes: exactly those keys, and the pasted ones never for a poll. On
+// file names listed and typed again: the name on disk.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
 #include "platform/cp437.hpp"
+#include "platform/dosfs.hpp"
+#include "platform/terminal_charset.hpp"
 #include "platform/terminal_keys.hpp"
 
 namespace {
@@ -222,12 +226,64 @@ void typed(fuzzing::Input& in) {
         fuzzing::escaped(all) + "\n got      " + list(got) + "\n expected " + list(expected));
 }
 
+// The byte of `cp` in a single-byte Latin set, or nothing.
+std::optional<char> latinByte(pc::Charset charset, char32_t cp) {
+    if (cp < 0x80) return static_cast<char>(cp);
+    for (int b = 0xA0; b < 0x100; ++b)
+        if (pc::unicodeOfByte(charset, static_cast<unsigned char>(b)) == cp) return static_cast<char>(b);
+    return std::nullopt;
+}
+
+// A name of printable code page characters, as a file on disk holds it in
+// the set (UTF-8, Latin-1, Latin-9; the characters the set lacks left out):
+// the listing shows exactly those characters, the keys a terminal of that
+// set sends for them are those bytes, and the name typed so reaches the
+// same name on disk.
+void names(fuzzing::Input& in) {
+    static constexpr pc::Charset charsets[] = {pc::Charset::utf8, pc::Charset::latin1,
+                                               pc::Charset::latin9};
+    const pc::Charset charset = charsets[in.below(std::size(charsets))];
+    std::string codePage, onDisk, sentBytes;
+    for (const char c : in.rest()) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 32 || b == 127) continue;  // keys of their own, not characters
+        const char32_t cp = pc::cp437ToUnicode(b);
+        std::string bytes;
+        if (charset == pc::Charset::utf8) {
+            bytes = sent(b);
+        } else if (const auto byte = latinByte(charset, cp)) {
+            bytes = std::string(1, *byte);
+        } else {
+            continue;
+        }
+        codePage += c;
+        onDisk += bytes;
+        sentBytes += bytes;
+    }
+    const std::string shown = "charset " + std::to_string(static_cast<int>(charset)) + ": " +
+                              fuzzing::escaped(onDisk);
+    FUZZ_CHECK(pc::fs::nameToCodePage(onDisk, charset) == codePage,
+               "the listing shows the name's characters", shown);
+    pc::KeyDecoder d(charset);
+    d.feed(sentBytes);
+    d.flush();
+    std::string typedName;
+    while (auto k = d.next()) typedName += static_cast<char>(k->ascii);
+    FUZZ_CHECK(typedName == codePage, "the name's characters are typed as its listing shows them",
+               shown + "\n typed " + fuzzing::escaped(typedName));
+    FUZZ_CHECK(pc::fs::nameFromCodePage(typedName, charset) == onDisk,
+               "the typed name is the name on disk", shown);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Input in(data, size);
-    if (in.flag())
+    const std::uint8_t mode = in.byte();
+    if (mode & 1)
         typed(in);
+    else if ((mode & 7) == 6)
+        names(in);
     else
         arbitrary(in);
     return 0;

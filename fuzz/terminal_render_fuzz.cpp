@@ -5,10 +5,16 @@
 // terminal that knows only the sequences the renderer means to send and the
 // glyphs it may print: no other escape sequence, no control byte, no
 // character outside the glyph set, and every drawing ends in the ASCII set.
+// Some screens are sorvek's listing of file names from the input.
 // After every drawing the model terminal must show the frame: every cell's
 // glyph (in a single-byte set, the one glyphIn chooses) and colours, and the
 // cursor.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +22,13 @@
 #include "fuzz/fuzz_check.hpp"
 #include "platform/cp437.hpp"
 #include "platform/display.hpp"
+#include "platform/dosfs.hpp"
+#include "platform/machine.hpp"
+#include "platform/script_backend.hpp"
 #include "platform/terminal_charset.hpp"
 #include "platform/terminal_render.hpp"
+#include "sorvek/services/console.hpp"
+#include "sorvek/services/files.hpp"
 
 namespace {
 
@@ -317,6 +328,67 @@ void edit(fuzzing::Input& in, pc::Display& d) {
     }
 }
 
+// sorvek's listing of names from the input (files made in a folder of this
+// process), copied into the display as the frame to draw. The names must
+// be there as the glyphs of their code page form, in the listing's order,
+// and what was printed before the listing must still be in its place: no
+// byte of a name acts on the console.
+void listing(fuzzing::Input& in, pc::Display& d) {
+    // The folder, removed when the process ends.
+    static const struct Folder {
+        Folder() {
+            char name[] = "/tmp/render-fuzz-names-XXXXXX";
+            if (const char* made = ::mkdtemp(name); made && ::chdir(made) == 0) path = made;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    } folder;
+    if (folder.path.empty()) return;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(".", ignored))
+        std::filesystem::remove(e.path(), ignored);
+    for (unsigned n = 1 + in.below(4); n > 0 && !in.empty(); --n) {
+        std::string name = in.take(1 + in.below(40));
+        for (char& c : name)
+            if (c == '/' || c == '\0') c = '_';
+        if (name != "." && name != "..") std::ofstream(name).put('x');
+    }
+    pc::Machine machine(pc::ScriptBackend::fromText(""));
+    sorvek::Console console(machine);
+    console.printText("kept");
+    sorvek::FileTable files;
+    try {
+        files.listDirectory(console);
+    } catch (const sorvek::RuntimeError&) {
+        // Nothing to list: 53 after the line end.
+    }
+    const pc::Display& shown = machine.display();
+    std::string text;
+    for (int r = 0; r < shown.rows(); ++r)
+        for (int c = 0; c < shown.columns(); ++c) text += static_cast<char>(shown.cell(r, c).ch);
+    FUZZ_CHECK(text.rfind("kept", 0) == 0, "the listing leaves what was printed before it",
+               fuzzing::escaped(text.substr(0, 160)));
+    std::size_t at = 0;
+    for (const auto& entry : pc::fs::listDirectory(".")) {
+        // An 8.3 name has blanks between its name and its extension.
+        const std::string glyphs = pc::fs::nameToCodePage(entry.name);
+        const std::size_t dot = std::min(glyphs.find('.'), glyphs.size());
+        for (const std::string& part : {glyphs.substr(0, dot), glyphs.substr(dot)}) {
+            const std::size_t found = text.find(part, at);
+            FUZZ_CHECK(found != std::string::npos, "every name is listed as its glyphs, in order",
+                       fuzzing::escaped(entry.name) + " in " + fuzzing::escaped(text.substr(0, 400)));
+            at = found + part.size();
+        }
+    }
+    d.setMode(0);
+    for (int r = 0; r < shown.rows(); ++r)
+        for (int c = 0; c < shown.columns(); ++c)
+            d.put(r, c, shown.cell(r, c).ch, shown.cell(r, c).attr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -341,7 +413,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     terminal.setControl(control);
 
     for (int round = 0; round < 6 && !in.empty(); ++round) {
-        for (unsigned n = 1 + in.below(6); n > 0 && !in.empty(); --n) edit(in, display);
+        for (unsigned n = 1 + in.below(6); n > 0 && !in.empty(); --n) {
+            if (in.below(16) == 0)
+                listing(in, display);
+            else
+                edit(in, display);
+        }
         if (round > 0 && in.below(5) == 0) {
             renderer.invalidate();
             terminal.scramble(in.byte());

@@ -42,12 +42,24 @@ void SplitLabelLine(Job& job) {
 
 }  // namespace
 
-void CleanLine(std::string& line) {
+bool CleanLine(std::string& line) {
     char* const start = line.data();
     char* const end = start + line.size();
-    for (char* tab = start; (tab = static_cast<char*>(std::memchr(tab, '\t', static_cast<std::size_t>(end - tab)))) != nullptr;)
+    // Quotes are counted only as far as the TABs go, and not into a comment.
+    const char* counted = start;
+    bool inString = false, inComment = false, inStringChanged = false;
+    for (char* tab = start; (tab = static_cast<char*>(std::memchr(tab, '\t', static_cast<std::size_t>(end - tab)))) != nullptr;) {
+        for (; !inComment && counted < tab; ++counted) {
+            if (*counted == '"')
+                inString = !inString;
+            else if (*counted == '\'' && !inString)
+                inComment = true;
+        }
+        inStringChanged |= inString && !inComment;
         *tab++ = ' ';
+    }
     TrimBlanks(line);
+    return inStringChanged;
 }
 
 void AdvanceLineNumber(Job& job) {
@@ -60,16 +72,23 @@ void AdvanceLineNumber(Job& job) {
 
 void ClassifyLine(Job& job) {
     std::string& line = job.line;
-    job.input.top().ReadLine(line);
-    CleanLine(line);
+    InputFile& file = job.input.top();
+    file.ReadLine(line);
+    job.state.lineCut = false;
+    if (file.LineWasCut())
+        NoteLineCut(job);
+    if (CleanLine(line))
+        ReportWarning(job, warningTabInString);
 
     if (!line.empty() && IsDigit(line.front())) {
         if (job.settings.conditionals[static_cast<std::size_t>(line.front() - '0')]) {
             DropFirst(line);
         } else {
             // A variant that is not chosen stays in the program as a comment.
-            if (line.size() == maxTextLength)
+            if (line.size() == maxTextLength) {
                 line.pop_back();
+                NoteLineCut(job);
+            }
             line.insert(line.begin(), '\'');
         }
     }
@@ -90,6 +109,8 @@ void ClassifyLine(Job& job) {
         if (line.empty())
             return;
         text = "DATA ";
+        if (line.size() > maxTextLength - text.size())
+            NoteLineCut(job);
         text.append(line, 0, maxTextLength - text.size());
         break;
     case '[':

@@ -14,7 +14,9 @@ void ClassifyLine(Job& job);
 // 65529 ("Number Exceeds65529"; the number stays).
 void AdvanceLineNumber(Job& job);
 
-// TABs become blanks and the line is trimmed.
-void CleanLine(std::string& line);
+// TABs become blanks and the line is trimmed. True when a TAB inside a
+// string (between double quotes, before any comment) became a blank, which
+// changes what the program does.
+bool CleanLine(std::string& line);
 
 }  // namespace numberer

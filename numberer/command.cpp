@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "numberer/diagnostics.hpp"
 #include "numberer/filenames.hpp"
 #include "numberer/job.hpp"
 #include "numberer/labels.hpp"
@@ -29,20 +31,23 @@ constexpr int statusFileFailure = 3;
 
 constexpr std::string_view usage =
     "usage: numberer [--start N] [--step N] [--no-comments] [--squeeze] [--on DIGITS]\n"
-    "                [--map FILE] [-o OUTPUT] INPUT\n"
+    "                [--map FILE] [--keep-going] [-o OUTPUT] INPUT\n"
     "       numberer --labels [-o OUTPUT] PROGRAM\n"
     "       numberer            (no arguments: the questions on the screen)\n";
 
 constexpr std::string_view help =
     "Puts line numbers on a BASIC program written with labels.\n"
     "\n"
-    "  --start N        the first line number (default 100)\n"
+    "  --start N        the first line number, 1 to 65529 (default 100)\n"
     "  --step N         the increment (default 10)\n"
     "  --no-comments    drop comment lines and comments after statements\n"
     "  --squeeze        remove the blanks outside strings\n"
     "  --on DIGITS      the conditional digits switched on (default 0)\n"
     "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
+    "  --keep-going     write the output even when the source has errors\n"
     "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
+    "  -                as INPUT the standard input, as OUTPUT or the map's\n"
+    "                   FILE the standard output (a file named - is ./-)\n"
     "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
     "                   label form (default OUTPUT: PROGRAM with .src, not\n"
     "                   replaced unless named); a reference to a missing\n"
@@ -50,11 +55,17 @@ constexpr std::string_view help =
     "                   back is an error, and nothing is written\n"
     "  --help, --version\n"
     "\n"
-    "Errors in the source go to standard error as FILE:LINE: message.\n"
-    "Exit status: 0 done, 1 errors or warnings (the output is written),\n"
-    "2 bad arguments, 3 a file could not be read or written (the output\n"
-    "is left as it was).\n"
+    "Errors in the source go to standard error as FILE:LINE: error: message,\n"
+    "changes numbering makes as FILE:LINE: warning: message.\n"
+    "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
+    "output is left as it was and none is made, unless --keep-going (with\n"
+    "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
+    "3 a file could not be read or written (the output is left as it was).\n"
     "See numberer(1).\n";
+
+constexpr std::string_view standardStream = "-";
+constexpr std::string_view standardInputShown = "<stdin>";
+constexpr std::string_view standardOutputShown = "the standard output";
 
 // A whole number from 1 to 2147483647, digits only.
 std::optional<std::int32_t> PositiveNumber(const std::string& text) {
@@ -71,8 +82,12 @@ std::optional<std::int32_t> PositiveNumber(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
+// A message on standard error; its names may hold any byte.
+void Say(std::ostream& err, const std::string& message) { WriteShownLine(err, "numberer: " + message); }
+
 int BadArguments(std::ostream& err, const std::string& problem) {
-    err << "numberer: " << problem << '\n' << usage << "Try 'numberer --help' for more.\n";
+    Say(err, problem);
+    err << usage << "Try 'numberer --help' for more.\n";
     return statusBadArguments;
 }
 
@@ -148,37 +163,121 @@ std::string MapText(const Job& job) {
     return text;
 }
 
+// The standard input, whole, in an unnamed file of its own, so that the
+// second pass reads it again; -1 and a problem when it cannot be kept.
+int KeepStandardInput(std::string& problem) {
+    std::FILE* const file = std::tmpfile();
+    if (file == nullptr) {
+        problem = std::string("cannot keep the standard input: ") + std::strerror(errno);
+        return -1;
+    }
+    const int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+    std::fclose(file);
+    if (fd < 0) {
+        problem = std::string("cannot keep the standard input: ") + std::strerror(errno);
+        return -1;
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            problem = std::string("cannot read the standard input: ") + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        if (got == 0)
+            return fd;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = ::write(fd, chunk + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                problem = std::string("cannot keep the standard input: ") +
+                          std::strerror(wrote < 0 ? errno : ENOSPC);
+                ::close(fd);
+                return -1;
+            }
+            done += wrote;
+        }
+    }
+}
+
+// The device and inode of the standard input when it is a file.
+FileIdentity StandardInputIdentity() {
+    FileIdentity identity;
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    return identity;
+}
+
+bool Reaches(const FileIdentity& identity, const std::string& fullName) {
+    const FileIdentity other = IdentityOf(fullName);
+    return identity.exists && other.exists && identity.device == other.device &&
+           identity.inode == other.inode;
+}
+
 int Number(const CommandLine& line, std::ostream& err) {
     JobSettings settings;
     std::string problem;
-    const auto input = FullName(line.input, problem);
-    if (!input)
+    const bool inputIsStream = line.input == standardStream;
+    // A filter by default: the standard input numbered onto the standard
+    // output.
+    const std::string outputShown = !line.output.empty() ? line.output
+                                    : inputIsStream      ? std::string(standardStream)
+                                                         : DefaultOutputName(line.input);
+    const bool outputIsStream = outputShown == standardStream;
+    const bool mapIsStream = line.map == standardStream;
+    if (outputIsStream && mapIsStream)
+        return BadArguments(err, "the output and the label map cannot both be the standard output");
+
+    std::optional<std::string> input, output, map;
+    if (!inputIsStream && !(input = FullName(line.input, problem)))
         return BadArguments(err, problem);
-    const std::string outputShown =
-        line.output.empty() ? DefaultOutputName(line.input) : line.output;
-    const auto output = FullName(outputShown, problem);
-    if (!output)
-        return BadArguments(err, problem);
-    if (SameFile(*output, *input))
-        return BadArguments(err, "the output " + outputShown + " is the input file");
-    std::optional<std::string> map;
-    if (!line.map.empty()) {
-        map = FullName(line.map, problem);
-        if (!map)
+    if (!outputIsStream) {
+        if (!(output = FullName(outputShown, problem)))
             return BadArguments(err, problem);
-        if (SameFile(*map, *input) || SameFile(*map, *output))
+        if (input && SameFile(*output, *input))
+            return BadArguments(err, "the output " + outputShown + " is the input file");
+    }
+    if (!line.map.empty() && !mapIsStream) {
+        if (!(map = FullName(line.map, problem)))
+            return BadArguments(err, problem);
+        if ((input && SameFile(*map, *input)) || (output && SameFile(*map, *output)))
             return BadArguments(err,
                                 "the label map " + line.map + " is the input or the output file");
     }
-    if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
-        err << "numberer: " << why << '\n';
+    if (inputIsStream) {
+        // Read whole before anything is written: an output that is the file
+        // the standard input comes from would be read back half replaced.
+        settings.inputIdentity = StandardInputIdentity();
+        if (output && Reaches(settings.inputIdentity, *output))
+            return BadArguments(err, "the output " + outputShown + " is the standard input's file");
+        if (map && Reaches(settings.inputIdentity, *map))
+            return BadArguments(err, "the label map " + line.map + " is the standard input's file");
+    } else if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
+        Say(err, why);
         return statusFileFailure;
     }
 
-    settings.inputName = *input;
-    settings.inputShown = line.input;
-    settings.outputName = *output;
-    settings.outputShown = outputShown;
+    if (inputIsStream) {
+        settings.inputShown = standardInputShown;
+    } else {
+        settings.inputName = *input;
+        settings.inputShown = line.input;
+    }
+    if (outputIsStream) {
+        settings.outputShown = standardOutputShown;
+        settings.outputDescriptor = STDOUT_FILENO;
+    } else {
+        settings.outputName = *output;
+        settings.outputShown = outputShown;
+    }
     if (map) {
         settings.mapName = *map;
         settings.mapShown = line.map;
@@ -187,6 +286,7 @@ int Number(const CommandLine& line, std::ostream& err) {
     settings.increment = line.step;
     settings.suppressComments = line.noComments;
     settings.eliminateBlanks = line.squeeze;
+    settings.writeDespiteErrors = line.keepGoing;
     settings.conditionals.fill(false);
     for (const char digit : line.digitsOn)
         settings.conditionals[static_cast<std::size_t>(digit - '0')] = true;
@@ -196,23 +296,43 @@ int Number(const CommandLine& line, std::ostream& err) {
         err << "numberer: not enough memory\n";
         return statusFileFailure;
     }
+    struct Kept {
+        int fd = -1;
+        ~Kept() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } keptInput;
+    if (inputIsStream) {
+        keptInput.fd = KeepStandardInput(problem);
+        if (keptInput.fd < 0) {
+            Say(err, problem);
+            return statusFileFailure;
+        }
+        settings.inputDescriptor = keptInput.fd;
+    }
     job->settings = settings;
     // The map is started first, so that a map that cannot be created stops
     // the run before the output is touched.
     std::unique_ptr<unsigned char[]> mapBuffer;
     OutputFile mapFile;
     std::optional<FileError> failure;
+    const bool withMap = map || mapIsStream;
     try {
-        if (map) {
+        if (withMap) {
             mapBuffer.reset(new unsigned char[fileBufferSize]);
             mapFile.Attach(mapBuffer.get());
-            mapFile.Create(settings.mapName, settings.mapShown);
+            if (mapIsStream)
+                mapFile.CreateCopiedTo(STDOUT_FILENO, standardOutputShown);
+            else
+                mapFile.Create(settings.mapName, settings.mapShown);
         }
-        RunPasses(*job);
-        if (map) {
+        const bool written = RunPasses(*job);
+        if (withMap && written) {
             mapFile.Write(MapText(*job));
             mapFile.Commit();
         }
+        mapFile.Abandon();
     } catch (const FileError& error) {
         mapFile.Abandon();
         failure = error;
@@ -221,10 +341,10 @@ int Number(const CommandLine& line, std::ostream& err) {
     // for every part of every line.
     WriteErrorList(*job, err);
     if (failure) {
-        err << "numberer: " << failure->words << '\n';
+        Say(err, failure->words);
         return statusFileFailure;
     }
-    return job->errors.empty() ? 0 : statusSourceErrors;
+    return CountErrors(*job) == 0 ? 0 : statusSourceErrors;
 }
 
 // The way back: the label form of a line-numbered program.
@@ -246,7 +366,7 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
         return BadArguments(err, "the label form " + outputShown +
                                      " exists already: name it with -o to replace it");
     if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
-        err << "numberer: " << why << '\n';
+        Say(err, why);
         return statusFileFailure;
     }
 
@@ -257,13 +377,13 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
     try {
         ReadWhole(*input, line.input, program);
         if (IsTokenisedProgram(program)) {
-            err << "numberer: " << line.input << " is a tokenised program: save it as text (SAVE \""
-                << FileNamePart(*input) << "\",A) and try again\n";
+            Say(err, line.input + " is a tokenised program: save it as text (SAVE \"" +
+                         FileNamePart(*input) + "\",A) and try again");
             return statusFileFailure;
         }
         const LabelForm form = ToLabelForm(program, line.input);
         if (form.numberedLines == 0) {
-            err << "numberer: " << line.input << " has no numbered lines: nothing to turn back\n";
+            Say(err, line.input + " has no numbered lines: nothing to turn back");
             return statusFileFailure;
         }
         // A label form that numbering could not take back is not written.
@@ -273,11 +393,11 @@ int Unnumber(const CommandLine& line, std::ostream& err) {
             labelForm.Commit();
         }
         for (const std::string& message : form.messages)
-            err << message << '\n';
+            WriteShownLine(err, message);
         return form.messages.empty() ? 0 : statusSourceErrors;
     } catch (const FileError& failure) {
         labelForm.Abandon();
-        err << "numberer: " << failure.words << '\n';
+        Say(err, failure.words);
         return statusFileFailure;
     }
 }
@@ -290,6 +410,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnd = false;
     for (std::size_t i = 0; i < arguments.size() && line.problem.empty(); ++i) {
         const std::string& argument = arguments[i];
+        // A lone "-" is a name: the standard input or output.
         if (optionsEnd || argument.size() < 2 || argument[0] != '-') {
             names.push_back(argument);
             continue;
@@ -329,7 +450,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
 
         if (option == "--start" || option == "--step" || option == "--no-comments" ||
-            option == "--squeeze" || option == "--on" || option == "--map")
+            option == "--squeeze" || option == "--on" || option == "--map" ||
+            option == "--keep-going")
             line.numberingOptions = true;
         if (option == "--help" || option == "-h") {
             line.help = true;
@@ -341,13 +463,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.noComments = true;
         } else if (option == "--squeeze") {
             line.squeeze = true;
+        } else if (option == "--keep-going") {
+            line.keepGoing = true;
         } else if (option == "--start" || option == "--step") {
+            // A first number beyond the highest gives every line a number no
+            // program can have. Any step can number a one-line program; a
+            // longer one that does not fit is an error of its source.
+            const bool start = option == "--start";
+            const std::int32_t highest = start ? highestLineNumber : INT32_MAX;
             const auto number = PositiveNumber(value);
-            if (!number)
-                line.problem =
-                    option + " takes a whole number from 1 to 2147483647, not '" + value + "'";
+            if (!number || *number > highest)
+                line.problem = option + " takes a whole number from 1 to " +
+                               std::to_string(highest) + ", not '" + value + "'";
             else
-                (option == "--start" ? line.start : line.step) = *number;
+                (start ? line.start : line.step) = *number;
         } else if (option == "--on") {
             if (value.find_first_not_of("0123456789") != std::string::npos)
                 line.problem = "--on takes conditional digits 0 to 9, not '" + value + "'";

@@ -1,5 +1,6 @@
 // The command line of numberer: a run without a screen, for scripts and
-// makefiles. Errors go to standard error as "FILE:LINE: message", all of
+// makefiles. Errors and warnings go to standard error as
+// "FILE:LINE: error: message" and "FILE:LINE: warning: message", all of
 // them, in the order of their lines.
 #pragma once
 #include <cstdint>
@@ -16,8 +17,10 @@ struct CommandLine {
     bool numberingOptions = false;  // any of --start ... --map given
     std::int32_t start = 100, step = 10;
     bool noComments = false, squeeze = false;
+    bool keepGoing = false;  // write the output despite errors in the source
     // The conditional digits on: "0" unless --on names others.
     std::string digitsOn = "0";
+    // "-": the standard input (input), the standard output (output, map).
     std::string map, output, input;
     std::string problem;
 };
@@ -30,9 +33,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string DefaultOutputName(const std::string& input, const std::string& extension = ".bas");
 
 // Runs the arguments: --help and --version to out, every message to err.
-// Returns the exit status: 0, 1 after source errors or warnings (the output
-// is written), 2 for bad arguments, 3 after a failed file operation (the
-// output is as it was).
+// Returns the exit status: 0 (warnings too), 1 after source errors (the
+// output as it was, unless --keep-going; with --labels, after warnings),
+// 2 for bad arguments, 3 after a failed file operation (the output is as it
+// was).
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace numberer

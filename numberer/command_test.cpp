@@ -37,7 +37,7 @@ TEST(ParseCommandLine, OptionsAndTheirValues) {
         {{"-ox.bas", "--output=y.bas", "p.src"}, 100, 10, false, false, "0", "", "y.bas", "p.src"},
         {{"--", "-p.src"}, 100, 10, false, false, "0", "", "", "-p.src"},
         {{"-"}, 100, 10, false, false, "0", "", "", "-"},
-        {{"--start", "70000", "p.src"}, 70000, 10, false, false, "0", "", "", "p.src"},
+        {{"--start", "65529", "-o", "-", "-"}, 65529, 10, false, false, "0", "", "-", "-"},
         {{"--step", "2147483647", "p.src"}, 100, 2147483647, false, false, "0", "", "", "p.src"},
     };
     for (const Case& c : cases) {
@@ -63,8 +63,13 @@ TEST(ParseCommandLine, Problems) {
     const Case cases[] = {
         {{"--step", "2147483648", "p.src"},
          "--step takes a whole number from 1 to 2147483647, not '2147483648'"},
-        {{"--start", "+5", "p.src"}, "--start takes a whole number from 1 to 2147483647, not '+5'"},
-        {{"--start", "", "p.src"}, "--start takes a whole number from 1 to 2147483647, not ''"},
+        {{"--start", "+5", "p.src"}, "--start takes a whole number from 1 to 65529, not '+5'"},
+        {{"--start", "", "p.src"}, "--start takes a whole number from 1 to 65529, not ''"},
+        // Every line would be numbered beyond the highest number.
+        {{"--start", "65530", "p.src"}, "--start takes a whole number from 1 to 65529, not '65530'"},
+        {{"--start=2147483647", "p.src"},
+         "--start takes a whole number from 1 to 65529, not '2147483647'"},
+        {{"--labels", "--keep-going", "p.bas"}, ""},
         {{"-o"}, "option -o needs a value"},
         {{"-o", "", "p.src"}, "-o needs a file name"},
         {{"--map=", "p.src"}, "--map needs a file name"},
@@ -76,6 +81,9 @@ TEST(ParseCommandLine, Problems) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         EXPECT_EQ(ParseCommandLine(c.arguments).problem, c.problem);
     }
+    EXPECT_TRUE(ParseCommandLine({"--labels", "--keep-going", "p.bas"}).numberingOptions);
+    EXPECT_TRUE(ParseCommandLine({"--keep-going", "p.src"}).keepGoing);
+    EXPECT_FALSE(ParseCommandLine({"p.src"}).keepGoing);
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).version);
 }

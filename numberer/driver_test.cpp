@@ -124,8 +124,8 @@ TEST(RunNumberer, ErrorsAreListedForTheEndOfTheRun) {
     WriteBytes(directory.FullName("lib.inc"), "[A] Y\n");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errorList, "lib.inc:1: Duplicate Symbol: A\n" + directory.FullName("MAIN.BAS") +
-                                 ":3: Undefined Symbol: NOWHERE\n");
+    EXPECT_EQ(run.errorList, "lib.inc:1: error: Duplicate Symbol: A\n" + directory.FullName("MAIN.BAS") +
+                                 ":3: error: Undefined Symbol: NOWHERE\n");
     // The screen shows the last of them only, as it always did.
     EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));
 }
@@ -138,7 +138,7 @@ TEST(RunNumberer, FailedRunStillListsTheErrors) {
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 2 creating OUT.BAS"));
     EXPECT_THAT(run.screen(), CursorAt(24, 1));
-    EXPECT_EQ(run.errorList, directory.FullName("MAIN.BAS") + ":2: Duplicate Symbol: A\n");
+    EXPECT_EQ(run.errorList, directory.FullName("MAIN.BAS") + ":2: error: Duplicate Symbol: A\n");
 }
 
 TEST(RunNumberer, IncludeOfTheOutputStopsTheRunBeforePass2) {

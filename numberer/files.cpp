@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -89,6 +90,11 @@ int FileErrorNumber(FileOperation operation, int err) {
 
 void ThrowFileError(FileOperation operation, int err, std::string_view name,
                     std::string_view shown) {
+    throw MakeFileError(operation, err, name, shown);
+}
+
+FileError MakeFileError(FileOperation operation, int err, std::string_view name,
+                        std::string_view shown) {
     static constexpr std::array<std::string_view, 6> verbs{"opening", "creating", "reading",
                                                            "writing", "closing", "replacing"};
     static constexpr std::array<std::string_view, 6> infinitives{"open", "create", "read",
@@ -99,7 +105,7 @@ void ThrowFileError(FileOperation operation, int err, std::string_view name,
                           " " + FileNamePart(name);
     std::string words = "cannot " + std::string(infinitives[index]) + " " +
                         std::string(shown.empty() ? name : shown) + ": " + std::strerror(err);
-    throw FileError{number, std::move(message), std::move(words)};
+    return FileError{number, std::move(message), std::move(words)};
 }
 
 void BufferedFile::Name(std::string_view name, std::string_view shown) {
@@ -188,6 +194,7 @@ bool InputFile::HasMoreLines() {
 void InputFile::ReadLine(std::string& line) {
     line.clear();
     ++lineNumber_;
+    cut_ = false;
     for (;;) {
         if (position_ == filled_ && !Refill())
             return;
@@ -196,8 +203,9 @@ void InputFile::ReadLine(std::string& line) {
         const unsigned char* stop = buffer_ + filled_;
         const unsigned char* p = FindLineEnd(start, stop);
         const std::size_t room = maxTextLength - line.size();
-        line.append(reinterpret_cast<const char*>(start),
-                    std::min(room, static_cast<std::size_t>(p - start)));
+        const auto found = static_cast<std::size_t>(p - start);
+        cut_ |= found > room;
+        line.append(reinterpret_cast<const char*>(start), std::min(room, found));
         position_ += static_cast<std::size_t>(p - start);
         if (p == stop)
             continue;
@@ -244,18 +252,94 @@ std::string TemporaryBeside(const std::string& target, std::mt19937& random) {
     return name;
 }
 
+// Where a chain of symbolic links at path ends, in path, when it ends at a
+// name that does not exist; path stays as it is when it is no link. An errno
+// value when the chain cannot be followed (ELOOP for a circle).
+int FollowDanglingLink(std::string& path) {
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0)
+            break;  // the end of the chain: a name that does not exist
+        if (!S_ISLNK(info.st_mode))
+            return 0;  // exists after all: found by the caller's stat
+        if (links == 40)
+            return ELOOP;
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) >= link.size())
+            return ENAMETOOLONG;
+        link.resize(static_cast<std::size_t>(n));
+        at = !link.empty() && link.front() == '/' ? link : DirectoryOf(at) + "/" + link;
+    }
+    if (errno != ENOENT)
+        return errno;
+    path = at;
+    return 0;
+}
+
 }  // namespace
+
+void OutputFile::CreateCopiedTo(int fd, std::string_view shown) {
+    Name(shown, shown);
+    filled_ = 0;
+    target_.clear();
+    temporary_.clear();
+    copyTo_ = -1;
+    std::FILE* const file = std::tmpfile();
+    if (file == nullptr)
+        Fail(FileOperation::create, errno);
+    fd_ = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+    const int err = errno;
+    std::fclose(file);
+    if (fd_ < 0)
+        Fail(FileOperation::create, err);
+    copyTo_ = fd;
+}
+
+void OutputFile::CopyOut() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        Fail(FileOperation::write, errno);
+    for (;;) {
+        ssize_t got;
+        do
+            got = ::read(fd_, buffer_, fileBufferSize);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            Fail(FileOperation::write, errno);
+        if (got == 0)
+            return;
+        for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+            const ssize_t wrote = ::write(copyTo_, buffer_ + done, static_cast<std::size_t>(got) - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                Fail(FileOperation::write, wrote < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+}
 
 void OutputFile::Create(std::string_view name, std::string_view shown) {
     Name(name, shown);
     filled_ = 0;
     target_ = PathOf(name);
     temporary_.clear();
+    copyTo_ = -1;
 
     struct stat existing {};
     bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT)
         Fail(FileOperation::create, errno);
+    if (!exists) {
+        // A symbolic link to a file that does not exist yet stays a link:
+        // the file it names is the one created.
+        const int err = FollowDanglingLink(target_);
+        if (err != 0)
+            Fail(FileOperation::create, err);
+    }
     if (exists && S_ISDIR(existing.st_mode))
         Fail(FileOperation::create, EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -345,8 +429,11 @@ void OutputFile::Commit() {
         return;
     try {
         Flush();
-        if (!temporary_.empty() && ::fsync(fd_) != 0)
+        if (copyTo_ >= 0)
+            CopyOut();
+        else if (!temporary_.empty() && ::fsync(fd_) != 0)
             Fail(FileOperation::write, errno);
+        copyTo_ = -1;
         CloseDescriptor();
     } catch (...) {
         Abandon();
@@ -376,6 +463,7 @@ void OutputFile::Commit() {
 void OutputFile::Abandon() {
     ReleaseDescriptor();
     filled_ = 0;
+    copyTo_ = -1;
     if (temporary_.empty())
         return;
     {
@@ -395,13 +483,16 @@ void InputStack::Attach(unsigned char* buffers) {
 void InputStack::Push(std::string_view name, std::string_view shown, int source) {
     file(depth_ + 1).Open(name, shown);
     ++depth_;
+    identities_[static_cast<std::size_t>(depth_ - 1)] = {};
     names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
     sources_[static_cast<std::size_t>(depth_ - 1)] = source;
 }
 
-void InputStack::Push(int fd, std::string_view name, std::string_view shown, int source) {
+void InputStack::Push(int fd, std::string_view name, std::string_view shown, int source,
+                      dev_t device, ino_t inode) {
     file(depth_ + 1).Adopt(fd, name, shown);
     ++depth_;
+    identities_[static_cast<std::size_t>(depth_ - 1)] = {device, inode};
     names_[static_cast<std::size_t>(depth_ - 1)].assign(name);
     sources_[static_cast<std::size_t>(depth_ - 1)] = source;
 }

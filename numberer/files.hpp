@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 
 namespace numberer {
@@ -31,8 +32,11 @@ enum class FileOperation { open, create, read, write, close, replace };
 // function codes for opening and creating, the disk read and write errors
 // (100, 101) for transfers.
 int FileErrorNumber(FileOperation operation, int err);
-// Throws the FileError of a failed operation on the named file; shown is the
-// name as the user gave it (empty: the name itself).
+// The FileError of a failed operation on the named file; shown is the name
+// as the user gave it (empty: the name itself).
+FileError MakeFileError(FileOperation operation, int err, std::string_view name,
+                        std::string_view shown = {});
+// Throws it.
 [[noreturn]] void ThrowFileError(FileOperation operation, int err, std::string_view name,
                                  std::string_view shown = {});
 
@@ -83,6 +87,8 @@ public:
     void Abandon() { ReleaseDescriptor(); }
     // The lines read since the file was opened: the number of the last one.
     std::int32_t LineNumber() const { return lineNumber_; }
+    // Whether the last line read was longer than 255 characters.
+    bool LineWasCut() const { return cut_; }
 
 private:
     bool Refill();
@@ -90,6 +96,7 @@ private:
     std::size_t position_ = 0;
     std::int32_t lineNumber_ = 0;
     bool atEnd_ = false;
+    bool cut_ = false;
 };
 
 // An output written whole or not at all: the bytes go to a new file beside
@@ -102,6 +109,11 @@ public:
     // Starts the output. Throws FileError (create): a directory, an existing
     // file that may not be written, a directory that does not exist.
     void Create(std::string_view name, std::string_view shown = {});
+    // Starts an output for a descriptor that nothing can take back from (the
+    // standard output): the bytes wait in an unnamed temporary file and go to
+    // the descriptor at the commit. shown names it in errors. Throws
+    // FileError (create).
+    void CreateCopiedTo(int fd, std::string_view shown);
     // Throws FileError when the buffer cannot be written out.
     void Write(std::string_view bytes) {
         if (bytes.size() <= fileBufferSize - filled_) {
@@ -122,9 +134,11 @@ public:
 private:
     void Flush();
     void WriteInParts(std::string_view bytes);
+    void CopyOut();
 
     std::string target_, temporary_;  // paths; no temporary when direct
     int removal_ = -1;                // its removal on an end signal
+    int copyTo_ = -1;                 // see CreateCopiedTo
 };
 
 // The main file and its include files: levels 1 to depth are open; the top
@@ -148,8 +162,19 @@ public:
     // Pushes an already checked file (used by OpenInputFile); shown is the
     // name as written, source its index.
     void Push(std::string_view name, std::string_view shown, int source);
-    // The same for a file opened already (see InputFile::Adopt).
-    void Push(int fd, std::string_view name, std::string_view shown, int source);
+    // The same for a file opened already (see InputFile::Adopt), of that
+    // device and inode.
+    void Push(int fd, std::string_view name, std::string_view shown, int source, dev_t device,
+              ino_t inode);
+    // Whether a level open now is the file of that device and inode.
+    bool Holds(dev_t device, ino_t inode) const {
+        for (int level = 1; level <= depth_; ++level) {
+            const auto& id = identities_[static_cast<std::size_t>(level - 1)];
+            if (id.device == device && id.inode == inode)
+                return true;
+        }
+        return false;
+    }
     // Pops the top level, closing its file.
     void Pop();
     // Closes every level without reporting anything.
@@ -159,6 +184,11 @@ private:
     std::array<std::string, inputLevels> names_;
     std::array<InputFile, inputLevels> files_;
     std::array<int, inputLevels> sources_{};
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::array<Identity, inputLevels> identities_{};
     int depth_ = 0;
 };
 

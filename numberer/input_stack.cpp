@@ -1,5 +1,6 @@
 #include "numberer/input_stack.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +71,13 @@ bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     const bool isOutput = Reaches(name, path, info, settings.outputName, files.output);
     const bool isMap =
         !isOutput && Reaches(name, path, info, settings.mapName, files.map);
-    bool refused = isOutput || isMap || input.depth() >= inputLevels;
+    // A file open already is refused under any of its names, so that no
+    // include brings back the file that includes it.
+    bool refused = isOutput || isMap || input.depth() >= inputLevels ||
+                   input.Holds(info.st_dev, info.st_ino) ||
+                   (settings.inputIdentity.exists &&
+                    settings.inputIdentity.device == info.st_dev &&
+                    settings.inputIdentity.inode == info.st_ino);
     for (int level = 1; !refused && level <= input.depth(); ++level)
         refused = name == input.name(level);
     if (refused)
@@ -87,9 +94,27 @@ bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
     const int source = job.state.filesOpened++;
     if (static_cast<std::size_t>(source) >= job.sourceFiles.size())
         job.sourceFiles.emplace_back(shown);
-    input.Push(fd, name, shown, source);
+    input.Push(fd, name, shown, source, info.st_dev, info.st_ino);
     job.screen.ShowText(InputLevelField(input.depth()), FileNamePart(name));
     return true;
+}
+
+void OpenKeptInput(Job& job) {
+    const JobSettings& settings = job.settings;
+    struct stat info {};
+    const int fd = ::fcntl(settings.inputDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        ThrowFileError(FileOperation::open, errno, settings.inputShown);
+    if (::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ThrowFileError(FileOperation::read, err, settings.inputShown);
+    }
+    const int source = job.state.filesOpened++;
+    if (static_cast<std::size_t>(source) >= job.sourceFiles.size())
+        job.sourceFiles.emplace_back(settings.inputShown);
+    job.input.Push(fd, settings.inputShown, settings.inputShown, source, info.st_dev, info.st_ino);
+    job.screen.ShowText(InputLevelField(job.input.depth()), settings.inputShown);
 }
 
 bool InputExhausted(Job& job) {

@@ -31,13 +31,12 @@ TEST(InputStack, IncludeUnderItsOwnNameIsRefused) {
     ExpectIgnoredInclude(run, "    3", "INC.BAS");
 }
 
-TEST(InputStack, MainFileUnderARelativeNameIsReadOnceMore) {
+TEST(InputStack, MainFileUnderAnotherNameIsRefused) {
     TempDirectory directory;
+    // Level 1 holds the full name; the relative name reaches the same file.
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%main.bas\r\nB\r\n"}});
-    // Level 1 holds the full name, so the relative name opens a second copy;
-    // that copy's include equals its own name and is refused.
-    EXPECT_EQ(run.output, "100 A\r\n110 A\r\n120 B\r\n130 B\r\n");
-    ExpectIgnoredInclude(run, "    4", "MAIN.BAS");
+    EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
+    ExpectIgnoredInclude(run, "    2", "MAIN.BAS");
 }
 
 TEST(InputStack, FourLevelsAndNoMore) {

@@ -123,9 +123,12 @@ std::unique_ptr<Job> CreateJob() { return CreateJobOn(nullptr); }
 
 namespace {
 
-constexpr std::array<std::string_view, 5> passMessages{
+// The errors of the passes, then their warnings: changes made to the
+// program that nothing on the screen shows.
+constexpr std::array<std::string_view, 7> passMessages{
     "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
-    "Symbol Table Overflow"};
+    "Symbol Table Overflow", warningLineCut, warningTabInString};
+constexpr std::uint16_t firstWarning = 5, lastWarning = 6;
 
 // The index of the message among the messages of the passes and then the
 // job's other ones; a new other one is added.
@@ -185,11 +188,27 @@ std::string_view ErrorName(const Job& job, const SourceError& error) {
     return std::string_view(job.errorNames).substr(error.nameStart, error.nameLength);
 }
 
+bool IsWarning(const SourceError& error) {
+    return error.message >= firstWarning && error.message <= lastWarning;
+}
+
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
+    KeepError(job, name, message);
+}
 
+void ReportWarning(Job& job, std::string_view message) { KeepError(job, {}, message); }
+
+void NoteLineCut(Job& job) {
+    if (job.state.lineCut)
+        return;
+    job.state.lineCut = true;
+    ReportWarning(job, warningLineCut);
+}
+
+void KeepError(Job& job, std::string_view name, std::string_view message) {
     const std::uint16_t kind = MessageIndex(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
@@ -293,18 +312,11 @@ void ForEachListed(const Job& job, Visit visit) {
 // The line of an error, without its end.
 void AppendError(const Job& job, const SourceError& error, std::string& text) {
     const SourcePlace& place = error.place;
+    std::string_view file;
     if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
-        text += job.sourceFiles[static_cast<std::size_t>(place.file)];
-    text += ':';
-    std::array<char, 16> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr;
-    text.append(digits.data(), end);
-    text += ": ";
-    text += ErrorMessage(job, error);
-    if (error.nameLength > 0) {
-        text += ": ";
-        text += ErrorName(job, error);
-    }
+        file = job.sourceFiles[static_cast<std::size_t>(place.file)];
+    AppendDiagnostic(text, file, place.line, IsWarning(error) ? Severity::warning : Severity::error,
+                     ErrorMessage(job, error), ErrorName(job, error));
 }
 
 }  // namespace
@@ -329,7 +341,7 @@ void AppendErrorList(const Job& job, std::string& text) {
         size += static_cast<std::size_t>(
             std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
             digits.data());
-        size += 1 + 2 + ErrorMessage(job, error).size() + 1;
+        size += 1 + 9 + ErrorMessage(job, error).size() + 1;
         if (error.nameLength > 0)
             size += 2 + error.nameLength;
     });
@@ -353,6 +365,12 @@ void WriteErrorList(const Job& job, std::ostream& out) {
         }
     });
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::size_t CountErrors(const Job& job) {
+    std::size_t count = 0;
+    ForEachListed(job, [&](const SourceError& error) { count += IsWarning(error) ? 0 : 1; });
+    return count;
 }
 
 }  // namespace numberer

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "numberer/console.hpp"
+#include "numberer/diagnostics.hpp"
 #include "numberer/filenames.hpp"
 #include "numberer/files.hpp"
 #include "numberer/progress_screen.hpp"
@@ -31,6 +32,19 @@ struct JobSettings {
     // The full name of a label map written after the run, or empty. No
     // include may be it, as none may be the output.
     std::string mapName, mapShown;
+    // The main file read from this descriptor (the standard input, kept in
+    // a file of its own so that both passes read it), rewound for each pass;
+    // -1: the main file is inputName. inputIdentity is what an include must
+    // not be: the file the input came from, when it was one.
+    int inputDescriptor = -1;
+    FileIdentity inputIdentity;
+    // The output written to this descriptor once it is complete (the
+    // standard output); -1: the output is outputName.
+    int outputDescriptor = -1;
+    // The output replaces the old one even after errors in the source (the
+    // dialogue, and --keep-going); otherwise an existing output stays as it
+    // was and none is created.
+    bool writeDespiteErrors = true;
     std::int32_t startingNumber = 100;
     std::int32_t increment = 10;
     bool suppressComments = false;
@@ -46,6 +60,7 @@ struct PassState {
     std::int32_t sourceLineCount = 0;  // lines read in this pass, all files
     int filesOpened = 0;               // in this pass: the next file's source index
     bool undefinedReference = false;
+    bool lineCut = false;  // the line being handled has its warning for a cut
 };
 
 // What a pass checks every file it opens against, found when it starts:
@@ -176,6 +191,21 @@ std::unique_ptr<Job> CreateJob();
 // is kept for the list too, at the line being read.
 void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
 
+// Keeps a warning at the line being read, for the list only: the screen
+// shows errors, and a warning changes nothing there.
+void ReportWarning(Job& job, std::string_view message);
+inline constexpr std::string_view warningLineCut = "line cut at 255 characters";
+inline constexpr std::string_view warningTabInString = "TAB in a string becomes a blank";
+// The line being handled lost characters beyond the 255th: a warning, once
+// for the line.
+void NoteLineCut(Job& job);
+// Keeps a report for the list, as ReportError does, without showing it.
+void KeepError(Job& job, std::string_view name, std::string_view message);
+// Whether a kept report is a warning.
+bool IsWarning(const SourceError& error);
+// The listed reports that are errors, not warnings.
+std::size_t CountErrors(const Job& job);
+
 // Pass 2 has ended, or moved on from the line of its last error: that
 // line's errors are kept once when they repeat those of pass 1.
 void SettleErrorLine(Job& job);
@@ -187,9 +217,10 @@ std::string_view ErrorName(const Job& job, const SourceError& error);
 SourcePlace CurrentPlace(const Job& job);
 // "FILE:LINE" of a place.
 std::string PlaceText(const Job& job, SourcePlace place);
-// The source errors, each once, in the order of their lines (within a line,
-// those only pass 1 reports first, then pass 2's in its order), as
-// "FILE:LINE: message" with ": name" when there is a name.
+// The source errors and warnings, each once, in the order of their lines
+// (within a line, those only pass 1 reports first, then pass 2's in its
+// order), as "FILE:LINE: error: message" with ": name" when there is a
+// name, or "FILE:LINE: warning: message" (see AppendDiagnostic).
 std::vector<std::string> ErrorList(const Job& job);
 // The same list, each error followed by a line end, appended to text.
 void AppendErrorList(const Job& job, std::string& text);

@@ -23,19 +23,26 @@ std::string_view Decimal(std::int32_t number, std::array<char, 16>& digits) {
 class CutText {
 public:
     void Append(const char* bytes, std::size_t n) {
-        n = std::min(n, maxTextLength - size_);
+        if (n > maxTextLength - size_) {
+            n = maxTextLength - size_;
+            cut_ = true;
+        }
         std::memcpy(bytes_.data() + size_, bytes, n);
         size_ += n;
     }
     void Append(char c) {
         if (size_ < maxTextLength)
             bytes_[size_++] = c;
+        else
+            cut_ = true;
     }
     std::string_view View() const { return {bytes_.data(), size_}; }
+    bool Cut() const { return cut_; }
 
 private:
     std::array<char, maxTextLength> bytes_;
     std::size_t size_ = 0;
+    bool cut_ = false;
 };
 
 // The characters that mean something outside a string.
@@ -158,6 +165,8 @@ void SubstituteReferences(Job& job, std::string& text) {
         }
     }
     text.assign(out.View());
+    if (out.Cut())
+        NoteLineCut(job);
 }
 
 void WriteNumberedLine(Job& job, std::int32_t number, std::string_view text) {

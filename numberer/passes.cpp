@@ -37,9 +37,15 @@ void RunPass(Job& job, std::uint8_t pass) {
         PassFiles& files;
         ~Forget() { files.found = false; }
     } forget{job.passFiles};
-    OpenInputFile(job, settings.inputName, settings.inputShown);
+    if (settings.inputDescriptor >= 0)
+        OpenKeptInput(job);
+    else
+        OpenInputFile(job, settings.inputName, settings.inputShown);
     if (pass == 2) {
-        job.output.Create(settings.outputName, settings.outputShown);
+        if (settings.outputDescriptor >= 0)
+            job.output.CreateCopiedTo(settings.outputDescriptor, settings.outputShown);
+        else
+            job.output.Create(settings.outputName, settings.outputShown);
         screen.ShowText(outputNameField, FileNamePart(settings.outputName));
     }
     while (!InputExhausted(job)) {
@@ -58,7 +64,7 @@ void RunPass(Job& job, std::uint8_t pass) {
 
 }  // namespace
 
-void RunPasses(Job& job) {
+bool RunPasses(Job& job) {
     job.symbols.Clear();
     job.sourceFiles.clear();
     job.errors.clear();
@@ -72,7 +78,14 @@ void RunPasses(Job& job) {
         RunPass(job, 2);
         if (job.state.undefinedReference)
             WriteEndLine(job);
+        // A program with errors must not pass for a good one that is up to
+        // date: unless asked for, it takes the place of nothing.
+        if (!job.settings.writeDespiteErrors && CountErrors(job) > 0) {
+            job.output.Abandon();
+            return false;
+        }
         job.output.Commit();
+        return true;
     } catch (...) {
         job.input.Abandon();
         job.output.Abandon();

@@ -6,9 +6,11 @@ namespace numberer {
 
 struct Job;
 
-// Both passes, the closing line, and the output put in place. Throws
-// FileError; whatever ends the passes early (a FileError, an end of the
-// program from outside) leaves the output file as it was.
-void RunPasses(Job& job);
+// Both passes, the closing line, and the output put in place; false when it
+// was left as it was because the source has errors (see
+// JobSettings::writeDespiteErrors). Throws FileError; whatever ends the
+// passes early (a FileError, an end of the program from outside) leaves the
+// output file as it was.
+bool RunPasses(Job& job);
 
 }  // namespace numberer

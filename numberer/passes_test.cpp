@@ -23,13 +23,51 @@ TEST(ErrorList, EveryErrorOnceInTheOrderOfItsLine) {
                 {{"MAIN.BAS", "[A] X\n%INC.BAS\n[A] GOTO [B]\nY\n"}, {"INC.BAS", "%GONE.BAS\nZ\n"}},
                 settings);
     EXPECT_EQ(ErrorList(*run.job), (std::vector<std::string>{
-                                       "INC.BAS:1: Include File Ignored: GONE.BAS",
-                                       "INC.BAS:2: Number Exceeds65529",
-                                       "main.bas:3: Duplicate Symbol: A",
-                                       "main.bas:3: Undefined Symbol: B",
-                                       "main.bas:3: Number Exceeds65529",
-                                       "main.bas:4: Number Exceeds65529",
+                                       "INC.BAS:1: error: Include File Ignored: GONE.BAS",
+                                       "INC.BAS:2: error: Number Exceeds65529",
+                                       "main.bas:3: error: Duplicate Symbol: A",
+                                       "main.bas:3: error: Undefined Symbol: B",
+                                       "main.bas:3: error: Number Exceeds65529",
+                                       "main.bas:4: error: Number Exceeds65529",
                                    }));
+}
+
+TEST(ErrorList, WarningsForWhatNumberingChangesSilently) {
+    TempDirectory directory;
+    JobSettings settings;
+    settings.inputShown = "main.bas";
+    settings.conditionals.fill(false);
+    const std::string x250(250, 'x');
+    // Cut as read (once, however often the line is cut again), as made into
+    // DATA, as a variant made a comment, and as rewritten; TABs in strings
+    // but not in a comment or outside the quotes.
+    settings.startingNumber = 10000;  // five digits where a reference had three
+    PassRun run(directory,
+                {{"MAIN.BAS", "[A]\n"
+                              "REM " + x250 + "\n"                  // 2: 254 characters, kept
+                              "REM " + x250 + "yz\n"                // 3: cut as read
+                              "= " + x250 + "w\n"                   // 4: DATA beyond 255
+                              "1" + std::string(254, 'v') + "\n"    // 5: the mark pushes one out
+                              "X=\"" + std::string(240, 'r') + "\"[A][A][A]\n"  // 6: rewritten
+                              "PRINT \"a\tb\"\t:\tX=1\n"             // 7: one TAB in a string
+                              "PRINT 1\t' say \"a\tb\"\n"             // 8: in a comment
+                              "\tPRINT \"open\t\n"                     // 9: a string left open
+                              "GOTO [NONE]\n"}},
+                settings);
+    const std::vector<std::string> list = ErrorList(*run.job);
+    const std::vector<std::string> expected{
+        "main.bas:3: warning: line cut at 255 characters",
+        "main.bas:4: warning: line cut at 255 characters",
+        "main.bas:5: warning: line cut at 255 characters",
+        "main.bas:6: warning: line cut at 255 characters",
+        "main.bas:7: warning: TAB in a string becomes a blank",
+        "main.bas:9: warning: TAB in a string becomes a blank",
+        "main.bas:10: error: Undefined Symbol: NONE",
+    };
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(CountErrors(*run.job), 1u);
+    // Only errors show on the screen.
+    EXPECT_THAT(run.screen(), FieldIs(errorMessageField, "Undefined Symbol        "));
 }
 
 TEST(ErrorList, EmptyAfterAGoodRunAndForEachRun) {
@@ -45,7 +83,7 @@ TEST(ErrorList, ErrorOutsideAnyFileHasTheLineCount) {
     TestJob test;
     test.job->state.sourceLineCount = 42;
     ReportError(*test.job, 42, "X", "Undefined Symbol");
-    EXPECT_EQ(ErrorList(*test.job), std::vector<std::string>{":42: Undefined Symbol: X"});
+    EXPECT_EQ(ErrorList(*test.job), std::vector<std::string>{":42: error: Undefined Symbol: X"});
 }
 
 TEST(RunPasses, JobWithoutAScreenWritesTheSameProgram) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <limits>
 
 #include "numberer/filenames.hpp"
+#include "numberer/files.hpp"
 
 namespace numberer {
 
@@ -119,14 +121,23 @@ private:
 
     void type(char c) {
         clearOnFirstEdit();
+        // A full field takes no more: nothing typed may push out the last
+        // place or land on the character just typed there.
+        if (insert_ ? buffer_[fieldPlaces] != ' ' : pinned_) {
+            console_.Beep();
+            return;
+        }
         if (insert_)
             std::copy_backward(buffer_.begin() + cursor_, buffer_.end() - 1, buffer_.end());
         buffer_[static_cast<std::size_t>(cursor_)] = c;
+        pinned_ = cursor_ == fieldPlaces;
         cursor_ = std::min(cursor_ + 1, fieldPlaces);
     }
 
     // One key; false when the field is not to be drawn again after it.
     bool handle(pc::KeyEvent key) {
+        if (key.extended() || key.ascii < 32)
+            pinned_ = false;
         if (key.extended())
             return handleExtended(key.scan);
         switch (key.ascii) {
@@ -204,9 +215,24 @@ private:
     std::bitset<256> allowed_;
     int cursor_ = 1, first_ = 1, last_ = 1;
     bool insert_ = true, firstEdit_ = true, done_ = false, cancelled_ = false;
+    // The last character typed went to place 255, where the cursor stays.
+    bool pinned_ = false;
 };
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The file error of a name, on the row where a run shows its file error;
+// an empty message clears it.
+void ShowNameError(Console& console, std::string_view message) {
+    const int column = console.WhereX();
+    const int row = console.WhereY();
+    console.NormalVideo();
+    console.GotoXY(1, nameErrorRow);
+    console.ClearToEndOfLine();
+    console.WriteClipped(message);
+    console.GotoXY(column, row);
+    console.Touch();
+}
 
 }  // namespace
 
@@ -294,6 +320,7 @@ std::string AskFileName(Console& console, std::string_view prompt, bool mustExis
                         std::string& name) {
     const int startColumn = console.WhereX();
     const int startRow = console.WhereY();
+    bool shownError = false;
     for (;;) {
         console.GotoXY(startColumn, startRow);
         console.NormalVideo();
@@ -305,10 +332,23 @@ std::string AskFileName(Console& console, std::string_view prompt, bool mustExis
             EditField(console, name, column, row, console.ScreenWidth() - column - 1, {}, true);
         const ExpandedName expanded = ExpandFileName(edited);
         name = expanded.fullName;
-        if (expanded.valid && (!mustExist || FileExists(name)))
+        // A name as long as the field, or a full name as long as a name may
+        // be, may have lost its end: it could name another file.
+        const bool tooLong = edited.size() >= static_cast<std::size_t>(fieldPlaces) ||
+                             name.size() >= maxFileNameLength;
+        if (tooLong) {
+            const FileError error =
+                MakeFileError(mustExist ? FileOperation::open : FileOperation::create,
+                              ENAMETOOLONG, name);
+            ShowNameError(console, error.message);
+            shownError = true;
+        } else if (expanded.valid && (!mustExist || FileExists(name))) {
             break;
+        }
         console.Beep();
     }
+    if (shownError)
+        ShowNameError(console, {});
     console.GotoXY(startColumn, startRow);
     console.ClearToEndOfLine();
     WritePrompt(console, prompt);

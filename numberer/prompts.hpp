@@ -13,6 +13,9 @@ inline constexpr int promptWidth = 40;
 inline constexpr int maxPromptText = 36;
 inline constexpr int fieldPlaces = 255;
 inline constexpr std::string_view numberCharacters = "+-0123456789";
+// Where a file question shows the file error of a name too long to be sure
+// of, as the run shows its own.
+inline constexpr int nameErrorRow = 24;
 
 // The prompt text without blanks and TABs at its ends, cut to 36, framed by
 // blanks and filled with "-" to 39, then one blank: 40 characters.
@@ -39,7 +42,9 @@ std::int32_t AskNumber(Console& console, std::string_view prompt, std::int32_t d
 
 // A file question: name offers the current name and receives the full name,
 // which is also returned. With mustExist, only a file that can be opened is
-// accepted. Invalid answers beep and are edited again.
+// accepted. Invalid answers beep and are edited again; a name that fills
+// the field, or a full name of 255 characters, is also refused with its file
+// error on row 24 until a good answer clears it.
 std::string AskFileName(Console& console, std::string_view prompt, bool mustExist,
                         std::string& name);
 

@@ -167,20 +167,32 @@ TEST(EditField, EndOnBlankAndFullBuffers) {
         EXPECT_THAT(rig.screen(), RowIs(12, ""));  // not kept
     }
     {
+        // The cursor on the last place of a full buffer: a typed character
+        // would push that place out, so it beeps and changes nothing.
         Rig rig("{End}b{Enter}");
         const std::string full(255, 'a');
-        EXPECT_EQ(EditField(rig.console, full, 41, 12, 38, {}, false), std::string(254, 'a') + "b");
+        EXPECT_EQ(EditField(rig.console, full, 41, 12, 38, {}, false), full);
+        EXPECT_EQ(rig.script->tones(), 1);
     }
 }
 
-TEST(EditField, StopsAtPlace255) {
+TEST(EditField, FullAtPlace255BeepsForEveryFurtherCharacter) {
     std::string text;
     for (int i = 0; i < 300; ++i)
         text.push_back(static_cast<char>('A' + i % 26));
-    Rig rig(text + "{Enter}");
-    const std::string result = EditField(rig.console, "", 41, 12, 38, {}, true);
-    EXPECT_EQ(result, text.substr(0, 254) + text.back());
-    EXPECT_THAT(rig.screen(), RowIs(12, std::string(40, ' ') + text.substr(0, 38)));
+    for (const char* mode : {"", "{Ins}"}) {
+        SCOPED_TRACE(mode);
+        Rig rig(std::string(mode) + text + "{Enter}");
+        const std::string result = EditField(rig.console, "", 41, 12, 38, {}, true);
+        EXPECT_EQ(result, text.substr(0, 255));
+        EXPECT_EQ(rig.script->tones(), 45);
+        EXPECT_THAT(rig.screen(), RowIs(12, std::string(40, ' ') + text.substr(0, 38)));
+    }
+    // Moved back onto place 255 on purpose, a character replaces it (with
+    // insert off) or is refused (insert on: it would push the last one out).
+    Rig overwrite(text.substr(0, 255) + "{Left}{Right}{Ins}z{Enter}");
+    EXPECT_EQ(EditField(overwrite.console, "", 41, 12, 38, {}, true), text.substr(0, 254) + "z");
+    EXPECT_EQ(overwrite.script->tones(), 0);
 }
 
 // The screen while editing: the keys run out before Enter, so the screen
@@ -302,6 +314,25 @@ TEST_F(AskFileName, EscKeepsTheCurrentName) {
     const Answer a = ask("junk{Esc}", true, dir + "/sub/../prog.bas");
     EXPECT_EQ(a.name, dir + "/prog.bas");
     EXPECT_EQ(a.beeps, 0);
+}
+
+TEST_F(AskFileName, NameThatFillsTheFieldIsRefusedWithItsFileError) {
+    // 300 characters typed: the field beeps for the 45 it cannot take, the
+    // 255 it holds are refused (they may not be the name meant), and the
+    // file error stays on row 24 until a good answer clears it.
+    Rig rig(std::string(300, 'x') + "{Enter}short.bas{Enter}");
+    rig.console.GotoXY(1, 12);
+    std::string name;
+    EXPECT_EQ(numberer::AskFileName(rig.console, "Enter Output File", false, name), dir + "/short.bas");
+    EXPECT_EQ(rig.script->tones(), 45 + 1);
+    EXPECT_THAT(rig.screen(), RowIs(24, ""));
+    EXPECT_THAT(rig.screen(), RowIs(12, FormatPrompt("Enter Output File") + dir + "/short.bas"));
+
+    Rig shown(std::string(255, 'y') + "{Enter}");
+    shown.console.GotoXY(1, 12);
+    name.clear();
+    EXPECT_THROW(numberer::AskFileName(shown.console, "Enter Input  File", true, name), pc::ProgramExit);
+    EXPECT_THAT(shown.screen(), RowIs(24, ("File error 5 opening " + std::string(255, 'y')).substr(0, 80)));
 }
 
 }  // namespace

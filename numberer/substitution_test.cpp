@@ -57,10 +57,13 @@ TEST(SubstituteReferences, RewriteTable) {
 // rewrite must agree with.
 std::string RewriteByTheRules(const std::string& text, bool suppressComments, bool eliminateBlanks,
                               const std::map<std::string, std::int32_t>& labels,
-                              std::vector<std::string>& undefined) {
+                              std::vector<std::string>& undefined, bool& cut) {
     std::string out;
+    cut = false;
     const auto put = [&](const std::string& more) {
-        out += more.substr(0, 255 - std::min<std::size_t>(255, out.size()));
+        const std::size_t room = 255 - std::min<std::size_t>(255, out.size());
+        cut |= more.size() > room;
+        out += more.substr(0, room);
     };
     bool inString = false;
     char previous = ' ';
@@ -116,14 +119,25 @@ TEST(SubstituteReferences, AgreesWithTheRulesOverRandomTexts) {
         for (const auto& [name, number] : labels)
             DefineSymbol(job, name, number);
         std::vector<std::string> undefined;
-        const std::string expected = RewriteByTheRules(text, suppress, eliminate, labels, undefined);
+        bool cut = false;
+        const std::string expected =
+            RewriteByTheRules(text, suppress, eliminate, labels, undefined, cut);
         SubstituteReferences(job, text);
         ASSERT_EQ(text, expected);
         ASSERT_EQ(job.state.undefinedReference, !undefined.empty());
         std::vector<std::string> reported;
-        for (const SourceError& error : job.errors)
-            reported.emplace_back(ErrorName(job, error));
+        int warnings = 0;
+        for (const SourceError& error : job.errors) {
+            if (IsWarning(error)) {
+                ++warnings;
+                ASSERT_EQ(ErrorMessage(job, error), warningLineCut);
+            } else {
+                reported.emplace_back(ErrorName(job, error));
+            }
+        }
         ASSERT_EQ(reported, undefined);
+        // A text that lost characters says so, once.
+        ASSERT_EQ(warnings, cut ? 1 : 0);
     }
 }
 

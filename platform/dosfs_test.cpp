@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,66 @@ TEST(DosFsErrno, MapsToTheConditionsOfTheErrorTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(pc::fs::conditionFromErrno(c.err), c.expected) << c.err;
+}
+
+TEST_F(DosFs, ListDirectorySortsByName) {
+    // Byte order where the locale has no collation of its own; the first
+    // listing reads it.
+    ::setenv("LC_ALL", "C", 1);
+    for (const char* name : {"b", "B", "a.txt", "A", "a", "0"}) touchFile(name);
+    std::vector<std::string> names;
+    for (const auto& e : pc::fs::listDirectory(dir_)) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "A", "B", "a", "a.txt", "b"}));
+}
+
+TEST(DosFsNames, GoBetweenTheCodePageAndTheLocalesSet) {
+    using pc::Charset;
+    struct Case {
+        Charset charset;
+        std::string codePage;                   // as the program holds it
+        std::optional<std::string> onDisk;      // nameFromCodePage
+    } cases[] = {
+        {Charset::utf8, "caf\x82.txt", "caf\xc3\xa9.txt"},
+        {Charset::utf8, "\xb0\xdb\xe0\xff", "\xe2\x96\x91\xe2\x96\x88\xce\xb1\xc2\xa0"},
+        {Charset::utf8, "\x01\x1f\x7f", "\x01\x1f\x7f"},  // ASCII bytes as they are
+        {Charset::latin1, "caf\x82.txt", "caf\xe9.txt"},
+        {Charset::latin1, "\x9c\xff", "\xa3\xa0"},     // pound, no-break space
+        {Charset::latin1, "\xb0", std::nullopt},      // a shade has no Latin-1 byte
+        {Charset::latin9, "\x82", "\xe9"},
+        {Charset::latin9, "\xac", std::nullopt},      // one quarter: replaced by OE
+        {Charset::ascii, "plain.txt", "plain.txt"},
+        {Charset::ascii, "caf\x82", std::nullopt},
+        {Charset::other, "caf\x82", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        EXPECT_EQ(pc::fs::nameFromCodePage(c.codePage, c.charset), c.onDisk);
+        // And back, as the listing shows it.
+        if (c.onDisk) {
+            EXPECT_EQ(pc::fs::nameToCodePage(*c.onDisk, c.charset), c.codePage);
+        }
+    }
+}
+
+TEST(DosFsNames, TheListingShowsAStandInForWhatTheCodePageLacks) {
+    using pc::Charset;
+    // z with dot, o acute, l with stroke; then bytes that are no UTF-8.
+    EXPECT_EQ(pc::fs::nameToCodePage("\xc5\xbc\xc3\xb3\xc5\x82w", Charset::utf8), "?\xa2?w");
+    EXPECT_EQ(pc::fs::nameToCodePage("caf\x82\xff.txt", Charset::utf8), "caf\x82\xff.txt");
+    EXPECT_EQ(pc::fs::nameToCodePage("\xed\xa0\x80", Charset::utf8), "\xed\xa0\x80");  // a surrogate
+    EXPECT_EQ(pc::fs::nameToCodePage("\xf0\x9f\x98\x80.txt", Charset::utf8), "?.txt");
+    EXPECT_EQ(pc::fs::nameToCodePage("\xa4\x85", Charset::latin9), "?\x85");  // euro; a C1 byte
+    EXPECT_EQ(pc::fs::nameToCodePage("caf\xe9", Charset::ascii), "caf\xe9");
+}
+
+TEST_F(DosFs, ATypedNameReachesItsFileInTheLocalesSetOrAsTyped) {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    touchFile("caf\xc3\xa9.txt");
+    touchFile("old-\x82.cip");  // made by a program that wrote code page bytes
+    EXPECT_EQ(pc::fs::resolveTypedName(path("CAF\x82.TXT")), path("caf\xc3\xa9.txt"));
+    EXPECT_EQ(pc::fs::resolveTypedName(path("old-\x82.cip")), path("old-\x82.cip"));
+    // A new name: in UTF-8.
+    EXPECT_EQ(pc::fs::resolveTypedName(path("new-\x82.cip")), path("new-\xc3\xa9.cip"));
 }
 
 }  // namespace

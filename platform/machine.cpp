@@ -43,14 +43,8 @@ std::unique_ptr<Machine> Machine::fromEnvironment() {
         return std::make_unique<Machine>(
             std::make_unique<ScriptBackend>(parseKeyScript(text.str()), options));
     }
-    const std::string graphics = environment("PCIO_GRAPHICS");
-    GraphicsStyle style = GraphicsStyle::braille;
-    if (graphics == "halfblock") {
-        style = GraphicsStyle::halfblock;
-    } else if (!graphics.empty() && graphics != "braille") {
-        throw StartupError("PCIO_GRAPHICS must be braille or halfblock, not \"" + graphics + "\"");
-    }
-    return std::make_unique<Machine>(makeTerminalBackend(style));
+    const auto forced = parseGraphicsSetting(environment("PCIO_GRAPHICS"));
+    return std::make_unique<Machine>(makeTerminalBackend(forced));
 }
 
 KeyEvent Machine::readKey() {

@@ -25,7 +25,9 @@
 
 #include "platform/program_exit.hpp"
 #include "platform/terminal_charset.hpp"
+#include "platform/terminal_image.hpp"
 #include "platform/terminal_keys.hpp"
+#include "platform/terminal_query.hpp"
 #include "platform/terminal_render.hpp"
 
 namespace pc {
@@ -46,6 +48,9 @@ constexpr milliseconds pollInterval{4};
 constexpr milliseconds frameInterval{16};
 // How long a terminal asked to grow to 80 x 25 may take to do it.
 constexpr milliseconds growWait{300};
+// How long the terminal may take to say what it can do; one that answers
+// later gets braille (its answers are still kept from the keys).
+constexpr milliseconds queryWait{200};
 
 // The clock a poll reads: the same as Clock, kept by the system only at its
 // ticks (a few milliseconds, finer than every interval above) and so read
@@ -72,6 +77,11 @@ char restoreBytes[256];
 std::size_t restoreLength = 0;
 char enterBytes[256];
 std::size_t enterLength = 0;
+// The same when an image is on the terminal: the image taken away and the
+// screen cleared.
+char restoreImageBytes[320];
+std::size_t restoreImageLength = 0;
+volatile std::sig_atomic_t imageOnScreen = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -109,7 +119,12 @@ void wake() {
 void restoreNow() {
     if (!rawActive) return;
     rawActive = 0;
-    writeRaw(restoreBytes, restoreLength);
+    if (imageOnScreen) {
+        imageOnScreen = 0;
+        writeRaw(restoreImageBytes, restoreImageLength);
+    } else {
+        writeRaw(restoreBytes, restoreLength);
+    }
     ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);
 }
 
@@ -212,7 +227,7 @@ void copyBytes(char* into, std::size_t capacity, std::size_t& length, const std:
 
 class TerminalBackend final : public Backend {
 public:
-    explicit TerminalBackend(GraphicsStyle style);
+    explicit TerminalBackend(std::optional<GraphicsStyle> forced);
     ~TerminalBackend() override;
 
     void waitingForKey(const Display& display) override { present(display); }
@@ -232,7 +247,14 @@ public:
 
 private:
     void growIfSmall();
+    // Asks the terminal what it can do and chooses how pixel screens are shown.
+    void detectGraphics(std::optional<GraphicsStyle> forced);
     void readInput();
+    // Where no more bytes came in time, what waits for them counts as it is.
+    void settleEscape();
+    // The terminal's contents are unknown: everything is sent again.
+    void invalidateTerminal();
+    void presentImage(const Display& display);
     // Waits for terminal input or a wake-up, at most until the deadline;
     // takes what came in and lets a lone ESC count once its wait is over.
     void awaitInput(const Display& display, std::optional<Clock::time_point> deadline);
@@ -243,9 +265,14 @@ private:
     void write(const std::string& bytes) { writeRaw(bytes.data(), bytes.size()); }
     void uninstall();
 
-    GraphicsStyle style_;
+    GraphicsStyle style_ = GraphicsStyle::braille;
+    int cellWidth_ = 0, cellHeight_ = 0;  // pixels, for images
+    int sixelWidth_ = 0, sixelHeight_ = 0;  // the largest sixel image; 0: no limit
+    std::string graphicsNote_;            // for standard error after the end
     Charset charset_;
     TerminalRenderer renderer_;
+    ImagePainter painter_{GraphicsStyle::sixel};
+    ReplyFilter replies_;
     KeyDecoder decoder_;
     int columns_ = minColumns, rows_ = minRows;
     bool tooSmall_ = false;
@@ -309,12 +336,24 @@ std::string enterSequence() {
 // Sent on leaving it, after the last drawing: bracketed paste off, the
 // ASCII character set, autowrap on, the user's cursor and the window title
 // back.
-std::string leaveSequence(const TerminalRenderer& renderer, Charset charset) {
+std::string leaveSequence(const TerminalRenderer& renderer, Charset charset,
+                          GraphicsStyle style) {
     std::string s = "\x1b[?2004l";
+    if (style == GraphicsStyle::sixel) s += "\x1b[?80l";
     if (charset != Charset::utf8) s += "\x1b(B";
     s += "\x1b[?7h" + renderer.cursorResetSequence() + "\x1b[?25h";
     if (!linuxConsole()) s += "\x1b[23;0t";
     return s;
+}
+
+// The strings the signal path writes, for the way pixel screens are shown.
+void prepareRestore(const TerminalRenderer& renderer, Charset charset, GraphicsStyle style) {
+    const std::string leave = leaveSequence(renderer, charset, style);
+    copyBytes(restoreBytes, sizeof restoreBytes, restoreLength, "\x1b[0m\x1b[25;1H\r\n" + leave);
+    std::string image;
+    if (style == GraphicsStyle::kitty) image = ImagePainter(style).removal();
+    copyBytes(restoreImageBytes, sizeof restoreImageBytes, restoreImageLength,
+              image + "\x1b[0m\x1b[H\x1b[2J" + leave);
 }
 
 // The terminal must be able to place the cursor: TERM says which one it is.
@@ -328,9 +367,8 @@ void checkTerm() {
                            advice);
 }
 
-TerminalBackend::TerminalBackend(GraphicsStyle style)
-    : style_(style),
-      charset_(localeCharset()),
+TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
+    : charset_(localeCharset()),
       renderer_(cursorControlFromTerm(), charset_),
       decoder_(charset_) {
     if (!::isatty(inFd) || !::isatty(outFd))
@@ -358,8 +396,10 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
     rawTermios.c_cc[VMIN] = 0;
     rawTermios.c_cc[VTIME] = 0;
 
-    copyBytes(restoreBytes, sizeof restoreBytes, restoreLength,
-              "\x1b[0m\x1b[25;1H\r\n" + leaveSequence(renderer_, charset_));
+    // The image style is known only once the terminal has answered: the
+    // restore string is made again then.
+    style_ = forced.value_or(GraphicsStyle::braille);
+    prepareRestore(renderer_, charset_, style_);
     copyBytes(enterBytes, sizeof enterBytes, enterLength, enterSequence());
 
     if (::pipe(wakePipe) == 0) {
@@ -404,7 +444,54 @@ TerminalBackend::TerminalBackend(GraphicsStyle style)
     }
     rawActive = 1;
     writeRaw(enterBytes, enterLength);
+    detectGraphics(forced);
     growIfSmall();
+}
+
+bool insideMultiplexer() {
+    const char* tmux = std::getenv("TMUX");
+    const char* term = std::getenv("TERM");
+    return (tmux && *tmux) || (term && (std::strncmp(term, "screen", 6) == 0 ||
+                                        std::strncmp(term, "tmux", 4) == 0));
+}
+
+void TerminalBackend::detectGraphics(std::optional<GraphicsStyle> forced) {
+    measure();
+    if (!forced || imageStyle(*forced)) {
+        write(queryRequest(!insideMultiplexer()));
+        const auto deadline = Clock::now() + queryWait;
+        while (!replies_.answers().attributes) {
+            const auto now = Clock::now();
+            if (now >= deadline) break;
+            struct pollfd p = {inFd, POLLIN, 0};
+            const int timeout =
+                static_cast<int>(std::chrono::ceil<milliseconds>(deadline - now).count());
+            const int n = ::poll(&p, 1, timeout);
+            if (n < 0 && errno != EINTR) break;
+            if (n > 0) {
+                if (!(p.revents & POLLIN)) break;
+                readInput();
+            }
+        }
+    }
+    TerminalPlace place;
+    place.multiplexer = insideMultiplexer();
+    place.columns = columns_;
+    place.rows = rows_;
+    struct winsize ws {};
+    if (::ioctl(outFd, TIOCGWINSZ, &ws) == 0) {
+        place.pixelWidth = ws.ws_xpixel;
+        place.pixelHeight = ws.ws_ypixel;
+    }
+    const GraphicsChoice choice = chooseGraphics(forced, replies_.answers(), place);
+    style_ = choice.style;
+    cellWidth_ = choice.cellWidth;
+    cellHeight_ = choice.cellHeight;
+    sixelWidth_ = replies_.answers().sixelWidth;
+    sixelHeight_ = replies_.answers().sixelHeight;
+    graphicsNote_ = choice.note;
+    if (imageStyle(style_)) painter_ = ImagePainter(style_);
+    prepareRestore(renderer_, charset_, style_);
 }
 
 // Terminals of 80 x 24 are common. xterm-like ones grow when asked; the
@@ -492,7 +579,13 @@ void TerminalBackend::showTooSmall() {
     }
     if (!line.empty() && row <= rows_) out += "\x1b[" + std::to_string(row) + ";1H" + line;
     write(out);
+    invalidateTerminal();
+}
+
+void TerminalBackend::invalidateTerminal() {
     renderer_.invalidate();
+    painter_.forget();
+    imageOnScreen = 0;
 }
 
 void TerminalBackend::drainWakePipe() {
@@ -513,8 +606,18 @@ void TerminalBackend::checkResize(const Display& display) {
     // Terminals rearrange their contents on a resize: start from a clean one.
     // (A stop and a continue come here too, after the program's name was
     // set again as the title.)
-    write("\x1b[?7l\x1b[0m\x1b[H\x1b[2J" + (title_.empty() ? "" : titleSequence(title_)));
-    renderer_.invalidate();
+    write(painter_.removal() + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J" +
+          (title_.empty() ? "" : titleSequence(title_)));
+    invalidateTerminal();
+    if (imageStyle(style_)) {
+        // A cell's size in pixels may have changed with the font.
+        struct winsize ws {};
+        if (::ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
+            ws.ws_col > 0 && ws.ws_row > 0) {
+            cellWidth_ = ws.ws_xpixel / ws.ws_col;
+            cellHeight_ = ws.ws_ypixel / ws.ws_row;
+        }
+    }
     dirty_ = true;
     present(display);
 }
@@ -523,13 +626,40 @@ void TerminalBackend::present(const Display& display) {
     checkResize(display);
     if (tooSmall_) return;
     if (!dirty_ && display.revision() == drawnRevision_) return;
-    const TermFrame frame = composeFrame(display, style_, rows_);
     out_.clear();
-    renderer_.draw(frame, out_, columns_, rows_);
+    if (imageStyle(style_) && display.graphics()) {
+        presentImage(display);
+    } else {
+        if (painter_.shown()) {
+            // The cells are all drawn again below; an image of its own
+            // (kitty) must go first.
+            out_ += painter_.removal();
+            painter_.forget();
+            imageOnScreen = 0;
+        }
+        const TermFrame frame = composeFrame(display, style_, rows_);
+        renderer_.draw(frame, out_, columns_, rows_);
+    }
     write(out_);
     drawnRevision_ = display.revision();
     dirty_ = false;
     lastDraw_ = Clock::now();
+}
+
+void TerminalBackend::presentImage(const Display& display) {
+    TermFrame frame(80, frameRows(display, rows_));
+    const ImageLayout layout =
+        layoutImage(display.geometry(), cellWidth_, cellHeight_, frame.columns, frame.rows,
+                    style_ == GraphicsStyle::sixel ? sixelWidth_ : 0,
+                    style_ == GraphicsStyle::sixel ? sixelHeight_ : 0);
+    composeImageText(display, layout, frame);
+    painter_.repaintCells(renderer_.uncovered(frame));
+    std::vector<CellRect> painted;
+    painter_.paint(display, layout, out_, painted);
+    if (painter_.shown()) imageOnScreen = 1;
+    if (!painted.empty()) renderer_.cursorMoved();
+    for (const CellRect& r : painted) renderer_.forgetCells(r.top, r.left, r.bottom, r.right);
+    renderer_.draw(frame, out_, columns_, rows_);
 }
 
 void TerminalBackend::maybePresent(const Display& display) {
@@ -566,8 +696,10 @@ void TerminalBackend::readInput() {
         break;
     }
     if (bytes.empty()) return;
-    decoder_.feedRead(bytes);
     lastByte_ = Clock::now();
+    // The terminal's answers to our questions are no keys.
+    const std::string keys = replies_.feed(bytes);
+    if (!keys.empty()) decoder_.feedRead(keys);
 }
 
 // A poll sees typed keys only; the keys of a paste wait for a blocking read.
@@ -581,7 +713,7 @@ std::optional<KeyEvent> TerminalBackend::pollKey(const Display& display) {
     if (now - lastRead_ < pollInterval) return std::nullopt;
     lastRead_ = now;
     readInput();
-    if (decoder_.incomplete() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush();
+    settleEscape();
     return decoder_.nextTyped();
 }
 
@@ -591,7 +723,7 @@ void TerminalBackend::awaitInput(const Display& display,
     auto atLatest = [&](Clock::time_point t) {
         if (!limit || t < *limit) limit = t;
     };
-    if (decoder_.incomplete()) atLatest(lastByte_ + escapeWait);
+    if (decoder_.incomplete() || replies_.holding()) atLatest(lastByte_ + escapeWait);
     // Output not drawn yet is drawn at the frame rate while we wait.
     if (!tooSmall_ && (dirty_ || display.revision() != drawnRevision_))
         atLatest(lastDraw_ + frameInterval);
@@ -615,8 +747,14 @@ void TerminalBackend::awaitInput(const Display& display,
                 throw ProgramExit{1, "the terminal was closed"};
         }
     }
-    if (decoder_.incomplete() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush();
+    settleEscape();
     maybePresent(display);
+}
+
+void TerminalBackend::settleEscape() {
+    if (Clock::now() - lastByte_ < escapeWait) return;
+    if (replies_.holding()) decoder_.feed(replies_.release());
+    if (decoder_.incomplete()) decoder_.flush();
 }
 
 KeyEvent TerminalBackend::readKey(const Display& display) {
@@ -715,12 +853,12 @@ void TerminalBackend::finish(const Display& display) {
         int row = 0;
         if (display.graphics()) {
             // Back in text mode the screen would be blank.
-            out = "\x1b[0m\x1b[H\x1b[2J";
+            out = painter_.removal() + "\x1b[0m\x1b[H\x1b[2J";
         } else {
             dirty_ = true;
             if (tooSmall_) {
                 write("\x1b[0m\x1b[H\x1b[2J");
-                renderer_.invalidate();
+                invalidateTerminal();
             }
             const TermFrame frame = composeFrame(display, style_, rows_);
             renderer_.draw(frame, out, columns_, rows_);
@@ -733,12 +871,17 @@ void TerminalBackend::finish(const Display& display) {
         } else {
             out += "\x1b[" + std::to_string(row + 1) + ";1H";
         }
-        out += leaveSequence(renderer_, charset_);
+        out += leaveSequence(renderer_, charset_, style_);
         write(out);
+        imageOnScreen = 0;
         rawActive = 0;
         ::tcsetattr(inFd, TCSAFLUSH, &savedTermios);
     }
     uninstall();
+    if (!graphicsNote_.empty()) {
+        const std::string note = graphicsNote_ + "\n";
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, note.data(), note.size());
+    }
     if (const int sig = pendingSignal) {
         // The request that ended the program: it dies of the signal now.
         ::alarm(0);
@@ -749,8 +892,20 @@ void TerminalBackend::finish(const Display& display) {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeTerminalBackend(GraphicsStyle style) {
-    return std::make_unique<TerminalBackend>(style);
+std::optional<GraphicsStyle> parseGraphicsSetting(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    if (value == "braille") return GraphicsStyle::braille;
+    if (value == "halfblock") return GraphicsStyle::halfblock;
+    if (value == "sixel") return GraphicsStyle::sixel;
+    if (value == "kitty") return GraphicsStyle::kitty;
+    std::string shown;
+    for (const char c : value.substr(0, 40)) shown += c >= 0x20 && c < 0x7f ? c : '?';
+    throw StartupError("PCIO_GRAPHICS must be braille, halfblock, sixel or kitty, not \"" + shown +
+                       "\"");
+}
+
+std::unique_ptr<Backend> makeTerminalBackend(std::optional<GraphicsStyle> forced) {
+    return std::make_unique<TerminalBackend>(forced);
 }
 
 }  // namespace pc

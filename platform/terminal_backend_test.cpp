@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/machine.hpp"
 
@@ -273,6 +274,106 @@ TEST(TerminalBackend, ALatinOneLocaleDrawsAndReadsLatinOne) {
     EXPECT_EQ(run.report, "130");
     EXPECT_NE(run.output.find("\xe9\x1b(0l\x1b(B"), std::string::npos) << run.output;
     EXPECT_TRUE(run.output.ends_with("\x1b[?2004l\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h\x1b[23;0t"));
+}
+
+// What the terminal answers to the questions at the start, and when.
+struct Answering {
+    const char* what;
+    std::vector<std::string> answer;  // written one piece after another
+    bool late;                        // only after the program has given up waiting
+    const char* shows;                // a sequence the pixel screen is drawn with
+};
+
+TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys) {
+    const std::string sixel = "\x1b[?1;0;256S\x1b[?2;0;960;600S\x1b[6;24;12t\x1b[4;600;960t"
+                              "\x1b[?63;1;2;4;6;9;15;22c";
+    const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c";
+    const std::string braille = "\xe2\xa0";  // U+28xx in UTF-8
+    const Answering cases[] = {
+        {"sixel", {sixel}, false, "\x1bP9;1;0q"},
+        {"kitty", {kitty}, false, "\x1b_Ga=T,i=1"},
+        {"nothing", {}, false, braille.c_str()},
+        {"too late", {sixel + kitty}, true, braille.c_str()},
+        {"cut across reads",
+         {"\x1b[?1;0;2", "56S\x1b", "[?2;0;960;600S\x1b[6;", "24;12t\x1b[?63;1;2;", "4;22c"},
+         false,
+         "\x1bP9;1;0q"},
+        {"kitty cut across reads", {"\x1b_Gi=3", "1;OK\x1b", "\\\x1b[6;20;10t\x1b[?62;", "22c"},
+         false, "\x1b_Ga=T,i=1"},
+    };
+    for (const Answering& c : cases) {
+        const PtyRun run = runOnTerminal(
+            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""}}, 80, 25,
+            [](Machine& m) {
+                m.setMode(1);
+                m.display().setPixel(100, 100, 3);
+                show(m, "READY");
+                const KeyEvent first = m.readKey();
+                const auto more = m.pollKey();
+                return std::to_string(first.ascii) + (more ? " and more" : "");
+            },
+            [&](const TerminalEnd& t) {
+                ASSERT_TRUE(t.waitFor("\x1b[16t\x1b[14t\x1b[c"));
+                if (!c.late) {
+                    for (const std::string& piece : c.answer) {
+                        t.type(piece);
+                        std::this_thread::sleep_for(milliseconds(15));
+                    }
+                }
+                ASSERT_TRUE(t.waitFor("READY"));
+                if (c.late) t.type(c.answer[0]);
+                t.type("k");
+            });
+        // The first key is the one typed; nothing of an answer came as a key.
+        EXPECT_EQ(run.report, "107") << c.what;
+        EXPECT_NE(run.output.find(c.shows), std::string::npos) << c.what << ": " << run.output;
+        for (const char* other : {"\x1bP9;1;0q", "\x1b_Ga=T,i=1"}) {
+            if (std::string(other) != c.shows) {
+                EXPECT_EQ(run.output.find(other), std::string::npos) << c.what;
+            }
+        }
+        // Nothing of the answers was shown.
+        for (const char* part : {"63;1", "31;OK", "24;12t", "20;10t"})
+            EXPECT_EQ(run.output.find(part), std::string::npos) << c.what << ": " << part;
+    }
+}
+
+TEST(TerminalBackend, AForcedImageStyleIsUsedWithANoteWhenTheTerminalDidNotReportIt) {
+    for (const char* style : {"sixel", "kitty", "braille"}) {
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        const PtyRun run = runOnTerminal(
+            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""},
+             {"PCIO_GRAPHICS", style}},
+            80, 25,
+            [&](Machine& m) {
+                ::dup2(err[1], STDERR_FILENO);
+                m.setMode(2);
+                m.display().setPixel(100, 100, 1);
+                show(m, "READY");
+                m.finish();  // the note comes after the end
+                return std::string("done");
+            },
+            [](const TerminalEnd&) {});
+        ::close(err[1]);
+        std::string note;
+        char buf[512];
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) note.append(buf, static_cast<std::size_t>(n));
+        ::close(err[0]);
+        EXPECT_EQ(run.report, "done");
+        const std::string s = style;
+        if (s == "braille") {
+            EXPECT_EQ(note, "") << style;
+            // Not asked: nothing is asked of the terminal.
+            EXPECT_EQ(run.output.find("\x1b[c"), std::string::npos);
+        } else {
+            EXPECT_NE(note.find("PCIO_GRAPHICS=" + s + ": the terminal did not"), std::string::npos)
+                << note;
+            EXPECT_NE(run.output.find(s == "sixel" ? "\x1bP9;1;0q" : "\x1b_Ga=T,i=1"),
+                      std::string::npos)
+                << style;
+        }
+    }
 }
 
 TEST(TerminalBackend, UnfitTerminalsAreRefusedAtTheStart) {

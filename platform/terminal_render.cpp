@@ -4,6 +4,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/terminal_graphics.hpp"
+#include "platform/terminal_image.hpp"
 
 namespace pc {
 
@@ -61,6 +62,25 @@ TermFrame composeFrame(const Display& display, GraphicsStyle style, int availabl
     frame.cursorVisible = display.cursorVisible();
     frame.cursorShape = cursorShapeFor(display.cursorStart(), display.cursorEnd());
     return frame;
+}
+
+std::vector<std::pair<int, int>> TerminalRenderer::uncovered(const TermFrame& next) const {
+    std::vector<std::pair<int, int>> cells;
+    if (!last_ || last_->columns != next.columns || last_->rows != next.rows) return cells;
+    for (int r = 0; r < next.rows; ++r)
+        for (int c = 0; c < next.columns; ++c)
+            if (next.at(r, c).ch == imageCell && last_->at(r, c).ch != imageCell)
+                cells.emplace_back(r, c);
+    return cells;
+}
+
+void TerminalRenderer::forgetCells(int top, int left, int bottom, int right) {
+    if (!last_) return;
+    for (int r = std::max(top, 0); r < std::min(bottom, last_->rows); ++r)
+        for (int c = std::max(left, 0); c < std::min(right, last_->columns); ++c) {
+            char32_t& ch = last_->at(r, c).ch;
+            if (ch != imageCell) ch = 0xFFFFFFFF;
+        }
 }
 
 void TerminalRenderer::invalidate() {
@@ -146,7 +166,7 @@ void TerminalRenderer::draw(const TermFrame& frame, std::string& out, int clipCo
         int c = 0;
         while (c < columns) {
             const TermCell& cell = frame.at(r, c);
-            if (!full && last_->at(r, c) == cell) {
+            if (cell.ch == imageCell || (!full && last_->at(r, c) == cell)) {
                 ++c;
                 continue;
             }
@@ -156,7 +176,9 @@ void TerminalRenderer::draw(const TermFrame& frame, std::string& out, int clipCo
                 cursorShown_ = false;
             }
             hidden = true;
-            if (row_ == r && column_ >= 0 && column_ < c && c - column_ <= shortGap) {
+            if (row_ == r && column_ >= 0 && column_ < c && c - column_ <= shortGap &&
+                std::none_of(&frame.at(r, column_), &frame.at(r, c),
+                             [](const TermCell& t) { return t.ch == imageCell; })) {
                 for (int k = column_; k < c; ++k) {
                     setPen(frame.at(r, k), out);
                     appendGlyph(out, frame.at(r, k).ch);

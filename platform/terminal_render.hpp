@@ -38,7 +38,7 @@ public:
 
     // Appends the bytes that bring the terminal from the frame drawn last to
     // this one: changed cells only, colour changes only where the colour
-    // changes, then the cursor. Cells beyond clipColumns x clipRows (a
+    // changes, then the cursor. Image cells (imageCell) are left alone. Cells beyond clipColumns x clipRows (a
     // terminal smaller than the frame) are left out.
     void draw(const TermFrame& frame, std::string& out, int clipColumns = 1 << 14,
               int clipRows = 1 << 14);
@@ -46,6 +46,14 @@ public:
     // cleared, resized, or written to by someone else): the next draw sends
     // everything.
     void invalidate();
+    // Someone else moved the terminal's cursor (an image was sent).
+    void cursorMoved() { row_ = column_ = -1; }
+    // The cells that showed something else and show the image in the next
+    // frame: the image must be put back there.
+    std::vector<std::pair<int, int>> uncovered(const TermFrame& next) const;
+    // The image was painted over these cells (top, left, bottom, right,
+    // bottom and right exclusive): what they show is drawn again.
+    void forgetCells(int top, int left, int bottom, int right);
 
     // The sequence that sets the cursor shape.
     std::string cursorShapeSequence(CursorShape shape) const;

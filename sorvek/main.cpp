@@ -1,4 +1,6 @@
 // sorvek: the interactive text cipher.
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,6 +80,12 @@ std::optional<int> commandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No core dump, and no other process of the user reading this one's
+    // memory: it holds passwords and keys.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+
     if (const std::optional<int> status = commandLine(argc, argv)) return *status;
 
     // The setting first: a bad one stops the program before it takes the

@@ -149,26 +149,39 @@ bool answered(const std::string& line, const std::string& yes) {
 }
 
 // Standard error holds nothing but the end of the key script and numberer's
-// list of the errors in the source.
+// list of the errors and warnings in the source.
 bool onlyExpectedMessages(const std::string& err) {
-    // FILE:LINE: MESSAGE, or FILE:LINE: MESSAGE: NAME.
-    auto sourceError = [](const std::string& line) {
-        for (const char* message :
-             {"Number Exceeds65529", "Symbol Table Overflow", "Duplicate Symbol",
-              "Include File Ignored", "Undefined Symbol"}) {
-            const std::size_t at = line.find(std::string(": ") + message);
+    // FILE:LINE: error: MESSAGE, or FILE:LINE: error: MESSAGE: NAME, or
+    // FILE:LINE: warning: MESSAGE.
+    auto listed = [](const std::string& line, const std::string& kind,
+                     const std::vector<std::string>& messages) {
+        for (const std::string& message : messages) {
+            const std::string said = ": " + kind + ": " + message;
+            const std::size_t at = line.find(said);
             if (at == std::string::npos || at == 0) continue;
-            const std::size_t rest = at + 2 + std::string(message).size();
-            if (rest != line.size() && line.compare(rest, 2, ": ") != 0) continue;
+            const std::size_t rest = at + said.size();
+            if (rest != line.size() && (kind == "warning" || line.compare(rest, 2, ": ") != 0))
+                continue;
             const std::size_t colon = line.rfind(':', at - 1);
             if (colon == std::string::npos || colon == 0 || colon + 1 == at) continue;
             if (line.find_first_not_of("0123456789", colon + 1) == at) return true;
         }
         return false;
     };
+    auto sourceError = [&](const std::string& line) {
+        return listed(line, "error",
+                      {"Number Exceeds65529", "Symbol Table Overflow", "Duplicate Symbol",
+                       "Include File Ignored", "Undefined Symbol"}) ||
+               listed(line, "warning",
+                      {"line cut at 255 characters", "TAB in a string becomes a blank"});
+    };
     std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        // Never a control byte: the list shows them escaped.
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
         if (line != "key script ended" && !sourceError(line)) return false;
+    }
     return true;
 }
 

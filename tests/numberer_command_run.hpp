@@ -1,7 +1,9 @@
 // Runs the built numberer with arguments, as a script would: no terminal, no
-// key script, standard input from /dev/null. Used by the command-line tests.
+// key script, standard input from /dev/null (or a file). Used by the command-line tests.
 #pragma once
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -39,6 +41,19 @@ inline CommandResult FinishCommand(pid_t pid, const CommandOptions& options) {
 
 inline CommandResult RunCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
     return testkit::runProcess(NUMBERER_PROGRAM, AsRunOptions(arguments, options));
+}
+
+// The same with a file (a path) read as standard input; empty: /dev/null.
+inline CommandResult RunCommand(const std::vector<std::string>& arguments, const CommandOptions& options,
+                                const std::string& standardInput) {
+    testkit::RunOptions run = AsRunOptions(arguments, options);
+    if (!standardInput.empty())
+        run.beforeStart = [standardInput] {
+            const int in = ::open(standardInput.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, 0) < 0)
+                ::_exit(126);
+        };
+    return testkit::runProcess(NUMBERER_PROGRAM, run);
 }
 
 }  // namespace numberer_testing

@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,8 +92,10 @@ TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
              .snapshots = false});
         ASSERT_EQ(dialogue.status, 0) << dialogue.err;
 
+        // The dialogue writes its output despite errors; the command line
+        // when asked to.
         std::vector<std::string> arguments = c.options;
-        arguments.insert(arguments.end(), {"-o", "command.bas", "main.src"});
+        arguments.insert(arguments.end(), {"--keep-going", "-o", "command.bas", "main.src"});
         const auto command = RunCommand(arguments, {.directory = directory.path});
         EXPECT_EQ(command.status, 1) << command.err;  // [MISSING]
         EXPECT_EQ(command.out, "");
@@ -110,15 +114,16 @@ TEST(NumbererCommand, ListsEverySourceErrorWhereItsLineIs) {
     Directory directory;
     writeFile(directory / "main.bas", "[A] PRINT 1\n%lib.inc\n[A] PRINT 2\nGOTO [NOWHERE]\n[B]\n");
     writeFile(directory / "lib.inc", "X=1\r\n[C]\r\nY=2\r\n%gone.inc\r\n");
-    const auto result = RunCommand({"-o", "out.bas", "main.bas"}, {.directory = directory.path});
+    const auto result =
+        RunCommand({"--keep-going", "-o", "out.bas", "main.bas"}, {.directory = directory.path});
     EXPECT_EQ(result.status, 1);
     // Two errors of pass 1 (the ignored include is seen by both passes and
     // listed once), one of pass 2, in the order of their lines.
     EXPECT_EQ(result.err,
-              "lib.inc:4: Include File Ignored: GONE.INC\n"
-              "main.bas:3: Duplicate Symbol: A\n"
-              "main.bas:4: Undefined Symbol: NOWHERE\n");
-    // The output is written all the same.
+              "lib.inc:4: error: Include File Ignored: GONE.INC\n"
+              "main.bas:3: error: Duplicate Symbol: A\n"
+              "main.bas:4: error: Undefined Symbol: NOWHERE\n");
+    // Asked for, the output is written all the same.
     EXPECT_EQ(readFile(directory / "out.bas"),
               "100 PRINT 1\r\n110 X=1\r\n120 'C\r\n130 Y=2\r\n140 PRINT 2\r\n150 GOTO 65529\r\n"
               "160 'B\r\n65529 END\r\n");
@@ -134,11 +139,21 @@ TEST(NumbererCommand, ExitStatuses) {
         {{"good.src"}, 0, ""},
         // 134 labels, as a well-known game of old has: the table grows.
         {{"game.src"}, 0, ""},
-        {{"--start", "65529", "good.src"}, 1, "good.src:1: Number Exceeds65529"},
+        {{"--start", "65529", "good.src"}, 1, "good.src:1: error: Number Exceeds65529"},
         {{"--start"}, 2, "numberer: option --start needs a value"},
         {{"--start", "0", "good.src"},
          2,
-         "numberer: --start takes a whole number from 1 to 2147483647, not '0'"},
+         "numberer: --start takes a whole number from 1 to 65529, not '0'"},
+        // Every line beyond 65529: refused before anything is replaced.
+        {{"--start", "65530", "-o", "prog.bas", "good.src"},
+         2,
+         "numberer: --start takes a whole number from 1 to 65529, not '65530'"},
+        {{"--start=99999", "--keep-going", "good.src"},
+         2,
+         "numberer: --start takes a whole number from 1 to 65529, not '99999'"},
+        {{"-o", "-", "--map", "-", "good.src"},
+         2,
+         "numberer: the output and the label map cannot both be the standard output"},
         {{"--step", "-5", "good.src"},
          2,
          "numberer: --step takes a whole number from 1 to 2147483647, not '-5'"},
@@ -189,7 +204,7 @@ TEST(NumbererCommand, ExitStatuses) {
         if (c.status == 2) {
             EXPECT_THAT(result.err, ::testing::HasSubstr("\nusage: numberer "));
         }
-        if (c.status >= 2) {
+        if (c.status >= 1) {
             // Nothing written: no output, no map, nothing left beside them.
             EXPECT_EQ(directory.Names(), (std::set<std::string>{"good.src", "prog.bas", "sub"}));
             EXPECT_EQ(readFile(directory / "prog.bas"), "PRINT 1\n");
@@ -214,11 +229,11 @@ TEST(NumbererCommand, LabelMap) {
     writeFile(directory / "main.src",
               "' map\n[START] X=1\n%lib.inc\n[START] Y\n[ TWO  WORDS ]\nGOTO [START]\n");
     writeFile(directory / "lib.inc", "\n[sub]\nRETURN\n");
-    const auto result =
-        RunCommand({"--start", "10", "--step", "5", "--map", "labels.txt", "main.src"},
-                   {.directory = directory.path});
+    const auto result = RunCommand(
+        {"--start", "10", "--step", "5", "--keep-going", "--map", "labels.txt", "main.src"},
+        {.directory = directory.path});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "main.src:4: Duplicate Symbol: START\n");
+    EXPECT_EQ(result.err, "main.src:4: error: Duplicate Symbol: START\n");
     // In the order defined; a duplicate only where it was first defined.
     EXPECT_EQ(readFile(directory / "labels.txt"),
               "START\t15\tmain.src:2\n"
@@ -373,6 +388,274 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
         }
         EXPECT_TRUE(caught) << "every run ended before the signal could reach pass 2";
     }
+}
+
+// What make and editors expect of a compiler.
+
+TEST(NumbererCommand, ErrorsAndWarningsAsCompilersWriteThem) {
+    Directory directory;
+    writeFile(directory / "main.src",
+              "PRINT \"a\tb\"\n"                                // a TAB that becomes a blank
+              "REM " + std::string(260, 'x') + "\n"             // cut at 255
+              "%lib.inc\n"
+              "GOTO [NOWHERE]\n");
+    writeFile(directory / "lib.inc", "[A]\n[A]\n");
+    const auto result =
+        RunCommand({"--keep-going", "-o", "out.bas", "main.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "main.src:1: warning: TAB in a string becomes a blank\n"
+              "main.src:2: warning: line cut at 255 characters\n"
+              "lib.inc:2: error: Duplicate Symbol: A\n"
+              "main.src:4: error: Undefined Symbol: NOWHERE\n");
+    // Warnings alone: the output is written and the step succeeds.
+    writeFile(directory / "warned.src", "PRINT \"a\tb\"\n");
+    const auto warned = RunCommand({"warned.src"}, {.directory = directory.path});
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err, "warned.src:1: warning: TAB in a string becomes a blank\n");
+    EXPECT_EQ(readFile(directory / "warned.bas"), "100 PRINT \"a b\"\r\n");
+}
+
+TEST(NumbererCommand, FailedStepLeavesNoFreshOutput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool oldOutput;  // an output from an earlier run is there
+        bool written;
+    };
+    const Case cases[] = {
+        {"errors, no output before", {}, false, false},
+        {"errors, an old output", {}, true, false},
+        {"errors and a map", {"--map", "labels.txt"}, true, false},
+        {"errors, --keep-going", {"--keep-going"}, true, true},
+        {"errors, --keep-going, a map", {"--keep-going", "--map", "labels.txt"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Directory directory;
+        writeFile(directory / "p.src", "[A] PRINT 1\nGOTO [B]\n");
+        if (c.oldOutput)
+            writeFile(directory / "p.bas", "10 PRINT \"THE GOOD ONE\"\r\n");
+        const std::set<std::string> before = directory.Names();
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("p.src");
+        const auto result = RunCommand(arguments, {.directory = directory.path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "p.src:2: error: Undefined Symbol: B\n");
+        const bool withMap = c.options.size() > 1;
+        if (c.written) {
+            EXPECT_EQ(readFile(directory / "p.bas"), "100 PRINT 1\r\n110 GOTO 65529\r\n65529 END\r\n");
+            if (withMap) {
+                EXPECT_EQ(readFile(directory / "labels.txt"), "A\t100\tp.src:1\n");
+            }
+        } else {
+            EXPECT_EQ(directory.Names(), before);  // nothing new, nothing beside
+            if (c.oldOutput) {
+                EXPECT_EQ(readFile(directory / "p.bas"), "10 PRINT \"THE GOOD ONE\"\r\n");
+            }
+        }
+    }
+}
+
+TEST(NumbererCommand, MakefileRebuildsAfterAFixedError) {
+    Directory directory;
+    const std::string numberer = NUMBERER_PROGRAM;
+    writeFile(directory / "Makefile", "game.bas: game.src\n\t" + numberer + " -o $@ game.src\n");
+    const auto make = [&]() {
+        const std::string out = testing_support::shell(
+            "cd " + testing_support::quote(directory.path) + " && make 2>&1; echo \"status $?\"");
+        return out.substr(out.rfind("status "));
+    };
+    // Timestamps set by hand, one second apart, so that make orders them
+    // on any file system.
+    const auto touch = [&](const std::string& name, int seconds) {
+        const struct timespec times[2] = {{1700000000 + seconds, 0}, {1700000000 + seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (directory / name).c_str(), times, 0), 0);
+    };
+    writeFile(directory / "game.src", "[TOP] PRINT 1\nGOTO [TPO]\n");
+    touch("game.src", 1);
+    EXPECT_EQ(make(), "status 2\n");
+    EXPECT_FALSE(std::filesystem::exists(directory / "game.bas"));
+    // Still failing, not taken for up to date.
+    EXPECT_EQ(make(), "status 2\n");
+    writeFile(directory / "game.src", "[TOP] PRINT 1\nGOTO [TOP]\n");
+    touch("game.src", 2);
+    EXPECT_EQ(make(), "status 0\n");
+    EXPECT_EQ(readFile(directory / "game.bas"), "100 PRINT 1\r\n110 GOTO 100\r\n");
+    touch("game.bas", 3);
+    EXPECT_EQ(make(), "status 0\n");  // up to date
+    // A new error: the good program stays as it was, and make keeps failing.
+    writeFile(directory / "game.src", "[TOP] PRINT 2\nGOTO [TPO]\n");
+    touch("game.src", 4);
+    EXPECT_EQ(make(), "status 2\n");
+    EXPECT_EQ(make(), "status 2\n");
+    EXPECT_EQ(readFile(directory / "game.bas"), "100 PRINT 1\r\n110 GOTO 100\r\n");
+}
+
+TEST(NumbererCommand, DashIsTheStandardStreams) {
+    Directory directory;
+    writeFile(directory / "main.src", "[A] PRINT 1\n%lib.inc\nGOTO [A]\n");
+    writeFile(directory / "lib.inc", "PRINT 2\n");
+    writeFile(directory / "bad.src", "GOTO [NOWHERE]\n");
+    const std::string numbered = "100 PRINT 1\r\n110 PRINT 2\r\n120 GOTO 100\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string standardInput;
+        int status;
+        std::string out, err;
+        std::set<std::string> names;  // the directory afterwards
+    };
+    const std::set<std::string> sources{"main.src", "lib.inc", "bad.src"};
+    std::set<std::string> withOut = sources;
+    withOut.insert("out.bas");
+    const Case cases[] = {
+        {"-o - writes to the standard output", {"-o", "-", "main.src"}, "", 0, numbered, "", sources},
+        {"a source from the standard input", {"-o", "out.bas", "-"}, "main.src", 0, "", "", withOut},
+        {"from one standard stream to the other", {"-"}, "main.src", 0, numbered, "", sources},
+        {"errors name the standard input", {"-"}, "bad.src", 1, "",
+         "<stdin>:1: error: Undefined Symbol: NOWHERE\n", sources},
+        {"--keep-going on the standard output", {"--keep-going", "-o", "-", "bad.src"}, "", 1,
+         "100 GOTO 65529\r\n65529 END\r\n", "bad.src:1: error: Undefined Symbol: NOWHERE\n",
+         sources},
+        {"the label map on the standard output", {"--map", "-", "-o", "out.bas", "main.src"}, "", 0,
+         "A\t100\tmain.src:1\n", "", withOut},
+        {"the output is the file the standard input comes from", {"-o", "main.src", "-"},
+         "main.src", 2, "", "numberer: the output main.src is the standard input's file\n",
+         sources},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(directory / "out.bas");
+        const auto result =
+            RunCommand(c.arguments, {.directory = directory.path},
+                       c.standardInput.empty() ? "" : directory / c.standardInput);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+        EXPECT_EQ(directory.Names(), c.names);  // no file named "-"
+        if (c.names.count("out.bas")) {
+            EXPECT_EQ(readFile(directory / "out.bas"), numbered);
+        }
+        EXPECT_EQ(readFile(directory / "main.src"), "[A] PRINT 1\n%lib.inc\nGOTO [A]\n");
+    }
+    // A pipe is read once; the second pass reads what was kept of it.
+    const std::string piped = testing_support::shell(
+        "cd " + testing_support::quote(directory.path) + " && cat main.src | " +
+        testing_support::quote(NUMBERER_PROGRAM) + " -");
+    EXPECT_EQ(piped, numbered);
+}
+
+// Source bytes that would act on a terminal, and files reached under two
+// names.
+
+TEST(NumbererCommand, ControlBytesInTheListAreShownEscaped) {
+    Directory directory;
+    const std::string include = "x\x1b]2;PWNED\x07.inc";
+    writeFile(directory / "main.src",
+              "%" + include + "\n"
+              "GOTO [\x1b[2J]\n");
+    const auto result = RunCommand({"-o", "out.bas", "main.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "main.src:1: error: Include File Ignored: X\\x1b]2;PWNED\\x07.INC\n"
+              "main.src:2: error: Undefined Symbol: \\x1b[2J\n");
+    // The name of an include file itself, where it is listed as the file.
+    writeFile(directory / "lib\x1b[2J.inc", "GOTO [NONE]\n");
+    writeFile(directory / "two.src", "%lib\x1b[2J.inc\n");
+    const auto named = RunCommand({"-o", "out.bas", "two.src"}, {.directory = directory.path});
+    EXPECT_EQ(named.err, "lib\\x1b[2J.inc:1: error: Undefined Symbol: NONE\n");
+    // And in a message that names the include.
+    const auto stopped =
+        RunCommand({"-o", "lib\x1b[2J.inc", "two.src"}, {.directory = directory.path});
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_EQ(stopped.err.find('\x1b'), std::string::npos) << stopped.err;
+}
+
+TEST(NumbererCommand, OpenFilesAreKnownByDeviceAndInode) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* output;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"a includes b, which includes a",
+         {{"a.src", "A1\n%b.inc\nA2\n"}, {"b.inc", "B1\n%a.src\nB2\n"}},
+         "100 A1\r\n110 B1\r\n120 B2\r\n130 A2\r\n",
+         "b.inc:2: error: Include File Ignored: A.SRC\n"},
+        {"a file that includes itself under another name",
+         {{"a.src", "A1\n%./a.src\nA2\n"}},
+         "100 A1\r\n110 A2\r\n",
+         "a.src:2: error: Include File Ignored: ./A.SRC\n"},
+        {"an include that includes itself under another name",
+         {{"a.src", "A1\n%b.inc\nA2\n"}, {"b.inc", "B1\n%./B.INC\nB2\n"}},
+         "100 A1\r\n110 B1\r\n120 B2\r\n130 A2\r\n",
+         "b.inc:2: error: Include File Ignored: ./B.INC\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Directory directory;
+        for (const auto& [name, bytes] : c.files)
+            writeFile(directory / name, bytes);
+        const auto result = RunCommand({"--keep-going", "-o", "out.bas", "a.src"},
+                                       {.directory = directory.path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile(directory / "out.bas"), c.output);
+    }
+    // A link is the same file too.
+    Directory directory;
+    writeFile(directory / "a.src", "A1\n%other.src\nA2\n");
+    std::filesystem::create_symlink("a.src", directory / "other.src");
+    const auto result = RunCommand({"-o", "out.bas", "a.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.err, "a.src:2: error: Include File Ignored: OTHER.SRC\n");
+}
+
+TEST(NumbererCommand, DanglingLinkAsTheOutputCreatesItsTarget) {
+    Directory directory;
+    writeFile(directory / "p.src", "PRINT 1\n");
+    std::filesystem::create_directory(directory / "store");
+    std::filesystem::create_symlink("store/p.bas", directory / "link.bas");
+    std::filesystem::create_symlink("link.bas", directory / "chain.bas");
+    for (const char* output : {"link.bas", "chain.bas"}) {
+        SCOPED_TRACE(output);
+        std::filesystem::remove(directory / "store/p.bas");
+        const auto result = RunCommand({"-o", output, "p.src"}, {.directory = directory.path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        // The links stay links; the file at the end of them is new.
+        EXPECT_TRUE(std::filesystem::is_symlink(directory / "link.bas"));
+        EXPECT_TRUE(std::filesystem::is_symlink(directory / "chain.bas"));
+        EXPECT_EQ(readFile(directory / "store/p.bas"), "100 PRINT 1\r\n");
+        EXPECT_EQ(directory.Names(), (std::set<std::string>{"p.src", "store", "link.bas", "chain.bas"}));
+    }
+    // A link in a circle names no file.
+    std::filesystem::create_symlink("loop2.bas", directory / "loop1.bas");
+    std::filesystem::create_symlink("loop1.bas", directory / "loop2.bas");
+    const auto loop = RunCommand({"-o", "loop1.bas", "p.src"}, {.directory = directory.path});
+    EXPECT_EQ(loop.status, 3);
+    EXPECT_TRUE(std::filesystem::is_symlink(directory / "loop1.bas"));
+}
+
+// The dialogue's output question and a name longer than its field.
+TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
+    Directory directory;
+    writeFile(directory / "main.src", "PRINT 1\n");
+    // The file those 255 places would name, relative to the directory.
+    const std::string kept = std::string(255 - directory.path.size() - 1, 'n');
+    writeFile(directory / kept, "the user's own file\n");
+    const auto result = testing_support::runProgram(
+        NUMBERER_PROGRAM,
+        {.keys = "main.src{Enter}" + std::string(300, 'n') + "{Enter}out.bas{Enter}{Enter}{Enter}NN{Enter}",
+         .directory = directory.path,
+         .env = {}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(directory / kept), "the user's own file\n");
+    EXPECT_EQ(readFile(directory / "out.bas"), "100 PRINT 1\r\n");
+    bool shown = false;
+    for (const auto& screen : testing_support::snapshots(result.screens))
+        shown = shown || ::testing::Matches(testing_support::Shows("File error 5 creating nnnn"))(screen);
+    EXPECT_TRUE(shown) << "no snapshot showed the file error";
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
         const std::string shownDirectory = std::filesystem::canonical(directory).string();
         // The error the screen showed, listed below it once the screen is
         // given back.
-        EXPECT_EQ(result.err, shownDirectory + "/demo.bas:9: Undefined Symbol: NOWHERE\n");
+        EXPECT_EQ(result.err, shownDirectory + "/demo.bas:9: error: Undefined Symbol: NOWHERE\n");
         EXPECT_EQ(readFile(directory + "/demo.out"), c.written);
         EXPECT_EQ(readFile(directory + "/demo.bas"), workedSource);
         EXPECT_THAT(lastScreen(result.screens), IsScreenFile(c.screen, {{"{DIR}", shownDirectory}}));

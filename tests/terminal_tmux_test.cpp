@@ -3,6 +3,7 @@
 // starts from a shell script in the pane that records the terminal settings
 // before and after the program, so that the restoring can be checked.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -11,9 +12,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,7 +90,7 @@ public:
         writeFile(script,
                   "#!/bin/sh\n"
                   "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
-                  "ulimit -c 0\n"
+                  "ulimit -S -c 0\n"
                   "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS\n" +
                       environment +
                       "cd " + quote(dir_) +
@@ -652,6 +657,214 @@ TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
         << screen;
     pane.keys("x");
     pane.expectRestored(0);
+}
+
+// ---- Hostile names and secrets --------------------------------------------
+
+// Answers a file job's questions up to "(R)edo?": plain.txt into cipher.txt,
+// the plaintext display, and `password` typed one key at a time, as a
+// person types it.
+void startFileJob(const Pane& pane, const std::string& password) {
+    const std::pair<const char*, const char*> steps[] = {
+        {"(E)ncrypt or (D)ecrypt?", "e"},    {"Plaintext file to encrypt?", "plain.txt Enter"},
+        {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+        {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+        {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+        {"(T)ime-key?", "Enter"},
+    };
+    for (const auto& [prompt, keys] : steps) {
+        ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+        pane.keys(keys);
+    }
+    ASSERT_TRUE(pane.waitFor("Passwords?")) << pane.screen();
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        pane.keys("-l " + quote(password.substr(i, 1)));
+        const std::string stars = "Passwords? " + std::string(i + 1, '*');
+        ASSERT_TRUE(pane.waitFor(stars)) << pane.screen();
+    }
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(R)edo?")) << pane.screen();
+}
+
+// Whether `text` is anywhere in the writable memory of process `pid`;
+// nothing when that memory cannot be read.
+std::optional<bool> inMemory(pid_t pid, const std::string& text) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream maps(proc + "/maps");
+    const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (!maps || mem < 0) return std::nullopt;
+    bool found = false, read = false;
+    for (std::string line; !found && std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        // Not the reserved expanses of a sanitizer's shadow: nothing of the
+        // program's own is kept there.
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' ||
+            to - from > (1ul << 32))
+            continue;
+        // In pieces that overlap by the text's length.
+        constexpr unsigned long piece = 1ul << 20;
+        std::string bytes(piece + text.size(), '\0');
+        for (unsigned long at = from; at < to && !found; at += piece) {
+            const std::size_t want = static_cast<std::size_t>(std::min(to - at, piece + text.size()));
+            const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
+            if (n <= 0) break;
+            read = true;
+            found = std::string_view(bytes.data(), static_cast<std::size_t>(n)).find(text) != npos;
+        }
+    }
+    ::close(mem);
+    if (!read) return std::nullopt;
+    return found;
+}
+
+TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
+    const std::string password = "Zq8-unique-pass";
+    struct Case {
+        const char* name;
+        bool abortAtRedo;  // else the job is finished and waits at "(R)erun?"
+    };
+    for (const Case& c : {Case{"an abort at (R)edo? leaves no core file", true},
+                          Case{"the passwords are gone from memory at (R)erun?", false}}) {
+        SCOPED_TRACE(c.name);
+        Pane pane(SORVEK_PROGRAM, "ulimit -c unlimited\n");
+        writeFile(pane.dir() + "/plain.txt", "Meet me at the old mill at noon.\n");
+        ASSERT_NO_FATAL_FAILURE(startFileJob(pane, password));
+        const pid_t pid = pane.programPid();
+        ASSERT_GT(pid, 0);
+        if (c.abortAtRedo) {
+            std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+            std::string limit;
+            for (std::string l; std::getline(limits, l);)
+                if (l.rfind("Max core file size", 0) == 0) limit = l;
+            EXPECT_NE(limit.find(" 0 "), npos) << limit;
+            ASSERT_EQ(::kill(pid, SIGABRT), 0);
+            pane.expectRestored(128 + SIGABRT);
+            // The same signal to a shell beside it does leave a core file, so
+            // the folder can hold one.
+            shell("cd " + quote(pane.dir()) + " && mkdir -p control && cd control && "
+                  "(ulimit -c unlimited; sh -c 'kill -ABRT $$') 2>/dev/null");
+            const bool controlDumped = std::filesystem::exists(pane.dir() + "/control/core");
+            for (const auto& entry : std::filesystem::directory_iterator(pane.dir()))
+                EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u)
+                    << entry.path() << (controlDumped ? "" : " (a shell's abort leaves none either)");
+        } else {
+            for (const char* keys : {"Enter", "Enter", "Enter", "Enter"}) pane.keys(keys);
+            ASSERT_TRUE(pane.waitFor("(O)verwrite Plaintext file plain.txt?")) << pane.screen();
+            pane.keys("Enter");
+            ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+            // The resident keytext stays for the next job: it shows the
+            // memory is read.
+            const std::string resident = readFile(PORT_SOURCE_DIR "/share/sorvek/keytext").substr(0, 40);
+            const auto residentFound = inMemory(pid, resident);
+            if (!residentFound) {
+                std::printf("[ SKIPPED  ] the program's memory cannot be read here\n");
+            } else {
+                EXPECT_TRUE(*residentFound);
+                // Its end only: a copy the allocator took back has its first
+                // bytes overwritten by the allocator's own.
+                EXPECT_FALSE(*inMemory(pid, password.substr(4)));
+            }
+            pane.keys("Enter");
+            pane.expectRestored(0);
+        }
+    }
+}
+
+// File names whose bytes would act on a terminal or on the PC's console:
+// the listing shows their glyphs and nothing else changes.
+TEST_F(TerminalRun, AHostileNameInTheListingChangesNeitherTitleNorScreen) {
+    Pane pane(SORVEK_PROGRAM);
+    for (const char* name : {"KEY.TXT", "\x0c" "clear", "\x1b]2;PWNED\x07", "\x1b[2J", "\x0b\x0d\x1c\x1e"})
+        writeFile(pane.dir() + "/" + name, "x");
+    ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
+    pane.keys("e");
+    ASSERT_TRUE(pane.waitFor("Plaintext file to encrypt?")) << pane.screen();
+    const auto rows = lines(pane.screen());
+    ASSERT_GE(rows.size(), 4u) << pane.screen();
+    EXPECT_EQ(rows[0], "") << pane.screen();
+    EXPECT_EQ(rows[1],
+              "\u2642\u266a\u221f\u25b2              \u2640clear            \u2190[2J              "
+              "\u2190]2;PWNED\u2022")
+        << pane.screen();
+    EXPECT_EQ(rows[2].rfind("KEY     .TXT      before  .txt", 0), 0u) << pane.screen();
+    EXPECT_EQ(pane.title(), "sorvek");
+    pane.keys("C-c");
+    pane.expectRestored(130);
+}
+
+// Long names are listed whole, short ones in their 8.3 cells, sorted as ls
+// sorts them in the same locale.
+TEST_F(TerminalRun, AFolderOfLongAndShortNamesIsListedSortedWithLongNamesWhole) {
+    Pane pane(SORVEK_PROGRAM);
+    const std::vector<std::string> names = {
+        "stty.after-first-run", "stty.after-second-run", "NOTE.TXT", "b.c", "Zebra",
+        "a-file-with-a-name-of-fifty-characters-exactly.txt", "stty.after", "readme",
+        std::string(90, 'w') + ".log"};
+    for (const std::string& name : names) writeFile(pane.dir() + "/" + name, "x");
+    ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
+    pane.keys("e");
+    ASSERT_TRUE(pane.waitFor("Plaintext file to encrypt?")) << pane.screen();
+    const std::string listing = flat(pane.screen());
+    // The pane's own files as well: keytext from the program, the script.
+    const std::string order = shell("cd " + quote(pane.dir()) + " && LC_ALL=C.UTF-8 ls -1");
+    std::size_t at = 0;
+    for (const std::string& name : lines(order)) {
+        // A name of 8.3 as its cell shows it, any other whole.
+        std::string shown = name;
+        const auto dot = name.find('.');
+        const std::string base = name.substr(0, dot);
+        const std::string extension = dot == npos ? "" : name.substr(dot + 1);
+        if (base.size() <= 8 && extension.size() <= 3 && extension.find('.') == npos) {
+            if (dot != npos) shown = base + std::string(8 - base.size(), ' ') + "." + extension;
+        }
+        if (name.size() > 80) shown = name.substr(0, 80);  // the rest on the next row
+        const auto found = listing.find(shown, at);
+        EXPECT_NE(found, npos) << name << " after " << at << "\n" << pane.screen();
+        if (found != npos) at = found + shown.size();
+    }
+    pane.keys("C-c");
+    pane.expectRestored(130);
+}
+
+// A UTF-8 name made outside is listed as it is, typed as it is and opened.
+TEST_F(TerminalRun, AUtf8NameIsListedTypedAndOpened) {
+    Pane pane(SORVEK_PROGRAM);
+    writeFile(pane.dir() + "/caf\xc3\xa9.txt", "Un caf\xc3\xa9, s'il vous pla\xc3\xaet.\n");
+    ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
+    pane.keys("e");
+    ASSERT_TRUE(pane.waitFor("caf\u00e9    .txt")) << pane.screen();
+    pane.keys("-l " + quote("caf\xc3\xa9.txt"));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(N)o resident keytext?")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Name error"), npos) << pane.screen();
+    pane.keys("C-c");
+    pane.expectRestored(130);
+}
+
+}  // namespace
+
+namespace {
+
+// numberer's list of errors, printed below its screen when the dialogue
+// ends, holds bytes of the source: an include name that would set the
+// window title and a label that would clear the screen are shown escaped,
+// and neither acts on the terminal.
+TEST_F(TerminalRun, NumberersErrorListLeavesTitleAndScreenAlone) {
+    Pane pane(NUMBERER_PROGRAM);
+    writeFile(pane.dir() + "/MAIN.BAS",
+              "%\x1b]2;PWNED\x07\r\n"
+              "GOTO [\x1b[2J]\r\n");
+    ASSERT_TRUE(pane.waitFor("Enter Input  File")) << pane.screen();
+    pane.keys("MAIN.BAS Enter OUT.BAS Enter Enter Enter N N Enter");
+    pane.expectRestored(0);  // the title is the shell's, not PWNED
+    const std::string screen = pane.screen();
+    // Both lines stand: nothing cleared the screen after the first.
+    EXPECT_NE(screen.find("MAIN.BAS:1: error: Include File Ignored: \\x1b]2;PWNED\\x07"), npos)
+        << screen;
+    EXPECT_NE(screen.find("MAIN.BAS:2: error: Undefined Symbol: \\x1b[2J"), npos) << screen;
+    EXPECT_EQ(screen.find("PWNED\n"), npos) << screen;
+    EXPECT_EQ(pane.title(), Pane::shellTitle);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ LineTable cipherDialogue(Bytes residentKeytext) {
         {40, [values](Job& job) {
              // The first question of every job: nothing of the last one stays.
              *values = DialogueValues{};
+             job.keepSecretsWith([values] {
+                 wipeText(values->passwords);
+                 wipeText(values->keyString);
+             });
              return askMode(job);
          }},
         {41, askInputFile},

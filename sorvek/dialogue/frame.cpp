@@ -95,6 +95,9 @@ int startJob(Job& job) {
 }
 
 int askRerun(Job& job) {
+    // However the job ended, its key material goes before the question,
+    // which may wait long.
+    job.forgetSecrets();
     job.line(72);
     endLine(job);
     if (askLetter(job, "(R)erun", "RrYy").value() != 0) return 0;

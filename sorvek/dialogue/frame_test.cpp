@@ -7,6 +7,7 @@
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/job/screen_test_support.hpp"
 
@@ -59,7 +60,7 @@ TEST(JobFrame, EveryJobStartsFromClearedFields) {
                             ++jobs;
                             armAndGo(job, 72);
                             // Traces the next job must not see.
-                            job.state.displayMode = i16(3);
+                            job.state.displayMode = i16(display::outIn);
                             job.state.keytext = "key";
                             job.state.plainCount = 12;
                             job.state.errorLine = 41;

@@ -1,6 +1,7 @@
 #include "sorvek/dialogue/options.hpp"
 
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
@@ -28,19 +29,17 @@ int askDisplay(Job& job) {
     job.line(51);
     if (!s.inFileName.empty()) {
         endLine(job);
-        printLine(job, {"Display plaintext or:"});
-        printLine(job, {"(B)lank screen"});
-        printLine(job, {"(S)trings"});
-        printLine(job, {"(O)ut-in"});
-        printLine(job, {"(K)ey"});
-        askLetter(job, "(T)ime-key", "BSOKT=bsokt");
-        job.attempt([&] { s.displayMode = s.choice % i16(6); });
-        if (s.displayMode.value() == 3 &&
+        // The list of the displays, the last line of it the question.
+        for (int code = 0; code + 1 < display::count; ++code)
+            printLine(job, {displayKinds[code].menuLine});
+        askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
+        job.attempt([&] { s.displayMode = s.choice % i16(display_letters::dialogueModulus); });
+        if (displayKind(s.displayMode.value()).correlates &&
             askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
             s.continuousCorr = i16(1);
     }
     job.line(52);
-    if (s.displayMode.value() > 2) {
+    if (displayKind(s.displayMode.value()).pixelScreen) {
         s.plotWidth = i16(320);
         askNumber(job, Bytes("   Screen 1 for pixel plot"), s.screenMode);
         if (s.screenMode.value() == 0)
@@ -57,6 +56,8 @@ int askPasswords(Job& job, DialogueValues& values) {
     Int16 passwordCheck = i16(0);
     s.keySum = i16(0);
     endLine(job);
+    // Passwords given up at "(R)edo" leave no copy behind.
+    wipeText(values.passwords);
     askText(job, Bytes("Passwords? "), values.passwords, true);
     values.passwordLength = i16(static_cast<int>(values.passwords.size()));
     if (values.passwordLength.value() != 0) {

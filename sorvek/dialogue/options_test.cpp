@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
@@ -40,9 +41,15 @@ TEST(Display, MenuAndCorrelation) {
         int display, correlation;
     };
     const Case cases[] = {
-        {"{Enter}", 0, 0}, {"=", 0, 0},       {"b", 1, 0},      {"S", 2, 0},
-        {"k1{Enter}", 4, 0}, {"t1{Enter}", 5, 0}, {"o{Enter}1{Enter}", 3, 0},
-        {"Oc1{Enter}", 3, 1}, {"oY1{Enter}", 3, 1},
+        {"{Enter}", display::plaintext, 0},
+        {"=", display::plaintext, 0},
+        {"b", display::blank, 0},
+        {"S", display::strings, 0},
+        {"k1{Enter}", display::key, 0},
+        {"t1{Enter}", display::timeKey, 0},
+        {"o{Enter}1{Enter}", display::outIn, 0},
+        {"Oc1{Enter}", display::outIn, 1},
+        {"oY1{Enter}", display::outIn, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -52,14 +59,14 @@ TEST(Display, MenuAndCorrelation) {
         EXPECT_EQ(t.job.state.displayMode.value(), c.display);
         EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
         const auto continuous = HasShown("(C)ontinuous"), screen = HasShown("Screen 1 for pixel plot");
-        EXPECT_THAT(t.screenLog(), Conditional(c.display == 3, continuous, Not(continuous)));
-        EXPECT_THAT(t.screenLog(), Conditional(c.display > 2, screen, Not(screen)));
+        EXPECT_THAT(t.screenLog(), Conditional(displayKind(c.display).correlates, continuous, Not(continuous)));
+        EXPECT_THAT(t.screenLog(), Conditional(displayKind(c.display).pixelScreen, screen, Not(screen)));
         EXPECT_TRUE(t.backend->atEnd());
     }
     // Typed plaintext: neither question.
     DialogueJob typed("");
     EXPECT_EQ(typed.runLines(51, {53}), 53);
-    EXPECT_EQ(typed.job.state.displayMode.value(), 0);
+    EXPECT_EQ(typed.job.state.displayMode.value(), display::plaintext);
     EXPECT_THAT(typed.screenLog(), Not(HasShown("Display")));
 }
 

@@ -7,6 +7,7 @@
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
@@ -148,7 +149,8 @@ int startRun(Job& job) {
     s.currentBank = i16(1);
     job.attempt([&] { s.keytextLength = s.keystringToKeytext * s.keytextLength; });
     s.keytextIndex = i16(0);
-    if (s.displayMode.value() != 0) {
+    const DisplayKind& kind = displayKind(s.displayMode.value());
+    if (!kind.echoesPlaintext) {
         clearScreen(job);
     } else {
         endLine(job);
@@ -166,9 +168,9 @@ int startRun(Job& job) {
 int selectPlotScreen(Job& job) {
     JobState& s = job.state;
     job.line(65);
-    if (s.displayMode.value() > 2)
-        job.attempt([&] { job.services.screens.selectScreen(s.screenMode); });
-    if (s.displayMode.value() == 3) drawPlotFrame(job);
+    const DisplayKind& kind = displayKind(s.displayMode.value());
+    if (kind.pixelScreen) job.attempt([&] { job.services.screens.selectScreen(s.screenMode); });
+    if (kind.correlates) drawPlotFrame(job);
     return 66;
 }
 
@@ -202,7 +204,7 @@ int timeRun(Job& job) {
     run.on = false;
     run.escaped = !inputEnded && !run.broken;
     run.complete = inputEnded && !run.broken && !run.fault;
-    if (s.displayMode.value() != 0 || s.outFileName.empty()) {
+    if (!displayKind(s.displayMode.value()).echoesPlaintext || s.outFileName.empty()) {
         // The last screen of the run stays as it is: the title says what
         // the program waits for.
         WindowTitle waiting(sv.machine, "sorvek: press a key");

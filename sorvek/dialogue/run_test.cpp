@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/screen_test_support.hpp"
 
 namespace sorvek {
@@ -34,9 +35,9 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
         int beeps;
     };
     const Case cases[] = {
-        {"", 0, "Plaintext?  (ESC) ends", 1},
-        {"plain.txt", 0, "Plaintext:", 0},
-        {"plain.txt", 1, nullptr, 0},
+        {"", display::plaintext, "Plaintext?  (ESC) ends", 1},
+        {"plain.txt", display::plaintext, "Plaintext:", 0},
+        {"plain.txt", display::blank, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
@@ -101,10 +102,10 @@ TEST(Run, TheWaitAfterTheRunIsInTheWindowTitle) {
         bool waits;
     };
     const Case cases[] = {
-        {0, "cipher.txt", false},  // the report follows at once
-        {0, "", true},             // decrypted onto the screen
-        {1, "cipher.txt", true},
-        {2, "cipher.txt", true},
+        {display::plaintext, "cipher.txt", false},  // the report follows at once
+        {display::plaintext, "", true},             // decrypted onto the screen
+        {display::blank, "cipher.txt", true},
+        {display::strings, "cipher.txt", true},
     };
     InTempDir here;
     here.dir.write("cipher.txt", "abc");

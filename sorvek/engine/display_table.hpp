@@ -22,6 +22,7 @@ struct DisplayKind {
     char letter;             // the key that picks it (upper case)
     const char* menuLine;    // its line of the dialogue's list (the first: the heading)
     bool echoesPlaintext;    // prints each character read; no other display, no final wait
+    bool drawsEachCharacter; // draws at each character (showCharacter), beyond the echo
     bool showsCount;         // the count of plaintext characters and the keys' help, rows 21 to 23
     bool showsStrings;       // the keystring and the fontstring, rows 3 and 15
     bool correlates;         // plots the pairs and shows their correlation; asks (C)ontinuous
@@ -32,18 +33,22 @@ struct DisplayKind {
 
 // By code. The first is the one ENTER takes.
 inline constexpr std::array<DisplayKind, display::count> displayKinds{{
-    //  letter menu line               echo   count  string corr   key    time   pixels
-    {'P', "Display plaintext or:", true, false, false, false, false, false, false},
-    {'B', "(B)lank screen", false, false, false, false, false, false, false},
-    {'S', "(S)trings", false, true, true, false, false, false, false},
-    {'O', "(O)ut-in", false, true, false, true, false, false, true},
-    {'K', "(K)ey", false, true, false, false, true, false, true},
-    {'T', "(T)ime-key", false, false, false, false, false, true, true},
+    // clang-format off
+    // letter, menu line,             echo,  each,  count, string, corr, key,   time,  pixels
+    {'P', "Display plaintext or:",   true,  false, false, false, false, false, false, false},
+    {'B', "(B)lank screen",          false, false, false, false, false, false, false, false},
+    {'S', "(S)trings",               false, true,  true,  true,  false, false, false, false},
+    {'O', "(O)ut-in",                false, true,  true,  false, true,  false, false, true},
+    {'K', "(K)ey",                   false, true,  true,  false, false, true,  false, true},
+    {'T', "(T)ime-key",              false, true,  false, false, false, false, true,  true},
+    // clang-format on
 }};
 
-// The kind of a display code; the plaintext display for a code out of range.
+// The kind of a display code; for a code out of range, one that draws
+// nothing.
+inline constexpr DisplayKind noDisplay{'?', "", false, false, false, false, false, false, false, false};
 constexpr const DisplayKind& displayKind(int code) {
-    return displayKinds[code >= 0 && code < display::count ? code : display::plaintext];
+    return code >= 0 && code < display::count ? displayKinds[static_cast<std::size_t>(code)] : noDisplay;
 }
 
 namespace display_letters {
@@ -68,7 +73,8 @@ inline constexpr auto dialogueArray = [] {
 // letters of every display, a filler, the same in lower case; a key's place
 // modulo `runModulus` is 1 for C and 2 + the code for a display.
 inline constexpr int toggleCorrelation = 1;
-inline constexpr int runModulus = display::count + 2;
+inline constexpr int firstDisplayKey = 2;
+inline constexpr int runModulus = display::count + firstDisplayKey;
 inline constexpr auto runArray = [] {
     std::array<char, 2 * (display::count + 1) + 1> a{};
     a[0] = 'C';

@@ -1,6 +1,8 @@
 #include "sorvek/engine/displays.hpp"
 
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/quick_display.hpp"
+#include "sorvek/engine/transform.hpp"
 
 #include "sorvek/job/printing.hpp"
 #include "sorvek/services/strings.hpp"
@@ -8,8 +10,6 @@
 namespace sorvek {
 
 namespace {
-
-bool graphicsMode(int mode) { return mode >= 3 && mode <= 5; }
 
 void showCorrelation(Job& job) {
     JobState& s = job.state;
@@ -41,21 +41,23 @@ void handleKey(Job& job) {
         return;
     }
     Int16 c;
-    job.attempt([&] { c = findText(i16(1), "CPBSOKT=cpbsokt", s.polledKey) % i16(8); });
-    const int mode = s.displayMode.value();
-    if (c.value() == 1 && mode == 3) {
+    job.attempt([&] {
+        c = findText(i16(1), Bytes(runDisplayKeys), s.polledKey) % i16(display_letters::runModulus);
+    });
+    const DisplayKind& kind = displayKind(s.displayMode.value());
+    if (c.value() == display_letters::toggleCorrelation && kind.correlates) {
         job.attempt([&] { s.continuousCorr = (s.continuousCorr + i16(1)) & i16(1); });
         drawDisplayLabels(job);
         return;
     }
-    if (c.value() >= 2) {
-        s.displayMode = c - i16(2);
+    if (c.value() >= display_letters::firstDisplayKey) {
+        s.displayMode = c - i16(display_letters::firstDisplayKey);
         clearDisplay(job);
         drawDisplayLabels(job);
         return;
     }
-    if (mode == 3) return;
-    if (mode == 5) {
+    if (kind.correlates) return;
+    if (kind.plotsTime) {
         if (s.sweepTrim.value() != 0) {
             s.sweepTrim = i16(0);
         } else {
@@ -78,24 +80,23 @@ void recordPair(Job& job) {
 
 void showCharacter(Job& job) {
     JobState& s = job.state;
-    const int mode = s.displayMode.value();
+    const DisplayKind& kind = displayKind(s.displayMode.value());
 
-    if (s.polledKey.empty() && mode >= 2 && mode <= 4)
-        printNumberAt(job, 21, 23, s.plainCount);
+    if (s.polledKey.empty() && kind.showsCount) printNumberAt(job, 21, 23, s.plainCount);
 
     job.line(9);
-    if (mode == 2) {
+    if (kind.showsStrings) {
         printLineAt(job, 3, 1, {s.keytext});
         printLineAt(job, 15, 1, {s.fontString});
     }
-    if (mode == 4) {
+    if (kind.plotsKey) {
         // keySum in three plots, 95, 128 and 64 points wide.
         const int k = s.keySum.value();
         plotPoints(job, {{k % 95, k / 95}, {(k & 127) + 109, k / 128}, {(k & 63) + 251, k / 64}});
     }
 
     job.line(10);
-    if (mode == 3) {
+    if (kind.correlates) {
         plotPoint(job, 1 + s.inIndex.value(), 1 + s.outIndex.value());
         bool due = false;
         job.attempt([&] {
@@ -109,7 +110,8 @@ void showCharacter(Job& job) {
 
     job.line(11);
     // On plain integers when none of it can fail, else step by step.
-    if (mode == 5 && !timeKeyPoints(s, job.services.screens, s.keySum.value())) {
+    if (kind.plotsTime &&
+        (checkedWaysOnly || !timeKeyPoints(s, job.services.screens, s.keySum.value()))) {
         // The key's symbol against four counters, and the sweep under them.
         Int16 k;
         job.attempt([&] { k = s.keySum % alphabetSymbols; });
@@ -144,15 +146,15 @@ void showCharacter(Job& job) {
 
 void drawDisplayLabels(Job& job) {
     JobState& s = job.state;
-    const int mode = s.displayMode.value();
+    const DisplayKind& kind = displayKind(s.displayMode.value());
     job.line(14);
-    if (mode == 2) {
+    if (kind.showsStrings) {
         moveCursor(job, 1, 1);
         printLine(job, {"Keystring:"});
         moveCursor(job, 13, 1);
         printLine(job, {"Fontstring:"});
     }
-    if (mode == 3) {
+    if (kind.correlates) {
         moveCursor(job, 15, 1);
         printLine(job, {"Correlation coeff. = "});
         printLine(job, {""});
@@ -162,7 +164,7 @@ void drawDisplayLabels(Job& job) {
         printLine(job, {continuous ? Bytes(26, ' ') : Bytes("ENTER updates correlation")});
     }
     job.line(15);
-    if (mode >= 2 && mode <= 4) {
+    if (kind.showsCount) {
         moveCursor(job, 21, 1);
         printLine(job, {"Plaintext characters: "});
         printLine(job, {"Spacebar clears screen"});
@@ -176,7 +178,7 @@ void clearDisplay(Job& job) {
     s.tkCounter95 = s.tkCounter81 = s.tkCounter69 = s.tkCounter59 = i16(0);
     s.sweepX = s.sweepCount = i16(0);
     clearScreen(job);
-    if (s.screenMode.value() == 0 && graphicsMode(s.displayMode.value())) {
+    if (s.screenMode.value() == 0 && displayKind(s.displayMode.value()).pixelScreen) {
         job.attempt([&] { job.services.screens.selectScreen(i16(1)); });
         s.plotWidth = i16(320);
         s.screenMode = i16(1);

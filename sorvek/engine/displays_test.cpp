@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
 #include "sorvek/job/screen_test_support.hpp"
@@ -84,7 +85,7 @@ std::string textFrom(const TestJob& t, int row, int column) {
 // cleared screen.
 std::string labelScreen(int mode, bool continuous = false) {
     return "sorvek/engine/screens/labels-mode-" + std::to_string(mode) +
-           (mode == 3 && continuous ? "-continuous" : "") + ".txt";
+           (mode == display::outIn && continuous ? "-continuous" : "") + ".txt";
 }
 
 // Something on the screen that a clearing takes away.
@@ -106,22 +107,40 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
     const Bytes extended("\0H", 2);
     const Case cases[] = {
         // C outside the out-in plot is an ordinary key.
-        {0, "C", 0, true}, {1, "c", 1, true}, {2, "C", 2, true}, {4, "c", 4, true},
-        {3, "C", 3, false, true}, {3, "c", 3, false, true},
+        {display::plaintext, "C", display::plaintext, true},
+        {display::blank, "c", display::blank, true},
+        {display::strings, "C", display::strings, true}, {display::key, "c", display::key, true},
+        {display::outIn, "C", display::outIn, false, true},
+        {display::outIn, "c", display::outIn, false, true},
         // Unlisted keys clear like space, except on the out-in plot.
-        {0, "=", 0, true}, {1, "x", 1, true}, {2, "\r", 2, true}, {4, extended, 4, true},
-        {3, "=", 3, false}, {3, "x", 3, false}, {3, "\r", 3, false}, {3, extended, 3, false},
-        {0, " ", 0, true}, {2, " ", 2, true}, {3, " ", 3, true}, {4, " ", 4, true},
+        {display::plaintext, "=", display::plaintext, true},
+        {display::blank, "x", display::blank, true},
+        {display::strings, "\r", display::strings, true},
+        {display::key, extended, display::key, true},
+        {display::outIn, "=", display::outIn, false}, {display::outIn, "x", display::outIn, false},
+        {display::outIn, "\r", display::outIn, false},
+        {display::outIn, extended, display::outIn, false},
+        {display::plaintext, " ", display::plaintext, true},
+        {display::strings, " ", display::strings, true},
+        {display::outIn, " ", display::outIn, true}, {display::key, " ", display::key, true},
         // Both cases of every command letter.
-        {2, "P", 0, true}, {2, "p", 0, true}, {0, "B", 1, true}, {0, "b", 1, true},
-        {0, "S", 2, true}, {4, "s", 2, true}, {4, "O", 3, true}, {5, "o", 3, true},
-        {3, "K", 4, true}, {3, "k", 4, true}, {3, "T", 5, true}, {4, "t", 5, true},
-        {3, "\x1b", 3, false}, {0, "\x1b", 0, false},
+        {display::strings, "P", display::plaintext, true},
+        {display::strings, "p", display::plaintext, true},
+        {display::plaintext, "B", display::blank, true},
+        {display::plaintext, "b", display::blank, true},
+        {display::plaintext, "S", display::strings, true},
+        {display::key, "s", display::strings, true},
+        {display::key, "O", display::outIn, true}, {display::timeKey, "o", display::outIn, true},
+        {display::outIn, "K", display::key, true}, {display::outIn, "k", display::key, true},
+        {display::outIn, "T", display::timeKey, true}, {display::key, "t", display::timeKey, true},
+        {display::outIn, "\x1b", display::outIn, false},
+        {display::plaintext, "\x1b", display::plaintext, false},
+
     };
     for (const Case& c : cases) {
         const std::string what = "mode " + std::to_string(c.mode) + " key " + c.key;
         TestJob t;
-        prepare(t, c.mode, c.mode >= 3);
+        prepare(t, c.mode, displayKind(c.mode).pixelScreen);
         drawDisplayLabels(t.job);
         mark(t);
         character(t, 5, 45, c.key);
@@ -139,7 +158,7 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
 TEST(DisplayKeys, TheCharacterThatBroughtAKeyIsNotEchoed) {
     TempDir dir;
     TestJob t("{poll 1}{Esc}");
-    prepare(t, 0, false);
+    prepare(t, display::plaintext, false);
     runFile(t, dir, "abc");
     EXPECT_THAT(t.screen(), RowsAre(std::vector<std::string>{"a"}));
     EXPECT_EQ(t.job.state.plainCount, 2);
@@ -147,7 +166,7 @@ TEST(DisplayKeys, TheCharacterThatBroughtAKeyIsNotEchoed) {
 
 TEST(DisplayKeys, COnThePlotRewritesOnlyTheFifthLabelLine) {
     TestJob t;
-    prepare(t, 3, true);
+    prepare(t, display::outIn, true);
     drawPlotFrame(t.job);
     drawDisplayLabels(t.job);
     character(t, 5, 45);
@@ -184,7 +203,7 @@ TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t;
-        prepare(t, 3, true);
+        prepare(t, display::outIn, true);
         JobState& s = t.job.state;
         s.continuousCorr = i16(c.continuous);
         if (c.input != keyboard) {
@@ -222,7 +241,7 @@ TEST(DisplayCorrelation, KnownDataSetsGiveTheirCoefficient) {
     };
     for (const auto& pairs : sets) {
         TestJob t;
-        prepare(t, 3, true);
+        prepare(t, display::outIn, true);
         t.job.state.continuousCorr = i16(1);
         drawDisplayLabels(t.job);
         for (const auto& [x, y] : pairs) character(t, x, y);
@@ -247,7 +266,7 @@ TEST(DisplayCorrelation, KnownDataSetsGiveTheirCoefficient) {
 
 TEST(DisplayCorrelation, AShortCoefficientWipesTheLongerOneBefore) {
     TestJob t;
-    prepare(t, 3, true);
+    prepare(t, display::outIn, true);
     t.job.state.continuousCorr = i16(1);
     drawDisplayLabels(t.job);
     for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {2, 3}}) character(t, x, y);
@@ -274,7 +293,7 @@ TEST(DisplayCorrelation, ThroughTheLoop) {
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t;
-        prepare(t, 3, true);
+        prepare(t, display::outIn, true);
         t.job.state.continuousCorr = i16(c.continuous);
         runFile(t, dir, c.plaintext);
         EXPECT_THAT(t.screen(), TextAt(15, 22, c.shown)) << c.plaintext;
@@ -286,7 +305,7 @@ TEST(DisplayCorrelation, ThroughTheLoop) {
 
 TEST(DisplayCorrelation, SumsAreKeptAtSinglePrecision) {
     TestJob t;
-    prepare(t, 1, true);
+    prepare(t, display::blank, true);
     JobState& s = t.job.state;
     s.sumXX = 16777216.0f;  // 2^24: adding 1 is lost at single precision
     s.inIndex = i16(1);
@@ -300,7 +319,7 @@ TEST(DisplayCorrelation, SumsAreKeptAtSinglePrecision) {
 TEST(DisplayOutIn, SpaceRestartsThePlotWithoutFrameWhileStatisticsContinue) {
     TempDir dir;
     TestJob t("{poll 1} ");
-    prepare(t, 3, true);
+    prepare(t, display::outIn, true);
     drawPlotFrame(t.job);
     runFile(t, dir, "!#%'");  // x = 1, 3, 5, 7
     const JobState& s = t.job.state;
@@ -321,14 +340,14 @@ TEST(DisplaySwitch, FromTheTextScreenToAPlotStartsScreenOneAndTheStatistics) {
         int modeAfter;
     };
     const Case cases[] = {
-        {"{poll 1}o", 3}, {"{poll 1}K", 4}, {"{poll 1}t", 5},
+        {"{poll 1}o", display::outIn}, {"{poll 1}K", display::key}, {"{poll 1}t", display::timeKey},
         // The statistics go on in every mode once started.
-        {"{poll 1}O{poll 0}p", 0},
+        {"{poll 1}O{poll 0}p", display::plaintext},
     };
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t(c.keys);
-        prepare(t, 0, false);
+        prepare(t, display::plaintext, false);
         runFile(t, dir, "!#%'+");  // x = 1, 3, 5, 7, 11
         const JobState& s = t.job.state;
         EXPECT_EQ(s.displayMode.value(), c.modeAfter) << c.keys;
@@ -346,7 +365,7 @@ TEST(DisplaySwitch, FromTheTextScreenToAPlotStartsScreenOneAndTheStatistics) {
 TEST(DisplayKey, SetsTheThreePointsOfTheKeyValue) {
     for (int k : {0, 5000, 8191, 127}) {
         TestJob t;
-        prepare(t, 4, true);
+        prepare(t, display::key, true);
         t.job.state.keySum = i16(k);
         t.job.state.plainCount = 6;
         character(t, 0, 0);
@@ -361,7 +380,7 @@ TEST(DisplayKey, SetsTheThreePointsOfTheKeyValue) {
 
 TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
     TestJob t;
-    prepare(t, 2, false);
+    prepare(t, display::strings, false);
     JobState& s = t.job.state;
     s.keytext = "key material";
     s.fontString = testing::printableCharacters();
@@ -375,7 +394,7 @@ TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
 
 TEST(DisplayTimeKey, SetsFivePointsFromTheCounters) {
     TestJob t;
-    prepare(t, 5, true);
+    prepare(t, display::timeKey, true);
     JobState& s = t.job.state;
     s.tkCounter95 = i16(94);
     s.tkCounter81 = i16(10);
@@ -411,7 +430,7 @@ TEST(DisplayTimeKey, KeysTrimAndRestoreTheLongSweep) {
     };
     for (const Case& c : cases) {
         TestJob t;
-        prepare(t, 5, true);
+        prepare(t, display::timeKey, true);
         JobState& s = t.job.state;
         s.sweepX = i16(c.sweepX);
         s.sweepCount = i16(c.sweepCount);
@@ -434,7 +453,7 @@ TEST(DisplayTimeKey, TrimmedSweepRepeatsEveryHundredCharactersThroughTheLoop) {
     TempDir dir;
     // A key with the 100th character, another with the 250th.
     TestJob t("{poll 99}x{poll 149}=");
-    prepare(t, 5, true);
+    prepare(t, display::timeKey, true);
     runFile(t, dir, std::string(300, 'a'));
     const JobState& s = t.job.state;
     // After the second key: full width again, cleared, 50 characters drawn.
@@ -446,7 +465,7 @@ TEST(DisplayTimeKey, TrimmedSweepRepeatsEveryHundredCharactersThroughTheLoop) {
 
     // Up to the second key the sweep was 100 wide.
     TestJob u("{poll 99}x");
-    prepare(u, 5, true);
+    prepare(u, display::timeKey, true);
     runFile(u, dir, std::string(250, 'a'));
     EXPECT_EQ(u.job.state.sweepTrim.value(), 220);
     EXPECT_EQ(u.job.state.sweepX.value(), 50);
@@ -458,7 +477,7 @@ TEST(DisplayTimeKey, TrimmedSweepRepeatsEveryHundredCharactersThroughTheLoop) {
 
 TEST(DisplayTimeKey, SweepCountStopsAtItsTopInsteadOfOverflowing) {
     TestJob t;
-    prepare(t, 5, true);
+    prepare(t, display::timeKey, true);
     JobState& s = t.job.state;
     s.sweepTrim = i16(319);  // one pixel wide: a sweep with every character
     s.sweepCount = i16(32766);
@@ -469,7 +488,7 @@ TEST(DisplayTimeKey, SweepCountStopsAtItsTopInsteadOfOverflowing) {
 
 TEST(DisplayFrame, DottedSquareWithGapsAtRemainderFour) {
     TestJob t;
-    prepare(t, 3, true);
+    prepare(t, display::outIn, true);
     drawPlotFrame(t.job);
     const pc::Display& d = t.machine.display();
     int set = 0;
@@ -485,10 +504,10 @@ TEST(DisplayFrame, DottedSquareWithGapsAtRemainderFour) {
 }
 
 TEST(DisplayLabels, EveryModeOnAClearedScreen) {
-    for (int mode = 0; mode <= 5; ++mode) {
+    for (int mode = 0; mode < display::count; ++mode) {
         for (int continuous = 0; continuous <= 1; ++continuous) {
             TestJob t;
-            prepare(t, mode, mode >= 3);
+            prepare(t, mode, displayKind(mode).pixelScreen);
             t.job.state.continuousCorr = i16(continuous);
             clearDisplay(t.job);
             drawDisplayLabels(t.job);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -88,12 +89,12 @@ struct QuickCharacter {
     JobState& s = job.state;
     Console& console = job.services.console;
     Screens& screens = job.services.screens;
-    const int mode = s.displayMode.value();
+    const DisplayKind& kind = displayKind(s.displayMode.value());
     // The places printed at are on the screen (25 rows, 40 columns at least).
-    if (mode < 2 || mode > 5 || !s.polledKey.empty() || console.height() < 25 ||
+    if (!kind.drawsEachCharacter || !s.polledKey.empty() || console.height() < 25 ||
         console.width() < 40)
         return false;
-    if (mode == 3) {
+    if (kind.correlates) {
         // The coefficient goes the checked way; so does a question to the
         // input the loop cannot answer (its buffer is empty).
         const bool byFile = !s.inFileName.empty();
@@ -101,19 +102,19 @@ struct QuickCharacter {
                                 (byFile && c.inputAtEnd)))
             return false;
     }
-    if (mode == 2 && !c.stringsAreGlyphs) return false;
+    if (kind.showsStrings && !c.stringsAreGlyphs) return false;
     // The time-key points come alone; they change nothing when they cannot
     // be done so.
-    if (mode == 5) return timeKeyPoints(s, screens, c.keySum, true);
+    if (kind.plotsTime) return timeKeyPoints(s, screens, c.keySum, true);
 
-    if (mode == 2) {
+    if (kind.showsStrings) {
         // The count, then the strings.
         console.printGroupAt(*c.strings, 21, 23, c.plainCount, {3, 1, s.keytext},
                              {15, 1, c.fontString});
         return true;
     }
-    if (mode <= 4) console.printNumberAt(21, 23, c.plainCount);
-    if (mode == 4) {
+    if (kind.showsCount) console.printNumberAt(21, 23, c.plainCount);
+    if (kind.plotsKey) {
         // keySum is 0 to 8191 after a step.
         const auto k = static_cast<unsigned>(c.keySum);
         const auto at = [](unsigned v) { return static_cast<int>(v); };
@@ -124,7 +125,7 @@ struct QuickCharacter {
                                                 {at((k & 63) + 251), at(k / 64)}}},
             314, k / 64 > 32767 ? -1 : at(k / 64));
     }
-    if (mode == 3) screens.setPointsBeforePoll({{1 + c.inIndex, 1 + c.outIndex}});
+    if (kind.correlates) screens.setPointsBeforePoll({{1 + c.inIndex, 1 + c.outIndex}});
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "sorvek/engine/transform.hpp"
 
+#include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/quick_display.hpp"
@@ -20,8 +21,8 @@ constexpr int escape = 27;
 void showPlaintext(Job& job) {
     JobState& s = job.state;
     const int mode = s.displayMode.value();
-    if (s.polledKey.empty() && mode == 1) return;
-    if (s.polledKey.empty() && mode == 0) {
+    if (s.polledKey.empty() && mode == display::blank) return;
+    if (s.polledKey.empty() && mode == display::plaintext) {
         job.attempt([&] {
             job.services.console.printByte(static_cast<std::uint8_t>(s.inCode.value()));
         });
@@ -69,7 +70,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     auto load = [&]() __attribute__((always_inline)) {
         sources = QuickSources::of(s, font);
         values = QuickValues::of(job, sources);
-        stringsAreGlyphs = s.displayMode.value() == 2 && Console::glyphsOnly(s.keytext) &&
+        stringsAreGlyphs = displayKind(s.displayMode.value()).showsStrings && Console::glyphsOnly(s.keytext) &&
                            Console::glyphsOnly(s.fontString);
         fits = quickStepFits(values, sources);
         in = files.bufferedInput(fileNumber::input);
@@ -204,11 +205,11 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         sv.console.pollKey(s.polledKey);
         if (s.polledKey.empty()) {
             const int mode = s.displayMode.value();
-            if (mode == 1) continue;
+            if (mode == display::blank) continue;
             // The echo of the plaintext display reads no field and cannot
             // fail: printed as the checked loop prints it (the poll at the
             // next character draws the frame when one is due).
-            if (mode == 0) {
+            if (mode == display::plaintext) {
                 sv.console.printByte(static_cast<std::uint8_t>(inCode), true);
                 continue;
             }
@@ -226,7 +227,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
             if (showCharacterQuickly(job, character)) continue;
             // Without a key the display changes no field the loop holds;
             // only the strings display reads the fontstring.
-            storeFields(mode == 2);
+            storeFields(mode == display::strings);
             job.lineRan(8, 2);
             showCharacter(job);
             reloadFiles();
@@ -252,7 +253,7 @@ bool runCipherLoop(Job& job) {
     drawDisplayLabels(job);
     Divisor byLevel;
     for (;;) {
-        if (fromFile) {
+        if (fromFile && !checkedWaysOnly) {
             if (const std::optional<bool> ended = runQuickly(job, encrypting, toFile, byLevel))
                 return *ended;
         }

@@ -17,4 +17,9 @@ namespace sorvek {
 // A keyfile that fails in the run throws RunBroken out of the key step.
 bool runCipherLoop(Job& job);
 
+// For tests only, never set by the program: every character goes the
+// checked way (no loop on plain integers, no time-key points on them), so
+// that a test can compare the screens of both ways.
+inline bool checkedWaysOnly = false;
+
 }  // namespace sorvek

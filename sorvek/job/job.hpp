@@ -14,12 +14,14 @@
 // (counted from 1 since the line began).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "sorvek/job/job_state.hpp"
 #include "sorvek/services/services.hpp"
+#include "sorvek/services/strings.hpp"
 
 namespace sorvek {
 
@@ -156,6 +158,18 @@ public:
         return std::int32_t(state.currentLine.value()) * 100 + operation;
     }
 
+    // Key material kept outside the job state (the passwords, the
+    // keystring): `forget` wipes it. Set again by each job; the last one set
+    // counts.
+    void keepSecretsWith(std::function<void()> forget) { forgetOthers_ = std::move(forget); }
+    // The job is over: its keytext, fontstring and whatever keepSecretsWith
+    // named are wiped from memory.
+    void forgetSecrets() {
+        wipeText(state.keytext);
+        wipeText(state.fontString);
+        if (forgetOthers_) forgetOthers_();
+    }
+
 private:
     // Takes error `number` of the line's operation `operation` to the
     // handler: true when the operation is to run again, false when the line
@@ -170,6 +184,7 @@ private:
     HandledError lastError_;
     std::optional<HandledError> faultBefore_;
     ErrorHandler& handler_;  // after the fields of attempt()'s quick path
+    std::function<void()> forgetOthers_;
 };
 
 }  // namespace sorvek

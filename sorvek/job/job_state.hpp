@@ -47,7 +47,7 @@ struct JobState {
     Int16 autokeyAnswer;
     Int16 prngAnswer;
     Int16 securityLevel;
-    Int16 displayMode;  // 0 P, 1 B, 2 S, 3 O, 4 K, 5 T
+    Int16 displayMode;  // a display:: code (engine/display_table.hpp)
     Int16 continuousCorr;
     Int16 screenMode;
     Int16 plotWidth;

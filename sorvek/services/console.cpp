@@ -391,7 +391,7 @@ void Console::writeGlyph(std::uint8_t byte, bool lastOfCall) {
     }
 }
 
-void Console::printBytes(const Bytes& text, bool wrapCheck) {
+void Console::printBytes(const Bytes& text, bool wrapCheck, bool glyphsOnly) {
     const std::size_t length = text.size();
     if (length == 0) return;
     const int w = width();
@@ -399,6 +399,13 @@ void Console::printBytes(const Bytes& text, bool wrapCheck) {
         // A pending wrap stands for the start of the next row.
         const int column = pendingWrap_ ? 1 : cursorColumn_;
         if (column + static_cast<int>(length) - 1 > w) lineEnd();
+    }
+    if (glyphsOnly) {
+        for (std::size_t i = 0; i < length; ++i)
+            writeGlyph(static_cast<std::uint8_t>(text[i]), i + 1 == length);
+        syncCursor();
+        machine_.touch();
+        return;
     }
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
@@ -463,6 +470,8 @@ void Console::printBytes(const Bytes& text, bool wrapCheck) {
 }
 
 void Console::printText(const Bytes& text) { printBytes(text, true); }
+
+void Console::printGlyphs(const Bytes& text) { printBytes(text, true, true); }
 
 void Console::printLineEnd() {
     lineEnd();

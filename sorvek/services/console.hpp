@@ -36,6 +36,9 @@ public:
     // The printing rules: one wrap check per call, control codes 7, 9-13, 28-31.
     void printText(const Bytes& text);
     void printLineEnd();
+    // printText with every byte shown as its glyph: the same wrap check,
+    // and no byte acts on the console. For text from outside (file names).
+    void printGlyphs(const Bytes& text);
     // formatNumber then printText.
     void printNumber(Real value, int digits = 7);
     // printText of the one byte `c`. `beforePoll`: the caller polls next,
@@ -317,7 +320,7 @@ private:
     };
     void drawWaiting();
     // The printing rules; the prompts of the line editor skip the wrap check.
-    void printBytes(const Bytes& text, bool wrapCheck);
+    void printBytes(const Bytes& text, bool wrapCheck, bool glyphsOnly = false);
     void writeGlyph(std::uint8_t byte, bool lastOfCall);
     void lineEnd();
     void scrollRegion();

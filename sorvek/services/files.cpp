@@ -77,6 +77,14 @@ int openPath(const std::string& path, int flags) {
     raiseError(error);
 }
 
+// The path a name (code page bytes, as typed) reaches: the name rule in the
+// locale's character set. 64 when the set cannot write it.
+std::string pathOf(const Bytes& name) {
+    const std::optional<std::string> path = pc::fs::resolveTypedName(name);
+    if (!path) raiseError(err::badFileName);
+    return *path;
+}
+
 bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
 
 // A byte 0 would silently shorten the name the system sees.
@@ -134,7 +142,8 @@ FileStatus FileTable::status(Int16 number) const {
 std::optional<FileStatus> FileTable::statusOf(const Bytes& name) {
     if (name.empty() || hasNul(name)) return std::nullopt;
     struct stat st;
-    if (::stat(pc::fs::resolveName(name).c_str(), &st) != 0) return std::nullopt;
+    const auto path = pc::fs::resolveTypedName(name);
+    if (!path || ::stat(path->c_str(), &st) != 0) return std::nullopt;
     return statusFrom(st);
 }
 
@@ -205,7 +214,7 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     // A file opened now must see every byte written so far.
     flushPending();
 
-    const std::string path = pc::fs::resolveName(name);
+    const std::string path = pathOf(name);
     // A file open under another number may be opened again only to be read
     // through both: an output named like the input or the keyfile would empty
     // it before a byte of it is read.
@@ -284,13 +293,16 @@ bool FileTable::rewindInput(Int16 number, const Bytes& givenName) {
     if (!f || f->mode != FileMode::forInput || !f->regular) return false;
     const Bytes name = givenName.substr(0, 255);
     if (name.empty() || hasWildcard(name) || hasNul(name)) return false;
-    // The name as given reaches the file when it exists at all: that is the
-    // name the open would take.
+    // A name of ASCII bytes as given reaches the file when it exists at all:
+    // that is the name the open would take.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     struct stat st;
-    if ((::stat(name.c_str(), &st) != 0 &&
-         ::stat(pc::fs::resolveName(name).c_str(), &st) != 0) ||
-        !S_ISREG(st.st_mode) || st.st_dev != f->device || st.st_ino != f->inode)
-        return false;
+    if (!ascii || ::stat(name.c_str(), &st) != 0) {
+        const auto path = pc::fs::resolveTypedName(name);
+        if (!path || ::stat(path->c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_dev != f->device || st.st_ino != f->inode) return false;
     // Another number writing the same file makes the open refuse it. With
     // none, no byte held back for another file belongs to this one, so
     // nothing has to be handed to the system first, as the open would.
@@ -457,7 +469,7 @@ void FileTable::deleteFile(const Bytes& name) {
     if (name.empty()) raiseError(err::illegalFunctionCall);
     if (hasNul(name)) raiseError(err::badFileName);
     flushPending();
-    const std::string path = pc::fs::resolveName(name);
+    const std::string path = pathOf(name);
     if (::unlink(path.c_str()) != 0) raiseNotFound(path, errno);
 }
 
@@ -465,7 +477,7 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
     if (name.empty()) raiseError(err::illegalFunctionCall);
     if (hasWildcard(name) || hasNul(name)) raiseError(err::badFileName);
     flushPending();
-    const std::string path = pc::fs::resolveName(name);
+    const std::string path = pathOf(name);
     // A device or a FIFO is not even opened: opening one can act on it.
     struct stat named;
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
@@ -495,10 +507,10 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
         if (name->empty() || name->size() > 127 || hasWildcard(*name) || hasNul(*name))
             raiseError(err::badFileName);
     flushPending();
-    const std::string from = pc::fs::resolveName(oldName);
+    const std::string from = pathOf(oldName);
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0) raiseNotFound(from, errno);
-    const std::string to = pc::fs::resolveName(newName);
+    const std::string to = pathOf(newName);
     struct stat existing;
     if (::lstat(to.c_str(), &existing) == 0) raiseError(err::fileAlreadyExists);
 
@@ -526,22 +538,65 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
     if (::rename(from.c_str(), to.c_str()) != 0) raiseError(failure(errno));
 }
 
+namespace {
+
+constexpr std::size_t cellWidth = 18;
+constexpr std::size_t markWidth = 6;  // "<DIR> " or six blanks
+
+// The cell of one entry of the listing, for a screen `width` columns wide.
+// A name of at most 8 characters and an extension of at most 3 keeps the
+// 18 characters of its cell: the name padded to 8, "." and the extension
+// padded to 4, the mark. A longer name is shown whole, padded to as many
+// joined cells as it needs with the mark at their end; one longer than a
+// row starts a row and ends on a cell boundary of its last one.
+Bytes listingCell(const Bytes& name, bool directory, std::size_t width) {
+    const Bytes mark = directory ? "<DIR> " : "      ";
+    const std::size_t dot = name.find('.');
+    const Bytes base = name.substr(0, dot);
+    const Bytes extension = dot == Bytes::npos ? Bytes() : name.substr(dot + 1);
+    if (!base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+        extension.find('.') == Bytes::npos) {
+        Bytes cell = base;
+        cell.resize(8, ' ');
+        if (dot != Bytes::npos) cell += '.' + extension;
+        cell.resize(cellWidth - markWidth, ' ');
+        return cell + mark;
+    }
+    const std::size_t needed = name.size() + markWidth;
+    std::size_t length = (needed + cellWidth - 1) / cellWidth * cellWidth;
+    if (length >= width) {
+        // Whole rows, then whole cells of the last one (never all of it,
+        // so that the next cell starts on that row, as after any cell).
+        std::size_t rows = 1, last;
+        for (;;) {
+            const std::size_t before = rows * width;
+            last = needed > before ? (needed - before + cellWidth - 1) / cellWidth * cellWidth
+                                   : cellWidth;
+            if (last < width) break;
+            ++rows;
+        }
+        length = rows * width + last;
+    }
+    Bytes cell = name;
+    cell.resize(length - markWidth, ' ');
+    return cell + mark;
+}
+
+}  // namespace
+
 void FileTable::listDirectory(Console& console) {
     console.printLineEnd();
     const auto entries = pc::fs::listDirectory(".");
     if (entries.empty()) raiseError(err::fileNotFound);
+    const auto width = static_cast<std::size_t>(console.width());
     for (const auto& entry : entries) {
-        if (console.cursorColumn() + 17 >= console.width()) console.printLineEnd();
-        const std::size_t dot = entry.name.find('.');
-        Bytes cell = entry.name.substr(0, std::min<std::size_t>(dot, 8));
-        cell.resize(8, ' ');
-        if (dot != std::string::npos) {
-            cell += '.';
-            cell += entry.name.substr(dot + 1, 3);
-        }
-        cell.resize(12, ' ');
-        cell += entry.directory ? "<DIR> " : "      ";
-        console.printText(cell);
+        // Names from outside are shown as glyphs: no byte of one may act on
+        // the console.
+        const Bytes cell = listingCell(pc::fs::nameToCodePage(entry.name), entry.directory, width);
+        const auto column = static_cast<std::size_t>(console.cursorColumn());
+        if (cell.size() < width ? column + cell.size() - 1 >= width : column != 1)
+            console.printLineEnd();
+        console.printGlyphs(cell);
     }
     console.printLineEnd();
     const auto free = pc::fs::freeSpace(".");

@@ -452,6 +452,12 @@ TEST_F(FileTest, ARewindReadsTheSameFileAgainAndRefusesAnyOther) {
 
 class FileListing : public FileTest {
 protected:
+    void SetUp() override {
+        // Names in byte order and taken byte for byte, whatever the locale
+        // the tests run in (read once, at the first listing).
+        ::setenv("LC_ALL", "C", 1);
+        FileTest::SetUp();
+    }
     // The text of a row of the display, 0-based.
     std::string row(int r) const {
         std::string s;
@@ -484,25 +490,48 @@ TEST_F(FileListing, ShowsCellsOfEighteenCharactersAndTheFreeSpace) {
     EXPECT_EQ(console_.cursorColumn(), 1);
 }
 
-TEST_F(FileListing, CutsLongNamesAndPutsFourCellsOnARow) {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"archive.tar.gz", "archive .tar      "},
-        {"LONGFILENAME.TEXT", "LONGFILE.TEX      "},
-        {"NOEXT", "NOEXT             "},
-        {"A.B", "A       .B        "},
-        {"ENDDOT.", "ENDDOT  .         "},
-    };
-    for (const auto& n : names) put(n.first, "");
+TEST_F(FileListing, NamesOf83KeepTheirCellLongerOnesAreWholeInJoinedCellsSorted) {
+    // Sorted by name (byte order here: upper case first), four cells of 18
+    // to a row; a name longer than a row starts a row and ends on a cell
+    // boundary of the next.
+    const std::vector<std::string> names = {
+        "archive.tar.gz", "LONGFILENAME.TEXT", "NOEXT", "A.B", "ENDDOT.",
+        "twelve-chars", "a-name-of-exactly-thirty-chars", std::string(85, 'z')};
+    for (const auto& n : names) put(n, "");
     FileTable files;
     files.listDirectory(console_);
-    const std::string text = row(1).substr(0, 72) + row(2).substr(0, 18);
-    for (const auto& n : names) {
-        const auto at = text.find(n.second);
-        ASSERT_NE(at, std::string::npos) << n.first << "\n" << text;
-        EXPECT_EQ(at % 18, 0u) << n.first;  // cells at columns 1, 19, 37, 55
+    auto cell = [](const std::string& text, std::size_t cells) {
+        return text + std::string(18 * cells - text.size(), ' ');
+    };
+    EXPECT_EQ(row(1), cell("A       .B", 1) + cell("ENDDOT  .", 1) + cell("LONGFILENAME.TEXT", 2) +
+                          std::string(8, ' '));
+    // Two joined cells do not fit after three: a new row.
+    EXPECT_EQ(row(2), cell("NOEXT", 1) + cell("a-name-of-exactly-thirty-chars", 2) +
+                          std::string(26, ' '));
+    EXPECT_EQ(row(3), cell("archive.tar.gz", 2) + cell("twelve-chars", 1) + std::string(26, ' '));
+    EXPECT_EQ(row(4), std::string(80, 'z'));
+    EXPECT_EQ(row(5).substr(0, 18), cell("zzzzz", 1));
+    EXPECT_NE(row(6).find("Bytes free"), std::string::npos) << row(6);
+}
+
+TEST_F(FileListing, NamesAreShownAsGlyphsWhateverTheirBytes) {
+    // Bytes that the printing rules take as a clear, a move of the cursor
+    // or a line end; none of them may act.
+    const std::string hostile[] = {"\x0c", "\x0b", "\x0d", "\x0a", "\x1c", "\x1d", "\x1e",
+                                   "\x1f", "\x07", "\x09", "\x1b"};
+    for (const std::string& b : hostile) put(b + "x", "");
+    std::vector<std::string> sorted(std::begin(hostile), std::end(hostile));
+    std::sort(sorted.begin(), sorted.end());
+    FileTable files;
+    console_.printText("kept");
+    files.listDirectory(console_);
+    EXPECT_EQ(row(0).substr(0, 4), "kept");
+    std::string shown;
+    for (int r = 1; r <= 3; ++r) shown += row(r);
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        const std::size_t at = (k / 4) * 80 + (k % 4) * 18;
+        EXPECT_EQ(shown.substr(at, 2), sorted[k] + "x") << k;
     }
-    EXPECT_EQ(row(1).find_first_not_of(' ', 72), std::string::npos);
-    EXPECT_EQ(row(2).find_first_not_of(' ', 18), std::string::npos);
 }
 
 TEST_F(FileListing, AnEmptyDirectoryIsFileNotFoundAfterTheLineEnd) {

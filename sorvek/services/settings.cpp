@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvek {
 
@@ -16,17 +16,58 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A setting file holds at most the keytext and a line end; one byte more
+// shows it is too long, so no more is ever read.
+constexpr std::size_t mostRead = maxResidentKeytext + 3;
+
 Bytes readSetting(const std::string& file) {
+    auto failure = [&](const std::string& why) {
+        return SettingError("resident keytext file " + file + ": " + why);
+    };
+    auto notRegular = [&](const struct stat& st) {
+        return SettingError("resident keytext file " + file +
+                            (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
+    };
+    // A device or a FIFO is not even opened: opening one can act on it.
+    struct stat named {};
+    if (::stat(file.c_str(), &named) != 0) throw failure(std::strerror(errno));
+    if (!S_ISREG(named.st_mode)) throw notRegular(named);
+    // Without blocking all the same: a FIFO put there meanwhile must not
+    // hold up the start.
+    int fd;
+    do fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw failure(std::strerror(errno));
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        throw SettingError("resident keytext file " + file + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        throw SettingError("resident keytext file " + file + " is a directory");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SettingError("resident keytext file " + file + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseResidentKeytext(text.str(), file);
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw failure(std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw notRegular(st);
+    }
+    std::string text(mostRead, '\0');
+    std::size_t got = 0;
+    while (got < mostRead) {
+        const ssize_t r = ::read(fd, text.data() + got, mostRead - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw failure(std::strerror(e));
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    if (got == mostRead)
+        throw SettingError("resident keytext file " + file + " holds more than " +
+                           std::to_string(maxResidentKeytext) + " characters; at most " +
+                           std::to_string(maxResidentKeytext) + " are allowed");
+    text.resize(got);
+    return parseResidentKeytext(text, file);
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ struct SettingError : std::runtime_error {
 // trailing line end ignored. Throws SettingError naming the file.
 Bytes parseResidentKeytext(const std::string& contents, const std::string& file);
 
-// Reads $SORVEK_KEYTEXT_FILE, else ${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext,
-// else the first of the installation's default files that exists. `file`,
-// when given, receives the path of the file read.
+// Reads $SORVEK_KEYTEXT_FILE when set (missing: an error, never another
+// file), else ${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext, else the first of
+// the installation's default files that exists. Only a regular file is read,
+// and no more of it than a keytext can hold. `file`, when given, receives
+// the path of the file read.
 Bytes loadResidentKeytext(const std::vector<std::string>& defaultFiles,
                           std::string* file = nullptr);
 

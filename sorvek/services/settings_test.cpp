@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "testkit/files.hpp"
 #include "testkit/temp_dir.hpp"
@@ -45,6 +47,33 @@ TEST(ResidentKeytext, EnvironmentFileWinsAndMustExist) {
     EXPECT_EQ(loadResidentKeytext({}), "mine");
     setenv("SORVEK_KEYTEXT_FILE", (file + ".missing").c_str(), 1);
     EXPECT_THROW(loadResidentKeytext({file}), SettingError);
+    unsetenv("SORVEK_KEYTEXT_FILE");
+}
+
+TEST(ResidentKeytext, OnlyARegularFileIsReadAndNoMoreThanAKeytextOfIt) {
+    const testkit::TempDir temp;
+    const std::string dir = temp.path(), fifo = temp.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = temp.write("big", std::string(1 << 20, 'x'));
+    struct Case {
+        std::string file, message;
+    } cases[] = {
+        {fifo, "resident keytext file " + fifo + " is not a regular file"},
+        {"/dev/zero", "resident keytext file /dev/zero is not a regular file"},
+        {"/dev/null", "resident keytext file /dev/null is not a regular file"},
+        {dir, "resident keytext file " + dir + " is a directory"},
+        {big, "resident keytext file " + big + " holds more than 247 characters; at most 247 are allowed"},
+        {dir + "/missing", "resident keytext file " + dir + "/missing: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        setenv("SORVEK_KEYTEXT_FILE", c.file.c_str(), 1);
+        try {
+            loadResidentKeytext({});
+            ADD_FAILURE() << c.file << " accepted";
+        } catch (const SettingError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
     unsetenv("SORVEK_KEYTEXT_FILE");
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 
 namespace sorvek {
 
@@ -78,6 +79,14 @@ void overwriteText(Bytes& v, Int16 start, const Bytes& t) {
     if (from >= v.size()) return;
     std::size_t k = std::min(t.size(), v.size() - from);
     v.replace(from, k, t, 0, k);
+}
+
+void wipeText(Bytes& v) {
+    // Within the capacity a resize moves nothing, so the bytes cleared are
+    // the very ones that held the text.
+    v.resize(v.capacity());
+    ::explicit_bzero(v.data(), v.size());
+    v.clear();
 }
 
 }  // namespace sorvek

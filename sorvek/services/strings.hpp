@@ -19,5 +19,8 @@ Bytes joinText(const Bytes& a, const Bytes& b);  // too long: 15
 int compareText(const Bytes& a, const Bytes& b); // <0, 0, >0, unsigned bytes
 Bytes blanks(Int16 n);                           // n < 0: 5
 void overwriteText(Bytes& v, Int16 start, const Bytes& t);  // length kept; start < 1: 5
+// Every byte the string holds, up to its capacity, set to 0 in a way the
+// compiler keeps; then empty. For key material that must not outlive a job.
+void wipeText(Bytes& v);
 
 }  // namespace sorvek
