@@ -114,6 +114,7 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
         while (key.empty()) {
             job.attempt([&] {
                 const int draw = static_cast<int>(sv.random.next() * alphabetSymbols.value());
+                s.generatorMoved = true;
                 spin = (i16(draw) + spin) % s.alphabetSize;
             });
             job.attempt([&] { console.printText(charFromCode(i16(32) + spin)); });

@@ -13,6 +13,9 @@ int askOptions(Job& job) {
     job.line(50);
     clearScreen(job);
     s.autokeyAnswer = askLetter(job, "(N)o autokey", "Nn");
+    // The taps drew from the generator, which no decryption repeats.
+    if (s.generatorMoved)
+        printLine(job, {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
     s.prngAnswer = askLetter(job, "(U)se pseudorandom generator", "UuYy");
     askNumber(job, Bytes("Security level 1"), s.securityLevel);
     if (s.securityLevel.value() < 1) s.securityLevel = i16(1);

@@ -4,6 +4,7 @@
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/job/printing.hpp"
+#include "sorvek/job/run_output.hpp"
 
 namespace sorvek {
 
@@ -83,9 +84,7 @@ int askOutputFile(Job& job) {
     printWithoutLineEnd(job, {s.outLabel, "? "});
     askText(job, std::nullopt, s.outFileName);
     if (!s.outFileName.empty()) {
-        job.attempt([&] {
-            job.services.files.openFile(fileNumber::output, s.outFileName, FileMode::forOutput);
-        });
+        openRunOutput(job, s.outFileName);
     } else if (s.encryptMode.value() != 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }

@@ -25,8 +25,9 @@ int askMode(Job& job);
 // Line 41: the input file, opened as #1; "" is typed plaintext when
 // encrypting and error 49 when decrypting.
 int askInputFile(Job& job);
-// Line 49: the output file, created or emptied as #3; "" shows the plaintext
-// when decrypting and is error 49 when encrypting.
+// Line 49: the output file as #3, made beside its name, which is held for
+// this job from now on (see run_output.hpp); "" shows the plaintext when
+// decrypting and is error 49 when encrypting.
 int askOutputFile(Job& job);
 
 }  // namespace sorvek

@@ -13,17 +13,19 @@ namespace sorvek {
 int startRun(Job& job);
 // Line 65: the graphics screen of a plotting display.
 int selectPlotScreen(Job& job);
-// Line 66: the timed run; its files closed, the output synced to disk at
-// its close; whether the run is complete (job.run.complete). A key is
-// awaited after it unless the plaintext was shown while the output went to
-// a file.
+// Line 66: the timed run; the output put in place or removed (see
+// run_output.hpp), the files closed; whether the run is complete
+// (job.run.complete). A key is awaited after it unless the plaintext was
+// shown while the output went to a file.
 int timeRun(Job& job);
 // Lines 67 and 68: times, run time, counts with the check value, keyfile use.
 int printReport(Job& job);
 // Lines 69 and 70: the input file overwritten with blanks in place, on
 // disk, and deleted, then the output file renamed to its name. Only after a
-// complete run: after any other, one line says so, why, and that the input
-// is kept, and the job goes on to the rerun question.
+// complete run whose output's name still reaches the file it wrote, and not
+// after a decryption onto the screen: after any other, one line says so,
+// why, that the input is kept and what became of the output, and the job
+// goes on to the rerun question.
 int offerCleanup(Job& job);
 // Line 71: the keyfile overwritten and deleted in the same way. Only the
 // files the run used are overwritten, each once, and only regular files.

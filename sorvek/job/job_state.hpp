@@ -63,6 +63,9 @@ struct JobState {
     Int16 keyfileCycle;
     Single keyfilePos = 0;
     Single keyfileSize = 0;
+    // Random characters were added to the keyfile in this job: their taps
+    // drew from the generator.
+    bool generatorMoved = false;
 
     // Results of the run.
     Single plainCount = 0;

@@ -1,6 +1,7 @@
 #include "sorvek/services/files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -393,8 +394,15 @@ TEST_F(FileTest, QuickFormsGiveWhatTheByteReadsAndWritesWould) {
     EXPECT_EQ(files.atEndOfFile(1), Int16(-1));  // the marker is next
 
     ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
-    std::thread writer([] { std::ofstream("PIPE", std::ios::binary) << Bytes(300, 'p'); });
+    // The writer is there before the reads: the open waits for none.
+    const int writing = ::open("PIPE", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
     files.openFile(2, "PIPE", FileMode::forInput);
+    std::thread writer([writing] {
+        const Bytes bytes(300, 'p');
+        EXPECT_EQ(::write(writing, bytes.data(), bytes.size()), 300);
+        ::close(writing);
+    });
     EXPECT_EQ(files.readByte(2), 'p');
     EXPECT_LE(files.bufferedInput(2).size(), 127u);
     Bytes piped = "p";
