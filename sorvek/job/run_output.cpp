@@ -96,7 +96,8 @@ bool confirmRunOutput(Job& job) {
     RunRecord& run = job.run;
     if (!run.complete || !run.placed || run.placed->direct) return run.complete;
     const auto now = FileTable::statusOf(job.state.outFileName);
-    if (!now || now->identity != run.placed->identity || now->size != run.placed->size) {
+    if (!now || now->identity != run.placed->identity || now->size != run.placed->size ||
+        now->changeTime != run.placed->changeTime) {
         run.complete = false;
         run.outputMoved = true;
     }

@@ -126,7 +126,8 @@ namespace {
 
 FileStatus statusFrom(const struct stat& st) {
     return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
-            static_cast<unsigned>(st.st_mode & 0777)};
+            static_cast<unsigned>(st.st_mode & 0777),
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // The directory of a path, for syncing the entry of a file in it.
@@ -722,7 +723,7 @@ void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions
         // A file that may not be written stays so, as with a plain open.
         if (exists && ::access(path.c_str(), W_OK) != 0) raiseErrno(errno);
         f->target = followLinks(path);
-        if (exists) f->targetBefore = FileIdentity{existing.st_dev, existing.st_ino};
+        if (exists) f->targetBefore = statusFrom(existing);
         const std::string lockPath = lockPathFor(f->target);
         for (const HeldName& h : held_)
             if (h.lockPath == lockPath) raiseError(err::fileAlreadyOpen);
@@ -814,9 +815,12 @@ FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
     // program's is replaced.
     struct stat now;
     const bool there = ::lstat(f.target.c_str(), &now) == 0;
-    if (there != f.targetBefore.has_value() ||
-        (there && FileIdentity{now.st_dev, now.st_ino} != *f.targetBefore))
-        fail(err::fileAlreadyExists);
+    if (there != f.targetBefore.has_value()) fail(err::fileAlreadyExists);
+    if (there) {
+        const FileStatus was = *f.targetBefore, is = statusFrom(now);
+        if (is.identity != was.identity || is.size != was.size || is.changeTime != was.changeTime)
+            fail(err::fileAlreadyExists);
+    }
     int e = 0;
     {
         // Either the whole new file takes the name, or a signal has removed
@@ -846,6 +850,8 @@ FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
     erase(n);
     if (e == EEXIST) raiseError(err::fileAlreadyExists);
     if (e != 0) raiseErrno(e);
+    struct stat standing;
+    if (::stat(target.c_str(), &standing) == 0) placed.changeTime = statusFrom(standing).changeTime;
     if (int d = syncDirectory(target)) raiseErrno(d);
     return placed;
 }

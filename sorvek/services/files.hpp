@@ -35,6 +35,9 @@ struct FileStatus {
     std::int64_t size = 0;
     bool regular = false;
     unsigned permissions = 0;  // the bits rwx for owner, group, others
+    // When its contents or status last changed (ns): a file put in place of
+    // another may get the same inode, never the same change.
+    std::int64_t changeTime = 0;
 };
 
 class FileTable {
@@ -100,13 +103,14 @@ public:
     struct PlacedOutput {
         FileIdentity identity;
         std::int64_t size = 0;
+        std::int64_t changeTime = 0;  // as it stands under the name
         bool direct = false;  // a device or a pipe, written in place
     };
     // Output `number` (from openOutput) put in place: its bytes written out
     // and synced, the new file renamed over the name, the folder synced; the
     // number is free afterwards. A direct output is closed. Raises 58 when
-    // the name now reaches another file than it did at the open (or one,
-    // where it reached none), 61 when bytes could not be written, and the
+    // the name now reaches another file than it did at the open, or the
+    // same one changed since (or one, where it reached none), 61 when bytes could not be written, and the
     // error table; the new file is gone then and the name as it was (a
     // folder that cannot be synced raises its error with the file in place).
     // Any other output is closed as a direct one. 52 when not open, 54 for
@@ -195,7 +199,7 @@ private:
         // the new file with its removal on an end signal.
         bool replacing = false;  // written beside the name
         std::string target, temporary;
-        std::optional<FileIdentity> targetBefore;
+        std::optional<FileStatus> targetBefore;
         int removal = -1;
     };
     // A name held as an output: its lock file, locked while it is open.
