@@ -341,15 +341,21 @@ std::vector<bool> InsideDataItems(std::string_view text, const Scan& scan) {
 Changes ChangesOf(std::string_view text, const Scan& scan) {
     Changes changes;
     const std::vector<bool> inItem = InsideDataItems(text, scan);
-    // Every TAB becomes a blank when a line is read.
+    // Every TAB becomes a blank when a line is read. A comment (after REM
+    // or "'") runs to the end of the text, quotes in it included.
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '"')
-            inString = !inString;
-        else if (text[at] == '\t' && (inString || inItem[at]))
-            changes.tabInValue = true;
-        else if (text[at] == '\t' && IsInside(scan.literal, at))
+        const bool comment = IsInside(scan.literal, at) && !IsInside(scan.data, at);
+        if (text[at] != '\t') {
+            if (text[at] == '"' && !comment)
+                inString = !inString;
+        } else if (comment) {
             changes.tabInComment = true;
+        } else if (inString || inItem[at]) {
+            changes.tabInValue = true;
+        } else if (IsInside(scan.data, at)) {
+            changes.tabInComment = true;  // at the ends of an item: dropped anyway
+        }
     }
     // The rewrite reads strings by their quotes and a comment from an
     // apostrophe on, which it copies as it is.
