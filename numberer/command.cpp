@@ -46,7 +46,8 @@ constexpr std::string_view help =
     "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
     "  --keep-going     write the output even when the source has errors\n"
     "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
-    "  INPUT, OUTPUT, FILE  - is the standard input or output (./- a file)\n"
+    "  -                as INPUT the standard input, as OUTPUT or the map's\n"
+    "                   FILE the standard output (a file named - is ./-)\n"
     "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
     "                   label form (default OUTPUT: PROGRAM with .src, not\n"
     "                   replaced unless named); a reference to a missing\n"
@@ -56,10 +57,10 @@ constexpr std::string_view help =
     "\n"
     "Errors in the source go to standard error as FILE:LINE: error: message,\n"
     "changes numbering makes as FILE:LINE: warning: message.\n"
-    "Exit status: 0 done (warnings too), 1 errors in the source (the output\n"
-    "is left as it was, or not made, unless --keep-going; with --labels,\n"
-    "warnings or errors), 2 bad arguments, 3 a file could not be\n"
-    "read or written (the output is left as it was).\n"
+    "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
+    "output is left as it was and none is made, unless --keep-going (with\n"
+    "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
+    "3 a file could not be read or written (the output is left as it was).\n"
     "See numberer(1).\n";
 
 constexpr std::string_view standardStream = "-";
@@ -221,7 +222,9 @@ bool Reaches(const FileIdentity& identity, const std::string& fullName) {
            identity.inode == other.inode;
 }
 
-int Number(const CommandLine& line, std::ostream& err) {
+// Numbers the source the command line names (the dialogue's job, without
+// its screen); gives the exit status.
+int NumberSource(const CommandLine& line, std::ostream& err) {
     JobSettings settings;
     std::string problem;
     const bool inputIsStream = line.input == standardStream;
@@ -346,8 +349,9 @@ int Number(const CommandLine& line, std::ostream& err) {
     return CountErrors(*job) == 0 ? 0 : statusSourceErrors;
 }
 
-// The way back: the label form of a line-numbered program.
-int Unnumber(const CommandLine& line, std::ostream& err) {
+// The way back (--labels): writes the label form of a line-numbered program;
+// gives the exit status.
+int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     std::string problem;
     const auto input = FullName(line.input, problem);
     if (!input)
@@ -530,9 +534,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (line.labels) {
         if (line.numberingOptions)
             return BadArguments(err, "--labels takes no numbering options, only -o");
-        return Unnumber(line, err);
+        return WriteLabelForm(line, err);
     }
-    return Number(line, err);
+    return NumberSource(line, err);
 }
 
 }  // namespace numberer

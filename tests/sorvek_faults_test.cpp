@@ -40,10 +40,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -58,19 +62,19 @@ using testing_support::writeFile;
 // keyfile (no skip, not for the fontstring only, no random characters), the
 // default options, the blank display (so a key follows the run), password
 // "pw", no fontstring. Encrypting when `encrypt`.
+testkit::SorvekAnswers answersUpToTheRun(bool encrypt, const std::string& input,
+                                         const std::string& keyfile, const std::string& output) {
+    testkit::SorvekAnswers a;
+    a.mode = encrypt ? "E" : "D";
+    a.input = input + "{Enter}";
+    if (!keyfile.empty()) a.withKeyfile(keyfile);
+    a.output = output + "{Enter}";
+    a.display = "b";
+    return a.upToTheRun();
+}
 std::string jobUpToTheRun(bool encrypt, const std::string& input, const std::string& keyfile,
                           const std::string& output) {
-    std::string keys = encrypt ? "E" : "D";
-    keys += input + "{Enter}{Enter}";
-    if (keyfile.empty()) {
-        keys += "{Enter}";
-    } else {
-        keys += keyfile + "{Enter}{Enter}{Enter}";
-        if (encrypt) keys += "{Enter}";
-    }
-    keys += output + "{Enter}{Enter}{Enter}{Enter}b";
-    keys += "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
-    return keys;
+    return answersUpToTheRun(encrypt, input, keyfile, output).script();
 }
 
 // After the run: the key it waits for, then "o" to overwrite the input, "r"
@@ -395,7 +399,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          {"plaintext file plain.txt kept;", "ciphertext file /dev/full is incomplete"}},
         {"file system filling up", "plain.txt", 200000, "", "small/cipher.txt", "",
          destroyEverything, 0, nullptr, true, "Error 61 in line 5",
-         {"ciphertext file small/cipher.txt is incomplete"}},
+         {"ciphertext file small/cipher.txt not written"}},
         {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
          destroyEverything, 0, nullptr, false, "ESC", {}},
         {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
@@ -492,6 +496,368 @@ TEST(SorvekFaults, AReadErrorLeavesTheCiphertextOfEveryByteReadBefore) {
     EXPECT_EQ(readFile(dir + "/cipher.txt"), full.substr(0, std::size_t(run.actedAt)));
 }
 
+// ---- What the user has, kept -------------------------------------------------
+
+// The names in a directory, hidden ones too, but for the runner's own.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fsys::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name != ".keys" && name != ".screens" && name != ".stderr" && name != ".stdout")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+
+// The largest beep count the run's snapshots show.
+int mostBeeps(const std::string& screens) {
+    int most = 0;
+    for (std::size_t at = screens.find(" beeps "); at != std::string::npos;
+         at = screens.find(" beeps ", at + 1))
+        most = std::max(most, std::atoi(screens.c_str() + at + 7));
+    return most;
+}
+
+// Whether some screen of the run shows `text`, also where it wraps across
+// rows (blanks run together).
+bool shownSomewhere(const std::string& screens, const std::string& text) {
+    auto squeezed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        return out;
+    };
+    const std::string wanted = squeezed(text);
+    for (const auto& screen : testing_support::snapshots(screens)) {
+        std::string rows;
+        for (std::string row : screen.rows()) {
+            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
+            rows += row;
+        }
+        if (squeezed(rows).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
+mode_t permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
+    // A plaintext of bytes and letters whose first byte 26 is its 41st byte.
+    std::string binary = letters(40) + '\x1a';
+    for (std::size_t i = binary.size(); i < 100000; ++i)
+        binary += static_cast<char>((i * 7919u) % 256);
+    const std::string longPlain = letters(300000);
+    const std::string longName(255, 'a');
+
+    struct Row {
+        const char* name;
+        // Files of the directory before the run (path, bytes).
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string keys;
+        std::vector<std::string> shown;  // each somewhere on the screens
+        // A read of plain.txt to act on, at or past this byte.
+        std::int64_t fromByte = -1;
+        std::function<int(const std::string& dir, pid_t)> act;
+        std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
+    };
+    // The other run of "two runs on one output name", run while the first
+    // waits in its read.
+    testing_support::RunResult second;
+    const std::string secondPlain = letters(3000).substr(1000);
+    const Row rows[] = {
+        {"a byte 26 before the end of a binary file",
+         {{"plain.txt", binary}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + destroyEverything,
+         {"Run incomplete (a byte 26 at 40 of 100000 bytes):",
+          "ciphertext file cipher.txt holds the ciphertext of the first 40 of 100000 bytes"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), binary);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), binary.substr(0, 40));
+         }},
+        {"two runs on one output name",
+         {{"plain.txt", longPlain}, {"second.txt", secondPlain}},
+         jobUpToTheRun(true, "plain.txt", "", "out.cip") + destroyEverything,
+         {},
+         1024,
+         [&](const std::string& dir, pid_t) {
+             // Refused at its question while the first writes out.cip, it
+             // names another output.
+             second = runSorvek(optionsIn(dir, jobUpToTheRun(true, "second.txt", "",
+                                                             "out.cip{Enter}other.cip") +
+                                                   destroyEverything))
+                          .result;
+             return 0;
+         },
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_NE(second.screens.find("Name error 55"), std::string::npos);
+             // Each plaintext's ciphertext took its name.
+             EXPECT_EQ(decrypted(dir, "plain.txt"), longPlain);
+             EXPECT_EQ(decrypted(dir, "second.txt"), secondPlain);
+         }},
+        {"an existing output named, then the job abandoned",
+         {{"plain.txt", letters(5000)}, {"cipher.txt", "an older ciphertext"}},
+         [] {
+             testkit::SorvekAnswers a;
+             a.mode = "E";
+             return a.escapeAt(&testkit::SorvekAnswers::autokey).script();
+         }(),
+         {"(R)erun?"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+             EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"cipher.txt", "keytext.txt", "plain.txt"}));
+         }},
+        {"an existing output and a run killed",
+         {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything,
+         {},
+         25472,
+         [](const std::string&, pid_t pid) {
+             ::kill(pid, SIGKILL);
+             return -1;
+         },
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.status, 128 + SIGKILL);
+             EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+         }},
+        {"an existing output and ESC during the run",
+         {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "{poll 3000}{Esc}" + destroyEverything,
+         {"Run incomplete (ESC):", "ciphertext file cipher.txt holds the ciphertext of the first"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), longPlain);
+             // What was enciphered took the name.
+             const std::string back = decrypted(dir, "cipher.txt");
+             EXPECT_FALSE(back.empty());
+             EXPECT_LT(back.size(), longPlain.size());
+             EXPECT_EQ(longPlain.substr(0, back.size()), back);
+         }},
+        {"random keyfile characters and the generator",
+         {{"plain.txt", letters(5000)}, {"key.bin", letters(100)}},
+         [] {
+             testkit::SorvekAnswers a = answersUpToTheRun(true, "plain.txt", "key.bin", "cipher.txt");
+             a.addRandom = "3{Enter}";
+             a.taps = "x{poll 2}a{poll 2}b{poll 2}c";
+             a.generator = "u";
+             return a.script();
+         }() + destroyEverything,
+         {"Random keyfile characters moved the generator; with it this cannot be decrypted",
+          "Run incomplete (random keyfile characters moved the generator: this ciphertext cannot "
+          "be decrypted):"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), letters(5000));
+             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
+         }},
+        {"a decryption onto the screen",
+         {{"plain.txt", letters(5000)}, {"cipher.txt", fullCiphertext(letters(5000))}},
+         jobUpToTheRun(false, "cipher.txt", "", "") + "xo{Enter}",
+         {},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(5000));
+         }},
+        {"an output name that reaches the line's limit",
+         {{"plain.txt", letters(5000)}, {longName, "a file of that name"}},
+         jobUpToTheRun(true, "plain.txt", "", std::string(300, 'a') + "{Enter}cipher.txt") +
+             keepEverything,
+         {"Name error 64"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(readFile(dir + "/" + longName), "a file of that name");
+             // A beep for each of the 45 keys the full line did not take.
+             EXPECT_GE(mostBeeps(r.screens), 45);
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(5000));
+         }},
+        {"a FIFO without a writer as the input and as the keyfile",
+         {{"plain.txt", letters(500)}},
+         jobUpToTheRun(true, "plain.fifo", "key.fifo", "cipher.txt") + "x{Enter}{Enter}{Enter}",
+         {"(R)erun?"},
+         -1,
+         nullptr,
+         [&](const std::string&, const testing_support::RunResult& r) {
+             EXPECT_FALSE(r.timedOut);
+             EXPECT_EQ(r.status, 0);
+         }},
+        {"a folder as the output and as the input",
+         {{"plain.txt", letters(500)}},
+         jobUpToTheRun(true, "sub{Enter}plain.txt", "", "sub{Enter}cipher.txt") + keepEverything,
+         {"Error 75 in line 41", "Error 75 in line 49"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+         }},
+        {"a private plaintext",
+         {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
+         // Encrypted, overwritten and renamed; then the other kept.
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "xor" + "r" +
+             jobUpToTheRun(true, "open.txt", "", "open.cip") + keepEverything,
+         {},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult&) {
+             EXPECT_EQ(permissionsOf(dir + "/plain.txt"), 0600u);  // the ciphertext now
+             EXPECT_EQ(permissionsOf(dir + "/open.cip"), 0644u);
+             EXPECT_EQ(decrypted(dir, "plain.txt"), letters(500));
+             EXPECT_EQ(permissionsOf(dir + "/back.txt"), 0600u);
+         }},
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
+        ::chmod((dir + "/plain.txt").c_str(), std::string(row.name) == "a private plaintext" ? 0600 : 0644);
+        ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
+        ::mkfifo((dir + "/key.fifo").c_str(), 0600);
+        fsys::create_directory(dir + "/sub");
+        testing_support::RunOptions options = optionsIn(dir, row.keys);
+        // A program that waits for ever is ended: that row failed.
+        options.timeoutSeconds = 60;
+        std::optional<ReadWatch> watch;
+        if (row.act)
+            watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
+                              [&](pid_t pid) { return row.act(dir, pid); }};
+        const WatchedRun run = runSorvek(options, watch);
+        if (!run.started) {
+            std::printf("[ SKIPPED  ] %s: %s\n", row.name, run.why.c_str());
+            continue;
+        }
+        for (const std::string& text : row.shown)
+            EXPECT_TRUE(shownSomewhere(run.result.screens, text))
+                << text << "\n" << testing_support::lastScreen(run.result.screens);
+        fsys::remove(dir + "/plain.fifo");
+        fsys::remove(dir + "/key.fifo");
+        fsys::remove(dir + "/sub");
+        row.check(dir, run.result);
+    }
+    ::umask(umaskBefore);
+}
+
+// The answers of one job with options of its own, up to the run.
+struct JobOptions {
+    bool autokey = false, generator = false;
+    int level = 1;
+    std::string passwords = "pw";
+};
+std::string jobWith(bool encrypt, const std::string& input, const std::string& output,
+                    const JobOptions& o) {
+    testkit::SorvekAnswers a = answersUpToTheRun(encrypt, input, "", output);
+    if (o.autokey) a.autokey = "N";
+    if (o.generator) a.generator = "u";
+    a.security = std::to_string(o.level) + "{Enter}";
+    a.passwords = o.passwords + "{Enter}";
+    return a.script();
+}
+
+TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {
+    std::mt19937 random(20250103);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Every byte value; a byte 26 in two rounds of three.
+        std::string plaintext(static_cast<std::size_t>(1 + pick(30000)), '\0');
+        for (char& c : plaintext) c = static_cast<char>(pick(256));
+        if (round % 3 == 0)
+            std::replace(plaintext.begin(), plaintext.end(), '\x1a', 'Z');
+        else
+            plaintext[static_cast<std::size_t>(pick(int(plaintext.size())))] = '\x1a';
+        JobOptions o;
+        o.autokey = pick(2);
+        o.generator = pick(2);
+        o.level = 1 + pick(3);
+        o.passwords = "pw" + std::to_string(pick(1000));
+        const bool overwrite = pick(4) != 0, rename = pick(2), existing = pick(2);
+
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.bin", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        std::string keys = jobWith(true, "plain.bin", "cipher.txt", o) + "x";
+        keys += overwrite ? "o" : "{Enter}";
+        keys += rename ? "r" : "{Enter}";
+        keys += "{Enter}";
+        const WatchedRun run = runSorvek(optionsIn(dir, keys));
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.result.status == 0 || run.result.status == 3) << run.result.err;
+        if (readFile(dir + "/plain.bin") == plaintext) continue;  // untouched
+
+        // Destroyed: its whole ciphertext is where the clean-up put it.
+        const std::string ciphertext = fsys::exists(dir + "/cipher.txt") ? "cipher.txt" : "plain.bin";
+        const WatchedRun back = runSorvek(
+            optionsIn(dir, jobWith(false, ciphertext, "back.bin", o) + "x{Enter}{Enter}"));
+        EXPECT_EQ(back.result.status, 0) << back.result.err;
+        EXPECT_EQ(readFile(dir + "/back.bin"), plaintext);
+    }
+}
+
+TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext) {
+    for (const int runs : {2, 3}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(runs) + " runs, round " + std::to_string(round));
+            const std::string shared = testing_support::makeTempDir();
+            const RemovedAtEnd removedShared{shared};
+            const std::string output = shared + "/out.cip";
+            std::vector<std::string> dirs, plaintexts;
+            std::vector<std::unique_ptr<RemovedAtEnd>> removed;
+            for (int k = 0; k < runs; ++k) {
+                dirs.push_back(jobDirectory());
+                removed.push_back(std::make_unique<RemovedAtEnd>());
+                removed.back()->dir = dirs.back();
+                plaintexts.push_back(letters(20000 + 140000 * std::size_t((k + round) % runs))
+                                         .substr(std::size_t(k)));
+                writeFile(dirs.back() + "/plain.txt", plaintexts.back());
+            }
+            // Every answer yes: overwrite, rename.
+            std::vector<std::thread> started;
+            for (int k = 0; k < runs; ++k)
+                started.emplace_back([&, k] {
+                    runSorvek(optionsIn(dirs[std::size_t(k)],
+                                        jobUpToTheRun(true, "plain.txt", "", output) + "xoro{Enter}"));
+                });
+            for (std::thread& t : started) t.join();
+
+            // Each plaintext is untouched, or its whole ciphertext is in one
+            // of the files left.
+            for (int k = 0; k < runs; ++k) {
+                const std::string& dir = dirs[std::size_t(k)];
+                const std::string& plaintext = plaintexts[std::size_t(k)];
+                if (fsys::exists(dir + "/plain.txt") && readFile(dir + "/plain.txt") == plaintext)
+                    continue;
+                bool found = false;
+                std::vector<std::string> candidates = {output};
+                for (const std::string& name : namesIn(dir))
+                    if (name != "keytext.txt" && name != "back.txt") candidates.push_back(dir + "/" + name);
+                for (const std::string& candidate : candidates) {
+                    if (found || !fsys::is_regular_file(candidate)) continue;
+                    const std::string scratch = jobDirectory();
+                    const RemovedAtEnd removedScratch{scratch};
+                    writeFile(scratch + "/c.txt", readFile(candidate));
+                    found = decrypted(scratch, "c.txt") == plaintext;
+                }
+                EXPECT_TRUE(found) << "the plaintext of run " << k << " is gone, and its ciphertext";
+            }
+        }
+    }
+}
+
 // ---- The overwrite in place -----------------------------------------------
 
 struct Extent {
@@ -574,28 +940,146 @@ TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) 
 
 // ---- An end from outside --------------------------------------------------
 
-TEST(SorvekFaults, SigtermDuringARunWithoutATerminalKeepsEveryByteWritten) {
+TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
     const std::string plaintext = letters(300000);
-    const std::string full = fullCiphertext(plaintext);
-    ASSERT_EQ(full.size(), plaintext.size());
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
-    writeFile(dir + "/plain.txt", plaintext);
-    // SIGTERM while the program waits in its read past the first 25472
-    // bytes: it takes the request at its next poll, after the first byte of
-    // that read.
-    const WatchedRun run = runSorvek(
-        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
-        ReadWatch{systemPath(dir, "plain.txt"), 25472, [](pid_t pid) {
-                      ::kill(pid, SIGTERM);
-                      return -1;
-                  }});
-    if (!run.started) GTEST_SKIP() << run.why;
-    EXPECT_EQ(run.result.status, 128 + SIGTERM) << run.result.err;
-    const std::string written = readFile(dir + "/cipher.txt");
-    ASSERT_GE(run.actedAt, 25472);
-    ASSERT_LT(run.actedAt, std::int64_t(plaintext.size()));
-    EXPECT_EQ(written, full.substr(0, std::size_t(run.actedAt) + 1));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing output" : "a new output");
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.txt", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        const std::vector<std::string> before = namesIn(dir);
+        // SIGTERM while the program waits in its read past the first 25472
+        // bytes: it takes the request at its next poll.
+        const WatchedRun run = runSorvek(
+            optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
+            ReadWatch{systemPath(dir, "plain.txt"), 25472, [](pid_t pid) {
+                          ::kill(pid, SIGTERM);
+                          return -1;
+                      }});
+        if (!run.started) GTEST_SKIP() << run.why;
+        EXPECT_EQ(run.result.status, 128 + SIGTERM) << run.result.err;
+        ASSERT_GE(run.actedAt, 25472);
+        EXPECT_EQ(namesIn(dir), before);
+        if (existing) {
+            EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+        }
+        EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+    }
 }
 
 }  // namespace
+
+// ---- The command line --------------------------------------------------------
+
+namespace {
+
+// `sorvek encrypt` over plain.txt into `output` in `dir`, no passwords.
+testing_support::RunOptions encryptCommand(const std::string& dir, const std::string& output,
+                                           const std::string& keyfile) {
+    testing_support::RunOptions options = optionsIn(dir, "");
+    options.asCommand = true;
+    options.arguments = {"encrypt", "--no-passwords", "-o", output};
+    if (!keyfile.empty()) options.arguments.insert(options.arguments.end(), {"--keyfile", keyfile});
+    options.arguments.push_back("plain.txt");
+    return options;
+}
+
+}  // namespace
+
+TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
+    struct Fault {
+        const char* name;
+        std::size_t plainSize;
+        std::string output;
+        bool keyfile;
+        std::int64_t fromByte;  // the read of the plaintext acted on
+        std::function<int(const std::string& dir, pid_t)> act;
+        bool everyRead;  // ... and every read after it
+        bool smallFileSystem;
+        int status;
+        std::string message;  // a part of standard error
+    };
+    auto removeKeyfile = [](const std::string& dir, pid_t) {
+        fsys::remove(dir + "/key.bin");
+        return 0;
+    };
+    auto cutKeyfile = [](const std::string& dir, pid_t) {
+        fsys::resize_file(dir + "/key.bin", 0);
+        return 0;
+    };
+    auto signal = [](int sig) {
+        return [sig](const std::string&, pid_t pid) {
+            ::kill(pid, sig);
+            return -1;
+        };
+    };
+    const Fault faults[] = {
+        {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "/dev/full is incomplete"},
+        {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "small/cipher.txt "},
+        {"keyfile removed", 300000, "cipher.txt", true, 1152, removeKeyfile, false, false, 1,
+         "Run incomplete (Error 53 in line 30)"},
+        {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
+         "Run incomplete (keyfile key.bin changed)"},
+        {"read error", 300000, "cipher.txt", false, 1024, [](const std::string&, pid_t) { return EIO; },
+         true, false, 1, "Run incomplete (Error 72 in line 1)"},
+        {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
+        {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
+        {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
+    };
+    for (const Fault& f : faults) {
+        for (const bool existing : {false, true}) {
+            if (existing && f.output == "/dev/full") continue;
+            SCOPED_TRACE(std::string(f.name) + (existing ? ", over an existing output" : ""));
+            const std::string dir = jobDirectory();
+            const RemovedAtEnd removed{dir};
+            const std::string plaintext = letters(f.plainSize);
+            writeFile(dir + "/plain.txt", plaintext);
+            const std::string keyfileBytes = letters(100);
+            if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
+            std::optional<SmallFileSystem> small;
+            if (f.smallFileSystem) {
+                small.emplace(dir + "/small");
+                if (!small->mounted) {
+                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
+                                small->why.c_str());
+                    break;
+                }
+            }
+            const std::string output = dir + "/" + f.output;
+            const std::string before = "an older ciphertext";
+            if (existing) writeFile(output, before);
+            std::optional<ReadWatch> watch;
+            if (f.act)
+                watch = ReadWatch{systemPath(dir, "plain.txt"), f.fromByte,
+                                  [&](pid_t pid) { return f.act(dir, pid); }, f.everyRead};
+            const WatchedRun run =
+                runSorvek(encryptCommand(dir, f.output, f.keyfile ? "key.bin" : ""), watch);
+            if (!run.started) {
+                std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+                break;
+            }
+            const testing_support::RunResult& r = run.result;
+            EXPECT_EQ(r.status, f.status) << r.err;
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+            if (f.act) {
+                EXPECT_GE(run.actedAt, f.fromByte);
+            }
+            // The name holds what it held, and nothing is left beside it.
+            if (f.output != "/dev/full") {
+                if (existing)
+                    EXPECT_EQ(readFile(output), before);
+                else
+                    EXPECT_FALSE(fsys::exists(output));
+                for (const auto& entry : fsys::directory_iterator(fsys::path(output).parent_path()))
+                    EXPECT_EQ(entry.path().filename().string().find("cipher.txt."), std::string::npos)
+                        << entry.path();
+            }
+            EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+        }
+    }
+}

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -363,13 +364,17 @@ void startTypedEncryption(const Pane& pane) {
 }
 
 // The same answers for decrypting cipher.txt into back.txt, as a key script.
-const std::string decryptionKeys =
-    "dcipher.txt{Enter}{Enter}{Enter}back.txt{Enter}{Enter}{Enter}{Enter}{Enter}"
-    "pw{Enter}{Enter}{Enter}n{Enter}{Enter}";
+const std::string decryptionKeys = [] {
+    testkit::SorvekAnswers a = testkit::SorvekAnswers::decrypt("cipher.txt", "back.txt");
+    a.noFontstring = "n";
+    a.permutations.reset();
+    return a.script();
+}();
 
-// Typed plaintext is enciphered into cipher.txt while the program waits for
-// the next key; an end from outside must not lose what was written.
-TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingKeepsTheBytesWritten) {
+// Typed plaintext is enciphered beside cipher.txt while the program waits
+// for the next key; an end from outside leaves the name as it was, nothing
+// beside it, and the terminal restored.
+TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingLeavesNoPartialOutput) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE("signal " + std::to_string(sig));
         Pane pane(SORVEK_PROGRAM);
@@ -386,7 +391,9 @@ TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingKeepsTheBytesWritten) {
         }
         ASSERT_EQ(::kill(pane.programPid(), sig), 0);
         pane.expectRestored(128 + sig);
-        EXPECT_EQ(pane.file("cipher.txt").size(), 5u);
+        for (const auto& entry : std::filesystem::directory_iterator(pane.dir()))
+            EXPECT_EQ(entry.path().filename().string().find("cipher.txt"), std::string::npos)
+                << entry.path();
     }
 }
 

@@ -20,6 +20,15 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
 
     job.line(100);
     console.beep();
+    // The error line below, for an error that has no message of its own.
+    auto errorLine = [&] {
+        console.printText("Error");
+        console.printNumber(code);
+        console.printText("in line");
+        console.printNumber(where);
+        console.printLineEnd();
+    };
+    bool said = true;
     switch (code) {
     case err::overflow:
         message("Overflow");
@@ -39,8 +48,15 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         console.printLineEnd();
         break;
     default:
+        said = false;
         break;
     }
+    // A question asked again says why: a folder, a file that may not be
+    // written.
+    auto askAgainAt = [&](int line) {
+        if (!said) errorLine();
+        return TrapOutcome::resumeAt(line);
+    };
 
     job.line(101);
     switch (where) {
@@ -48,13 +64,13 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         // In the run another keyfile could not mend what was written with
         // this one: the run ends there, incomplete.
         if (job.run.on) return TrapOutcome::continueAfter();
-        return TrapOutcome::resumeAt(46);
+        return askAgainAt(46);
     case 47:
-        return TrapOutcome::resumeAt(46);
+        return askAgainAt(46);
     case 41:
     case 45:
     case 49:
-        return TrapOutcome::resumeAt(static_cast<int>(where));
+        return askAgainAt(static_cast<int>(where));
     case 65:
         // The fallback screen is no fault of the run.
         job.forgiveLastError();
@@ -62,11 +78,7 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         s.plotWidth = i16(320);
         return TrapOutcome::resumeAt(65);
     default:
-        console.printText("Error");
-        console.printNumber(code);
-        console.printText("in line");
-        console.printNumber(where);
-        console.printLineEnd();
+        errorLine();
         return TrapOutcome::continueAfter();
     }
 }
@@ -99,6 +111,9 @@ int askRerun(Job& job) {
     // which may wait long.
     job.forgetSecrets();
     job.line(72);
+    // The clean-up is over, or the job was abandoned: an output not put in
+    // place is removed, and the output's name goes free.
+    job.services.files.releaseOutputs();
     endLine(job);
     if (askLetter(job, "(R)erun", "RrYy").value() != 0) return 0;
     endProgram(job.services);
@@ -115,7 +130,7 @@ int armAndEnd(Job& job) {
 
 }  // namespace
 
-void runProgram(Job& job, const LineTable& dialogue) {
+void runJobLoop(Job& job, const LineTable& dialogue) {
     LineTable lines = dialogue;
     lines[0] = startJob;
     lines[72] = askRerun;

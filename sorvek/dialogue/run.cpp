@@ -12,17 +12,12 @@
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
 #include "sorvek/job/printing.hpp"
+#include "sorvek/job/run_output.hpp"
 #include "sorvek/services/strings.hpp"
 #include "sorvek/services/time_of_day.hpp"
 
 namespace sorvek {
 
-namespace {
-
-// Overwrites the file `name` reaches with blanks in place and on disk, then
-// deletes it: only the file the run used (`used`), at most once, and only a
-// regular file. Otherwise a line says why, and the file stays as it is. True
-// when the file was overwritten.
 bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used) {
     RunRecord& run = job.run;
     FileTable& files = job.services.files;
@@ -50,6 +45,8 @@ bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIde
     return true;
 }
 
+namespace {
+
 // The file open as `number`, if one is.
 std::optional<FileIdentity> openFileIdentity(Job& job, Int16 number) {
     std::optional<FileIdentity> identity;
@@ -58,36 +55,11 @@ std::optional<FileIdentity> openFileIdentity(Job& job, Int16 number) {
     return identity;
 }
 
-// "Plaintext file" as it reads inside a sentence.
-Bytes inSentence(Bytes label) {
-    if (!label.empty() && label[0] >= 'A' && label[0] <= 'Z') label[0] = char(label[0] - 'A' + 'a');
-    return label;
-}
-
-// Why the run is incomplete, in a few words.
-Bytes whyIncomplete(const Job& job) {
-    auto error = [](const HandledError& e) {
-        return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
-    };
-    const RunRecord& run = job.run;
-    if (run.fault) return error(*run.fault);
-    if (run.keyfileChanged) return "keyfile " + job.state.keyfileName + " changed";
-    if (run.escaped) return "ESC";
-    // The run did not begin: out of memory took the job to its report.
-    if (job.errorsHandled() != 0) return error(job.lastError());
-    return "not run";
-}
-
 // One line instead of the clean-up: the run is incomplete, why, and what
 // became of its files.
 void reportIncompleteRun(Job& job) {
-    const JobState& s = job.state;
     // Each part wraps as a whole; the blank after it stays on its row.
-    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
-    if (!s.inFileName.empty()) parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
-    if (!s.outFileName.empty())
-        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " is incomplete");
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
+    const std::vector<Bytes> parts = incompleteRunLine(job);
     endLine(job);
     job.attempt([&] {
         Console& console = job.services.console;
@@ -96,12 +68,14 @@ void reportIncompleteRun(Job& job) {
     });
 }
 
-// A count of the report: the single as it stands, or, once it has stopped
-// counting at 2^24, the whole count.
+}  // namespace
+
 Bytes countText(Single single, std::uint64_t total) {
     if (total > (std::uint64_t(1) << 24)) return formatNumber(static_cast<Real>(total), 15);
     return formatNumber(single);
 }
+
+namespace {
 
 // The window title for as long as it lives, then the program's name again.
 class WindowTitle {
@@ -174,11 +148,10 @@ int selectPlotScreen(Job& job) {
     return 66;
 }
 
-int timeRun(Job& job) {
+void runTimed(Job& job, bool wholeOnly) {
     JobState& s = job.state;
     Services& sv = job.services;
     RunRecord& run = job.run;
-    job.line(66);
     endLine(job);
     job.attempt([&] { s.startTime = timeOfDay(sv.machine); });
     bool inputEnded = false;
@@ -193,17 +166,22 @@ int timeRun(Job& job) {
     job.attempt([&] { sv.console.beep(); });
     run.inputFile = openFileIdentity(job, fileNumber::input);
     run.keyfileFile = openFileIdentity(job, fileNumber::keyfile);
-    run.outputFile = openFileIdentity(job, fileNumber::output);
-    // The output is on disk, its directory entry too, before anything may
-    // destroy the input.
-    if (!s.outFileName.empty()) job.attempt([&] { sv.files.syncAtClose(fileNumber::output); });
+    // The output put in place, whole and on disk, or removed, before
+    // anything may destroy the input.
+    endRunFiles(job, inputEnded, wholeOnly);
+    if (run.placed) run.outputFile = run.placed->identity;
     job.attempt([&] { sv.files.closeAllFiles(); });
     job.attempt([&] {
         s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
     });
     run.on = false;
-    run.escaped = !inputEnded && !run.broken;
-    run.complete = inputEnded && !run.broken && !run.fault;
+}
+
+int timeRun(Job& job) {
+    const JobState& s = job.state;
+    Services& sv = job.services;
+    job.line(66);
+    runTimed(job, false);
     if (!displayKind(s.displayMode.value()).echoesPlaintext || s.outFileName.empty()) {
         // The last screen of the run stays as it is: the title says what
         // the program waits for.
@@ -255,11 +233,12 @@ int printReport(Job& job) {
 int offerCleanup(Job& job) {
     JobState& s = job.state;
     job.line(69);
-    if (!job.run.complete) {
+    if (!confirmRunOutput(job)) {
         reportIncompleteRun(job);
         return 72;
     }
-    if (s.inFileName.empty()) return 71;
+    // A decryption onto the screen leaves the ciphertext the only copy.
+    if (s.inFileName.empty() || (s.encryptMode.value() == 0 && s.outFileName.empty())) return 71;
     endLine(job);
     printWithoutLineEnd(job, {"(O)verwrite ", s.inLabel, " ", s.inFileName});
     s.promptLetters = "OoYy";

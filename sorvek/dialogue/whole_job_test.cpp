@@ -26,7 +26,8 @@ std::string samplePlaintext() {
 
 // The answers of two jobs: plain.txt encrypted to cipher.txt with the
 // defaults, a rerun, and cipher.txt decrypted onto the screen, "x" the key
-// after the run. `decrypt` may change the second job's answers.
+// after the run; no clean-up is offered after it. `decrypt` may change the
+// second job's answers.
 std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(JobAnswers&) = nullptr) {
     JobAnswers encryption;
     encryption.rerun = "r";
@@ -35,6 +36,7 @@ std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(JobAnswers&) = nullp
     decryption.input = "cipher.txt{Enter}";
     decryption.output = "{Enter}";
     decryption.afterRun = "x";
+    decryption.overwriteInput.reset();
     if (decrypt) decrypt(decryption);
     return encryption.script() + decryption.script();
 }
@@ -243,15 +245,17 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         EXPECT_EQ(here.dir.read("plain.txt"), "secret plans");
     }
     {
-        // Overwritten, no output file: deleted, no rename question.
+        // Decrypted onto the screen, no output file: the ciphertext is the
+        // only copy, and no clean-up is offered ("o" ends the program at
+        // the rerun question).
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
         DialogueJob t(encryptThenDecryptOntoTheScreen(
-            [](JobAnswers& decryption) { decryption.overwriteInput = "o"; }));
+            [](JobAnswers& decryption) { decryption.rerun = "o"; }));
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
-        EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
-        EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
+        EXPECT_THAT(t.screenLog(), Not(HasShown("(O)verwrite Ciphertext file")));
+        EXPECT_TRUE(std::filesystem::exists(here.dir.file("cipher.txt")));
     }
 }
 

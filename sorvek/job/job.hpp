@@ -47,7 +47,15 @@ struct RunRecord {
     bool broken = false;          // a file of the run failed; the run stopped there
     bool keyfileChanged = false;  // removed, cut or replaced while the run read it
     bool escaped = false;         // ESC stopped a file's run
+    bool endMarker = false;       // a byte 26 ended the input before its own end
+    bool generatorMoved = false;  // the generator was used after random keyfile taps
+    bool outputMoved = false;     // the output's name reaches another file now
     std::optional<HandledError> fault;  // the last error taken during the run
+    // Where the input stopped, and its size when it has one.
+    std::int64_t inputTaken = 0;
+    std::optional<std::int64_t> inputSize;
+    // The output as put in place: the file its name reaches, with its size.
+    std::optional<FileTable::PlacedOutput> placed;
     // The keyfile as the run opened it first; later openings must find it so.
     std::optional<FileStatus> keyfile;
     // The files the run read and wrote, for the clean-up: it overwrites only

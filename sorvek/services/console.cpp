@@ -555,6 +555,9 @@ Bytes Console::editLine(bool masked) {
         } else if (line.size() < maxLineLength) {
             line += static_cast<char>(key.ascii);
             printText(Bytes(1, masked ? '*' : static_cast<char>(key.ascii)));
+        } else {
+            // A full line takes no more, and says so.
+            machine_.tone();
         }
     }
     return line;

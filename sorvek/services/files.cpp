@@ -1,17 +1,21 @@
 #include "sorvek/services/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "sorvek/services/console.hpp"
 #include "platform/dosfs.hpp"
+#include "platform/end_signals.hpp"
 
 namespace sorvek {
 
@@ -61,12 +65,22 @@ int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno
     raiseErrno(e);
 }
 
-// Opens `path`, again when interrupted; a failure raises its error.
-int openPath(const std::string& path, int flags) {
+// Opens `path`, again when interrupted; a failure raises its error. No open
+// waits: a pipe without a writer reads as empty, one without a reader is
+// refused, and the descriptor then blocks as usual.
+int openPath(const std::string& path, int flags, unsigned permissions = 0666) {
     int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
+    do fd = ::open(path.c_str(), flags | O_NONBLOCK, permissions);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) raiseNotFound(path, errno);
+    if ((flags & O_NONBLOCK) == 0) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+            const int e = errno;
+            ::close(fd);
+            raiseErrno(e);
+        }
+    }
     return fd;
 }
 
@@ -87,6 +101,9 @@ std::string pathOf(const Bytes& name) {
 
 bool hasWildcard(const Bytes& name) { return name.find_first_of("*?") != Bytes::npos; }
 
+// The line editor keeps 255 bytes: a name that long may have lost its end.
+constexpr std::size_t longestName = 254;
+
 // A byte 0 would silently shorten the name the system sees.
 bool hasNul(const Bytes& name) { return name.find('\0') != Bytes::npos; }
 
@@ -100,6 +117,7 @@ FileTable::~FileTable() {
     } catch (...) {
         // Nobody is left to hear of it; every file is closed all the same.
     }
+    releaseOutputs();
 }
 
 bool FileTable::isOpen(Int16 number) const { return open_.count(number.value()) != 0; }
@@ -107,7 +125,9 @@ bool FileTable::isOpen(Int16 number) const { return open_.count(number.value()) 
 namespace {
 
 FileStatus statusFrom(const struct stat& st) {
-    return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode)};
+    return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
+            static_cast<unsigned>(st.st_mode & 0777),
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // The directory of a path, for syncing the entry of a file in it.
@@ -205,16 +225,16 @@ void FileTable::flushPending() {
         f.deferredError = e;
 }
 
-void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
-    const Bytes name = givenName.substr(0, 255);
-    if (name.empty() || hasWildcard(name) || hasNul(name)) raiseError(err::badFileName);
+void FileTable::checkOpening(const Bytes& name, Int16 number, FileMode mode, std::string& path) {
+    if (name.empty() || name.size() > longestName || hasWildcard(name) || hasNul(name))
+        raiseError(err::badFileName);
     const int n = number.value();
     if (n < 1) raiseError(err::badFileNumber);
     if (open_.count(n)) raiseError(err::fileAlreadyOpen);
     // A file opened now must see every byte written so far.
     flushPending();
 
-    const std::string path = pathOf(name);
+    path = pathOf(name);
     // A file open under another number may be opened again only to be read
     // through both: an output named like the input or the keyfile would empty
     // it before a byte of it is read.
@@ -235,13 +255,33 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
             }
         }
     }
+}
+
+void FileTable::openFile(Int16 number, const Bytes& name, FileMode mode) {
+    std::string path;
+    checkOpening(name, number, mode, path);
+    const int n = number.value();
     int flags = O_CLOEXEC;
     switch (mode) {
     case FileMode::forInput: flags |= O_RDONLY; break;
     case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
     }
-    const int fd = openPath(path, flags);
+    adopt(n, mode, openPath(path, flags), path, false);
+}
+
+void FileTable::openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode) {
+    const int n = number.value();
+    if (n < 1) raiseError(err::badFileNumber);
+    if (open_.count(n)) raiseError(err::fileAlreadyOpen);
+    if (mode == FileMode::forAppend) raiseError(err::badFileMode);
+    flushPending();
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) raiseError(errorFromErrno(errno));
+    adopt(n, mode, fd, name, true);
+}
+
+void FileTable::adopt(int n, FileMode mode, int fd, const std::string& path, bool descriptor) {
     struct stat st;
     if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
     if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
@@ -254,6 +294,13 @@ void FileTable::openFile(Int16 number, const Bytes& givenName, FileMode mode) {
     f->inode = st.st_ino;
     f->regular = S_ISREG(st.st_mode);
     f->path = path;
+    f->descriptor = descriptor;
+    if (descriptor && f->regular) {
+        // Read or written on from where it stands, as a shell's redirection
+        // left it.
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at > 0) f->position = at;
+    }
     if (mode == FileMode::forInput) {
         try {
             f->capacity = f->regular ? regularBlockSize : inputBufferSize;
@@ -312,6 +359,7 @@ bool FileTable::rewindInput(Int16 number, const Bytes& givenName) {
             return false;
     if (::lseek(f->fd, 0, SEEK_SET) != 0) return false;
     f->count = f->index = 0;
+    f->bufferStart = 0;
     return true;
 }
 
@@ -324,6 +372,7 @@ bool FileTable::refill(OpenFile& f) {
     while (r < 0 && errno == EINTR);
     if (r < 0) raiseErrno(errno);
     if (r == 0) return false;
+    f.bufferStart += static_cast<std::int64_t>(f.count);
     f.count = static_cast<std::size_t>(r);
     f.index = 0;
     return true;
@@ -363,11 +412,13 @@ Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
     // so keep what is needed to go back.
     const std::vector<unsigned char> savedBuffer(f.buffer.get(), f.buffer.get() + f.count);
     const std::size_t savedCount = f.count, savedIndex = f.index;
+    const std::int64_t savedStart = f.bufferStart;
     const off_t savedOffset = ::lseek(f.fd, 0, SEEK_CUR);
     auto restore = [&] {
         std::copy(savedBuffer.begin(), savedBuffer.end(), f.buffer.get());
         f.count = savedCount;
         f.index = savedIndex;
+        f.bufferStart = savedStart;
         if (savedOffset >= 0) ::lseek(f.fd, savedOffset, SEEK_SET);
     };
     Bytes result;
@@ -434,12 +485,19 @@ void FileTable::closeFile(Int16 number) {
     auto it = open_.find(number.value());
     if (it == open_.end()) return;
     OpenFile& f = *it->second;
+    if (f.replacing) {
+        // Not put in place: the name keeps what it held.
+        discard(f);
+        erase(f.number);
+        return;
+    }
     int error = f.deferredError;
     if (pending_ == &f) pending_ = nullptr;
     if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
     // A file written to is cut where writing stopped: appending at an end
     // marker drops what followed it.
-    if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)
+    if (f.mode != FileMode::forInput && f.regular && !f.descriptor &&
+        ::ftruncate(f.fd, f.position) != 0 && !error)
         error = errorFromErrno(errno);
     const bool sync = f.syncAtClose && f.regular;
     if (sync && ::fsync(f.fd) != 0 && !error) error = errorFromErrno(errno);
@@ -448,9 +506,13 @@ void FileTable::closeFile(Int16 number) {
     if (::close(f.fd) != 0 && errno != EINTR && !error) error = errorFromErrno(errno);
     if (sync && !error)
         if (int e = syncDirectory(f.path)) error = errorFromErrno(e);
-    if (f.number >= 0 && f.number < 16) small_[f.number] = nullptr;
-    open_.erase(it);
+    erase(f.number);
     if (error) raiseError(error);
+}
+
+void FileTable::erase(int number) {
+    if (number >= 0 && number < 16) small_[number] = nullptr;
+    open_.erase(number);
 }
 
 void FileTable::closeAllFiles() {
@@ -463,6 +525,14 @@ void FileTable::closeAllFiles() {
         }
     }
     if (error) raiseError(error);
+}
+
+FileTable::InputPlace FileTable::inputPlace(Int16 number) {
+    const OpenFile& f = findForReading(number);
+    InputPlace place;
+    place.atEndMarker = f.index < f.count && f.buffer[f.index] == endMarker;
+    place.taken = f.bufferStart + static_cast<std::int64_t>(f.index);
+    return place;
 }
 
 void FileTable::deleteFile(const Bytes& name) {
@@ -513,6 +583,8 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
     const std::string to = pathOf(newName);
     struct stat existing;
     if (::lstat(to.c_str(), &existing) == 0) raiseError(err::fileAlreadyExists);
+    // Another program is about to put its output there.
+    if (heldElsewhere(newName)) raiseError(err::fileAlreadyOpen);
 
     // Never replace a file that appeared meanwhile: ask the system not to,
     // or make the new name as a link first where it cannot be asked.
@@ -536,6 +608,286 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
     }
     // No way to refuse a replacement here; the name was free a moment ago.
     if (::rename(from.c_str(), to.c_str()) != 0) raiseError(failure(errno));
+}
+
+// ---- The output of a run ----------------------------------------------------
+
+namespace {
+
+std::string lastPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a new one for `path` goes beside: a symbolic link's target, as
+// far as links lead (a dangling one's target is created).
+std::string followLinks(std::string path) {
+    for (int i = 0; i < 40; ++i) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) return path;
+        target.resize(static_cast<std::size_t>(n));
+        if (target[0] != '/') target = directoryOf(path) + "/" + target;
+        path = target;
+    }
+    return path;
+}
+
+// A hidden name beside `path`, short enough for any file system.
+std::string besidePath(const std::string& path, const std::string& part, const std::string& ending) {
+    return directoryOf(path) + "/." + part.substr(0, 200) + ending;
+}
+
+// The lock file of an output name: the same for every spelling of its
+// letters, as the names reach the same file.
+std::string lockPathFor(const std::string& target) {
+    std::string part = lastPart(target);
+    for (char& c : part)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return besidePath(target, part, ".sorvek-lock");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The lock of an output name, taken without waiting: its descriptor. 55
+// while another program holds it. A lock file removed by its holder after
+// we opened it is no lock: open the one there now.
+int lockName(const std::string& lockPath) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = openPath(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            closeAndRaise(fd, e == EWOULDBLOCK ? err::fileAlreadyOpen : errorFromErrno(e));
+        }
+        struct stat mine, there;
+        if (::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
+            sameFile(mine, there))
+            return fd;
+        ::close(fd);
+    }
+    raiseError(err::fileAlreadyOpen);
+}
+
+// Removes a file registered for removal on an end signal, unless a signal
+// did already.
+// An empty path: the registration only is dropped.
+void removeRegistered(const std::string& path, int& removal) {
+    pc::EndSignalsHeld held;
+    const bool stillThere = removal < 0 || pc::ForgetRemoval(removal);
+    if (stillThere && !path.empty()) ::unlink(path.c_str());
+    removal = -1;
+}
+
+// A lock file is removed only by its holder, while it holds it, and only
+// when the name still reaches it.
+void releaseLock(const std::string& lockPath, int fd, int& removal) {
+    struct stat mine, there;
+    const bool ours = ::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
+                      sameFile(mine, there);
+    removeRegistered(ours ? lockPath : std::string(), removal);
+    ::close(fd);
+}
+
+// A random part for the new file's name.
+std::string randomPart() {
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part;
+    for (int i = 0; i < 8; ++i) part.push_back(letters[random() % (sizeof letters - 1)]);
+    return part;
+}
+
+}  // namespace
+
+bool FileTable::heldElsewhere(const Bytes& name) {
+    if (name.empty() || hasNul(name)) return false;
+    const auto path = pc::fs::resolveTypedName(name);
+    if (!path) return false;
+    const std::string lockPath = lockPathFor(followLinks(*path));
+    int fd;
+    do fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions) {
+    std::string path;
+    checkOpening(name, number, FileMode::forOutput, path);
+    const int n = number.value();
+    struct stat existing;
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) raiseNotFound(path, errno);
+    if (exists && S_ISDIR(existing.st_mode)) raiseError(err::pathFileAccessError);
+
+    auto f = std::make_unique<OpenFile>();
+    f->number = n;
+    f->mode = FileMode::forOutput;
+    try {
+        f->out.reset(new char[outputBufferSize]);
+    } catch (const std::bad_alloc&) {
+        raiseError(err::outOfMemory);
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe: nothing there to keep, nothing to take its
+        // place.
+        f->fd = openPath(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        f->path = path;
+        f->device = existing.st_dev;
+        f->inode = existing.st_ino;
+    } else {
+        // A file that may not be written stays so, as with a plain open.
+        if (exists && ::access(path.c_str(), W_OK) != 0) raiseErrno(errno);
+        f->target = followLinks(path);
+        if (exists) f->targetBefore = statusFrom(existing);
+        const std::string lockPath = lockPathFor(f->target);
+        for (const HeldName& h : held_)
+            if (h.lockPath == lockPath) raiseError(err::fileAlreadyOpen);
+        HeldName lock;
+        lock.lockPath = lockPath;
+        {
+            pc::EndSignalsHeld signalsHeld;
+            lock.fd = lockName(lockPath);
+            lock.removal = pc::RemoveOnEndSignal(lockPath);
+        }
+        const unsigned bits = permissions & (exists ? existing.st_mode & 0777 : 0777);
+        int fd = -1, e = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            f->temporary = besidePath(f->target, lastPart(f->target), "." + randomPart() + ".part");
+            // Created and registered for removal in one step.
+            pc::EndSignalsHeld signalsHeld;
+            do fd = ::open(f->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+            while (fd < 0 && errno == EINTR);
+            e = errno;
+            if (fd >= 0) {
+                f->removal = pc::RemoveOnEndSignal(f->temporary);
+                break;
+            }
+            if (e != EEXIST) break;
+        }
+        if (fd < 0) {
+            // The name goes free again at once.
+            releaseLock(lockPath, lock.fd, lock.removal);
+            raiseNotFound(f->temporary, e);
+        }
+        held_.push_back(lock);
+        f->replacing = true;
+        f->fd = fd;
+        f->path = f->temporary;
+        struct stat st;
+        if (::fstat(fd, &st) == 0) {
+            f->device = st.st_dev;
+            f->inode = st.st_ino;
+        }
+    }
+    f->regular = !f->temporary.empty();
+    OpenFile* raw = f.get();
+    open_.emplace(n, std::move(f));
+    if (n < 16) small_[n] = raw;
+}
+
+void FileTable::discard(OpenFile& f) {
+    if (pending_ == &f) pending_ = nullptr;
+    f.outCount = 0;
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    if (!f.temporary.empty()) removeRegistered(f.temporary, f.removal);
+}
+
+FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
+    OpenFile& f = findForWriting(number);
+    PlacedOutput placed;
+    if (!f.replacing) {
+        // Written in place: closing it is all there is.
+        placed.identity = {f.device, f.inode};
+        placed.size = f.position + static_cast<off_t>(f.outCount);
+        placed.direct = true;
+        closeFile(number);
+        return placed;
+    }
+    const int n = f.number;
+    const std::string target = f.target;
+    auto fail = [&](int error) {
+        discard(f);
+        erase(n);
+        raiseError(error);
+    };
+    int error = f.deferredError;
+    if (pending_ == &f) pending_ = nullptr;
+    if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
+    if (error) fail(error);
+    if (::fsync(f.fd) != 0) fail(errorFromErrno(errno));
+    struct stat written;
+    if (::fstat(f.fd, &written) != 0) fail(errorFromErrno(errno));
+    if (::close(f.fd) != 0 && errno != EINTR) {
+        f.fd = -1;
+        fail(errorFromErrno(errno));
+    }
+    f.fd = -1;
+    placed.identity = {written.st_dev, written.st_ino};
+    placed.size = written.st_size;
+
+    // The name must reach what it reached at the open: nothing of another
+    // program's is replaced.
+    struct stat now;
+    const bool there = ::lstat(f.target.c_str(), &now) == 0;
+    if (there != f.targetBefore.has_value()) fail(err::fileAlreadyExists);
+    if (there) {
+        const FileStatus was = *f.targetBefore, is = statusFrom(now);
+        if (is.identity != was.identity || is.size != was.size || is.changeTime != was.changeTime)
+            fail(err::fileAlreadyExists);
+    }
+    int e = 0;
+    {
+        // Either the whole new file takes the name, or a signal has removed
+        // it and the name keeps what it held.
+        pc::EndSignalsHeld held;
+        if (f.removal >= 0 && !pc::ForgetRemoval(f.removal)) {
+            e = EINTR;
+        } else if (there) {
+            if (::rename(f.temporary.c_str(), f.target.c_str()) != 0) e = errno;
+        } else if (::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.target.c_str(),
+                               RENAME_NOREPLACE) != 0) {
+            e = errno;
+            // Where the system cannot be asked not to replace: a new link
+            // fails on an existing name.
+            if ((e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) &&
+                ::link(f.temporary.c_str(), f.target.c_str()) == 0) {
+                ::unlink(f.temporary.c_str());
+                e = 0;
+            } else if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
+                e = errno;
+            }
+        }
+        f.removal = -1;
+        if (e != 0 && e != EINTR) ::unlink(f.temporary.c_str());
+    }
+    f.temporary.clear();
+    erase(n);
+    if (e == EEXIST) raiseError(err::fileAlreadyExists);
+    if (e != 0) raiseErrno(e);
+    struct stat standing;
+    if (::stat(target.c_str(), &standing) == 0) placed.changeTime = statusFrom(standing).changeTime;
+    if (int d = syncDirectory(target)) raiseErrno(d);
+    return placed;
+}
+
+void FileTable::releaseOutputs() {
+    for (auto it = open_.begin(); it != open_.end();) {
+        OpenFile& f = *it->second;
+        ++it;
+        if (!f.replacing) continue;
+        discard(f);
+        erase(f.number);
+    }
+    for (HeldName& h : held_) releaseLock(h.lockPath, h.fd, h.removal);
+    held_.clear();
 }
 
 namespace {

@@ -34,6 +34,10 @@ struct FileStatus {
     FileIdentity identity;
     std::int64_t size = 0;
     bool regular = false;
+    unsigned permissions = 0;  // the bits rwx for owner, group, others
+    // When its contents or status last changed (ns): a file put in place of
+    // another may get the same inode, never the same change.
+    std::int64_t changeTime = 0;
 };
 
 class FileTable {
@@ -70,9 +74,69 @@ public:
     // The file a name reaches now, after the name rule; nothing when none.
     static std::optional<FileStatus> statusOf(const Bytes& name);
 
+    // Descriptor `descriptor` (standard input or output, say), duplicated,
+    // as file `number` for input or output under `name`: read or written
+    // from where it stands, never cut at its close. The rules and errors of
+    // openFile's files otherwise; 54 for append.
+    void openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode);
+
     // The file behind `path` may never be opened for output or append: an
     // attempt raises 55, as for a file open under another number.
     void protectFromWriting(const std::string& path);
+
+    // ---- The output of a run: whole or not at all --------------------------
+    //
+    // openOutput opens output `number` for `name` without touching the file
+    // the name reaches: the bytes go to a new, hidden file beside it (beside
+    // a symbolic link's target), created now with the permission bits
+    // `permissions` (the umask applies; the bits of a file it will replace
+    // are not loosened). placeOutput later renames it over the name; closing
+    // the number, or releaseOutputs, before that removes it, and an end from
+    // outside (SIGINT, SIGTERM, SIGHUP) removes it too, so the name keeps
+    // what it held. A name that reaches a device or a pipe is opened and
+    // written directly, without waiting for a reader (no reader: 68).
+    //
+    // The name is held for this program from the open until releaseOutputs,
+    // across the rename: another program (another sorvek) that holds it
+    // makes openOutput raise 55, as does a file open under another number or
+    // protected from writing. 64 for a name openFile refuses or one of 255
+    // bytes or more; 75 for a folder, a file that may not be written, or a
+    // folder where no file may be created; 76 for a missing folder; others
+    // as the error table maps them.
+    void openOutput(Int16 number, const Bytes& name, unsigned permissions = 0666);
+    // What a placed output's name reaches: the file the run wrote, and its
+    // size as written.
+    struct PlacedOutput {
+        FileIdentity identity;
+        std::int64_t size = 0;
+        std::int64_t changeTime = 0;  // as it stands under the name
+        bool direct = false;  // a device or a pipe, written in place
+    };
+    // Output `number` (from openOutput) put in place: its bytes written out
+    // and synced, the new file renamed over the name, the folder synced; the
+    // number is free afterwards. A direct output is closed. Raises 58 when
+    // the name now reaches another file than it did at the open, or the
+    // same one changed since (or one, where it reached none), 61 when bytes could not be written, and the
+    // error table; the new file is gone then and the name as it was (a
+    // folder that cannot be synced raises its error with the file in place).
+    // Any other output is closed as a direct one. 52 when not open, 54 for
+    // an input file.
+    PlacedOutput placeOutput(Int16 number);
+    // Every output not placed is removed (its number free) and every name
+    // held goes free. Never fails.
+    void releaseOutputs();
+    // Whether another program holds `name` as its output now (see
+    // openOutput); a rename onto it would take its place.
+    static bool heldElsewhere(const Bytes& name);
+
+    // Input file `number`: the bytes of it taken so far, and whether the
+    // next one, as the last read or end test found it, is a byte 26 (the end
+    // the read rule sees before the file's own end). Reads nothing. 52, 54.
+    struct InputPlace {
+        std::int64_t taken = 0;
+        bool atEndMarker = false;
+    };
+    InputPlace inputPlace(Int16 number);
 
     // The close of file `number` (open for output or append) also puts its
     // bytes and its directory entry on disk; a close that cannot raises the
@@ -123,6 +187,7 @@ private:
         bool regular = false;
         std::string path;          // as the name rule resolved it
         bool syncAtClose = false;  // the close puts it on disk
+        bool descriptor = false;   // taken from openDescriptor
         // Input: the read buffer and the next unread byte in it.
         std::unique_ptr<unsigned char[]> buffer;
         std::size_t capacity = 0, count = 0, index = 0;
@@ -134,6 +199,21 @@ private:
         // A failed write found when flushing for another file's sake;
         // reported at this file's next write or its close.
         int deferredError = 0;
+        // Input: the offset in the file of the buffer's first byte.
+        std::int64_t bufferStart = 0;
+        // An output of openOutput written beside its name: the file the
+        // name reaches (or would create), what it reached at the open, and
+        // the new file with its removal on an end signal.
+        bool replacing = false;  // written beside the name
+        std::string target, temporary;
+        std::optional<FileStatus> targetBefore;
+        int removal = -1;
+    };
+    // A name held as an output: its lock file, locked while it is open.
+    struct HeldName {
+        std::string lockPath;
+        int fd = -1;
+        int removal = -1;
     };
     static constexpr std::size_t outputBufferSize = 16384;  // see writeByte
     static constexpr unsigned char endMarker = 26;
@@ -142,6 +222,7 @@ private:
         const int n = number.value();
         return n >= 0 && n < 16 ? small_[n] : nullptr;
     }
+    void adopt(int number, FileMode mode, int fd, const std::string& path, bool descriptor);
     OpenFile& find(Int16 number);
     OpenFile& findForReading(Int16 number);
     OpenFile& findForWriting(Int16 number);
@@ -154,6 +235,11 @@ private:
     OpenFile* small_[16] = {};     // numbers 0..15 without a map search
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
     std::vector<std::string> protected_;
+    std::vector<HeldName> held_;
+
+    void checkOpening(const Bytes& name, Int16 number, FileMode mode, std::string& path);
+    void discard(OpenFile& f);
+    void erase(int number);
 };
 
 inline std::span<const unsigned char> FileTable::bufferedInput(Int16 number) const {

@@ -26,6 +26,7 @@ int exitStatusForError(int number) { return number >= 1 && number <= 255 ? numbe
 
 void clearAll(Services& services) {
     services.random.reset();
+    services.files.releaseOutputs();
     services.files.closeAllFiles();
 }
 

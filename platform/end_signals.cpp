@@ -1,4 +1,4 @@
-#include "numberer/end_signals.hpp"
+#include "platform/end_signals.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-namespace numberer {
+namespace pc {
 
 namespace {
 
@@ -122,4 +122,4 @@ bool ForgetRemoval(int slot) {
     return stillThere;
 }
 
-}  // namespace numberer
+}  // namespace pc
