@@ -128,10 +128,13 @@ public:
                              "-fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -bg '#203040' "
                              "-fg '#c0c0c0' -e sh " + quote(dir_ + "/run.sh") +
                              " </dev/null >/dev/null 2>&1 & echo $!"));
-        started_ = waitUntil([&] { return !trimmed(readFile(dir_ + "/pid.txt")).empty(); }, 10);
-        // The program takes the terminal before keys come (typed earlier,
-        // the switch to raw mode would flush them).
-        std::this_thread::sleep_for(milliseconds(1500));
+        // Keys only once the program has the terminal in raw mode: typed
+        // earlier, the switch would flush them.
+        started_ = waitUntil([&] {
+            const std::string pid = trimmed(readFile(dir_ + "/pid.txt"));
+            return !pid.empty() &&
+                   shell("stty -a -F \"$(readlink /proc/" + pid + "/fd/0)\" 2>/dev/null | grep -c -- -icanon") == "1\n";
+        }, 20);
         shell(x_.env() + "xdotool mousemove 400 300");
     }
     ~Xterm() {
@@ -343,7 +346,7 @@ void expectNoImage(const Picture& shot, const std::vector<std::string>& textRows
 // The program's pid has the ciphertext written and closed: the run is over.
 bool runEnded(const std::string& dir, pid_t pid) {
     if (readFile(dir + "/cipher.txt").empty()) return false;
-    return shell("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -c cipher.txt") == "0\n";
+    return shell("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -c '/cipher\\.txt$'") == "0\n";
 }
 
 TEST_F(XtermRun, DisplaysKAndTAreTheProgramsOwnImageAndNothingIsLeftAfterEscOrSigterm) {
@@ -365,7 +368,10 @@ TEST_F(XtermRun, DisplaysKAndTAreTheProgramsOwnImageAndNothingIsLeftAfterEscOrSi
         ASSERT_TRUE(xterm.started());
         const pid_t pid = xterm.programPid();
         xterm.type(upToRun(answers));
-        ASSERT_TRUE(waitUntil([&] { return runEnded(dir, pid); }, 60)) << c.display;
+        if (!waitUntil([&] { return runEnded(dir, pid); }, 60)) {
+            keep(xterm.screenshot(), std::string("xterm-sixel-") + c.display + "-unfinished");
+            FAIL() << "the run did not end, display " << c.display;
+        }
         const Picture shot = xterm.settled();
         keep(shot, std::string("xterm-sixel-") + c.display);
         const auto cell = xterm.cellSize();
@@ -397,7 +403,10 @@ TEST_F(XtermRun, AnXtermWithoutSixelGetsBraille) {
     ASSERT_TRUE(xterm.started());
     const pid_t pid = xterm.programPid();
     xterm.type(upToRun(plotting('K')));
-    ASSERT_TRUE(waitUntil([&] { return runEnded(dir, pid); }, 60));
+    if (!waitUntil([&] { return runEnded(dir, pid); }, 60)) {
+        keep(xterm.screenshot(), "xterm-braille-K-unfinished");
+        FAIL() << "the run did not end";
+    }
     const Picture shot = xterm.settled();
     keep(shot, "xterm-braille-K");
     // The plot is there, as dots in the cells' text colour.
