@@ -47,7 +47,7 @@ TEST(ClassifyLine, LineFormsTable) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.source);
-        TempDirectory directory;
+        testkit::InTempDir directory;
         JobSettings settings = Settings(c.suppressComments, c.eliminateBlanks);
         if (c.onDigit >= 0)
             settings.conditionals[static_cast<std::size_t>(c.onDigit)] = true;
@@ -58,14 +58,14 @@ TEST(ClassifyLine, LineFormsTable) {
 }
 
 TEST(ClassifyLine, BlanksInsideBracketsArePartOfTheLabel) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "[ LOOP ] X=1\r\nGOTO [LOOP]\r\n"}});
     EXPECT_EQ(run.output, "100 X=1\r\n110 GOTO 65529\r\n65529 END\r\n");
     EXPECT_EQ(LookupSymbol(run.job->symbols, " LOOP "), 100);
 }
 
 TEST(ClassifyLine, SecondEmptyLabelIsADuplicate) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "[]\r\nX\r\n[] Y\r\n"}});
     EXPECT_EQ(run.output, "100 '[]\r\n110 X\r\n120 Y\r\n");
     EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    3"));
@@ -74,7 +74,7 @@ TEST(ClassifyLine, SecondEmptyLabelIsADuplicate) {
 }
 
 TEST(ClassifyLine, EmptyIncludeNameIsIgnored) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%  \r\nB\r\n"}});
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
     EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    2"));
@@ -95,7 +95,7 @@ TEST(AdvanceLineNumber, NeverPasses65529) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        TempDirectory directory;
+        testkit::InTempDir directory;
         JobSettings settings;
         settings.startingNumber = c.start;
         PassRun run(directory, {{"MAIN.BAS", "A\r\nB\r\nC\r\n"}}, settings);
@@ -107,7 +107,7 @@ TEST(AdvanceLineNumber, NeverPasses65529) {
 }
 
 TEST(AdvanceLineNumber, LimitLeavesNoErrorBelowIt) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     JobSettings settings;
     settings.startingNumber = 65519;
     PassRun run(directory, {{"MAIN.BAS", "A\r\nB\r\n"}}, settings);
@@ -138,7 +138,7 @@ TEST(ClassifyLine, ReadsLinesByTheirEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.substr(0, 20));
-        TempDirectory directory;
+        testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", c.source}});
         EXPECT_EQ(run.output, c.written);
     }
@@ -171,14 +171,14 @@ TEST(ClassifyLine, AnyLineEndGivesTheSameProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDirectory directory;
+        testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", c.main}, {"LIB.INC", c.library}});
         EXPECT_EQ(run.output, expected);
     }
 }
 
 TEST(ClassifyLine, BothPassesNumberAlike) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS",
                              "GOTO [C]\r\n'x\r\n=\r\n[A]\r\n= 1\r\n!REM\r\n2 skipped\r\n[B] X\r\n"
                              "%NONE.BAS\r\n[C] Y\r\nGOTO [A]:GOTO [B]\r\n"}},

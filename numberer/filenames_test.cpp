@@ -83,10 +83,10 @@ TEST(FileNamePart, IsTheLastPart) {
 }
 
 TEST(SameFile, NamesThatReachOneFile) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("A.BAS"), "");
-    std::filesystem::create_hard_link(directory.FullName("A.BAS"), directory.FullName("LINK.BAS"));
-    EXPECT_TRUE(SameFile("A.BAS", directory.FullName("A.BAS")));
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("A.BAS"), "");
+    std::filesystem::create_hard_link(directory.dir.file("A.BAS"), directory.dir.file("LINK.BAS"));
+    EXPECT_TRUE(SameFile("A.BAS", directory.dir.file("A.BAS")));
     EXPECT_TRUE(SameFile("a.bas", "A.BAS"));
     EXPECT_TRUE(SameFile("link.bas", "A.BAS"));
     EXPECT_FALSE(SameFile("B.BAS", "A.BAS"));

@@ -43,8 +43,8 @@ TEST(InputFile, ReadsTheLinesTheRulesGiveOverRandomBytes) {
     // 127, in runs that cross words and buffers; some lines far too long.
     const std::string alphabet = std::string("\r\n\t\x01\x19\x1B\x7F\x80\xFF") + "  abcdefgh";
     std::mt19937 random(20261222);
-    TempDirectory directory;
-    const std::string name = directory.FullName("SOURCE.BAS");
+    testkit::InTempDir directory;
+    const std::string name = directory.dir.file("SOURCE.BAS");
     std::vector<unsigned char> buffer(fileBufferSize);
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
@@ -59,7 +59,7 @@ TEST(InputFile, ReadsTheLinesTheRulesGiveOverRandomBytes) {
                 bytes += alphabet[random() % alphabet.size()];
         }
         SCOPED_TRACE(round);
-        WriteBytes(name, bytes);
+        testkit::writeFile(name, bytes);
         InputFile file;
         file.Attach(buffer.data());
         file.Open(name);

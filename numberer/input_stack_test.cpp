@@ -25,14 +25,14 @@ void ExpectIgnoredInclude(const PassRun& run, const char* number, const std::str
 }
 
 TEST(InputStack, IncludeUnderItsOwnNameIsRefused) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "%inc.bas\r\nZ\r\n"}, {"inc.bas", "X\r\n%INC.BAS\r\nY\r\n"}});
     EXPECT_EQ(run.output, "100 X\r\n110 Y\r\n120 Z\r\n");
     ExpectIgnoredInclude(run, "    3", "INC.BAS");
 }
 
 TEST(InputStack, MainFileUnderAnotherNameIsRefused) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     // Level 1 holds the full name; the relative name reaches the same file.
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%main.bas\r\nB\r\n"}});
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
@@ -40,7 +40,7 @@ TEST(InputStack, MainFileUnderAnotherNameIsRefused) {
 }
 
 TEST(InputStack, FourLevelsAndNoMore) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "1\r\n%L2.BAS\r\n1B\r\n"},
                             {"L2.BAS", "2\r\n%L3.BAS\r\n"},
                             {"L3.BAS", "3\r\n%L4.BAS\r\n3B\r\n"},
@@ -54,7 +54,7 @@ TEST(InputStack, FourLevelsAndNoMore) {
 }
 
 TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%lib.bas\r\n%EMPTY.BAS\r\nGOTO [NOPE]\r\n"},
                             {"lib.bas", "X\r\nY"},
                             {"Empty.Bas", ""}});
@@ -64,7 +64,7 @@ TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
 }
 
 TEST(InputStack, IncludeAsLastLinePopsSeveralLevels) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "A\r\n%B.BAS\r\n"}, {"B.BAS", "B\r\n%C.BAS"}, {"C.BAS", "C\r\n"}});
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n120 C\r\n");
     EXPECT_EQ(run.job->input.depth(), 0);
@@ -75,37 +75,37 @@ TEST(InputStack, IncludeOfTheOutputStopsTheRunBeforeAnythingIsWritten) {
     // relative name, and under another link to the same file.
     for (const std::string form : {"full", "upper", "relative", "link"}) {
         SCOPED_TRACE(form);
-        TempDirectory directory;
-        WriteBytes(directory.FullName("OUT.BAS"), "PRINT 9\r\n");
-        ASSERT_EQ(::link(directory.FullName("OUT.BAS").c_str(), directory.FullName("other.bas").c_str()), 0);
+        testkit::InTempDir directory;
+        testkit::writeFile(directory.dir.file("OUT.BAS"), "PRINT 9\r\n");
+        ASSERT_EQ(::link(directory.dir.file("OUT.BAS").c_str(), directory.dir.file("other.bas").c_str()), 0);
         TestJob test;
         Job& job = *test.job;
-        job.settings.inputName = directory.FullName("MAIN.BAS");
-        job.settings.outputName = directory.FullName("OUT.BAS");
+        job.settings.inputName = directory.dir.file("MAIN.BAS");
+        job.settings.outputName = directory.dir.file("OUT.BAS");
         std::string include = form == "relative" ? "out.bas" : form == "link" ? "other.bas" : job.settings.outputName;
         if (form == "upper")
             UpperCase(include);
-        WriteBytes(job.settings.inputName, "A\r\n%" + include + "\r\nZ\r\n");
+        testkit::writeFile(job.settings.inputName, "A\r\n%" + include + "\r\nZ\r\n");
         try {
             RunPasses(job);
             ADD_FAILURE() << "the run went on";
         } catch (const FileError& stop) {
             // The include as written, the output as named.
             EXPECT_EQ(stop.message, "Include " + include + " is the output file OUT.BAS: nothing written");
-            EXPECT_EQ(stop.words, directory.FullName("MAIN.BAS") + ":2: the include " + include +
-                                      " is the output file " + directory.FullName("OUT.BAS") +
+            EXPECT_EQ(stop.words, directory.dir.file("MAIN.BAS") + ":2: the include " + include +
+                                      " is the output file " + directory.dir.file("OUT.BAS") +
                                       "; nothing was written");
         }
         EXPECT_EQ(job.state.pass, 1);
-        EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "PRINT 9\r\n");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 3);
+        EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "PRINT 9\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.dir.path()), {}), 3);
     }
 }
 
 TEST(InputStack, IncludeNamedLikeAnOutputNotYetWrittenIsIgnored) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     JobSettings settings;
-    settings.outputName = directory.FullName("OUT.BAS");
+    settings.outputName = directory.dir.file("OUT.BAS");
     PassRun run(directory, {{"MAIN.BAS", "%" + settings.outputName + "\r\nZ\r\n"}}, settings);
     EXPECT_EQ(run.output, "100 Z\r\n");
     std::string upper = settings.outputName;
@@ -114,13 +114,13 @@ TEST(InputStack, IncludeNamedLikeAnOutputNotYetWrittenIsIgnored) {
 }
 
 TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
-    TempDirectory directory;
-    testing::WriteBytes(directory.FullName("MAIN.BAS"), "A\r\n");
-    testing::WriteBytes(directory.FullName("EMPTY.BAS"), "");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "A\r\n");
+    testkit::writeFile(directory.dir.file("EMPTY.BAS"), "");
     TestJob test;
     Job& job = *test.job;
-    job.settings.outputName = directory.FullName("OUT.BAS");
-    ASSERT_TRUE(OpenInputFile(job, directory.FullName("MAIN.BAS")));
+    job.settings.outputName = directory.dir.file("OUT.BAS");
+    ASSERT_TRUE(OpenInputFile(job, directory.dir.file("MAIN.BAS")));
     ASSERT_TRUE(OpenInputFile(job, "EMPTY.BAS"));
     EXPECT_THAT(test.screen(), FieldIs(InputLevelField(1), "MAIN.BAS    "));
     EXPECT_THAT(test.screen(), FieldIs(InputLevelField(2), "EMPTY.BAS   "));
@@ -137,8 +137,8 @@ TEST(InputStack, OpenInputFileShowsTheNameAndInputExhaustedClearsIt) {
 }
 
 TEST(InputStack, NamedPipeWithoutAWriterReadsAsEmpty) {
-    TempDirectory directory;
-    const std::string pipe = directory.FullName("PIPE.BAS");
+    testkit::InTempDir directory;
+    const std::string pipe = directory.dir.file("PIPE.BAS");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // Should the pass wait for a writer, the watchdog becomes one, so that a
     // fault fails the test instead of hanging it.
@@ -167,7 +167,7 @@ TEST(InputStack, OnlyRegularFilesAreIncluded) {
     // A device would be read for ever (or give pass 2 other lines than pass 1).
     for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
         SCOPED_TRACE(device);
-        TempDirectory directory;
+        testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", std::string("A\n%") + device + "\nB\n"}});
         EXPECT_EQ(run.output, "100 A\r\n110 B\r\n");
         std::string upper = device;

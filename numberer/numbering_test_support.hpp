@@ -13,16 +13,6 @@
 
 namespace numberer::testing {
 
-// A new directory that is the current one while the object lives.
-class TempDirectory : public testkit::InTempDir {
-public:
-    const std::string& path() const { return dir.path(); }
-    std::string FullName(const std::string& name) const { return dir.file(name); }
-};
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) { testkit::writeFile(path, bytes); }
-inline std::string ReadBytes(const std::string& path) { return testkit::readFile(path); }
-
 // The cells of a field of the progress screen are the text (as wide as the
 // field).
 inline ::testing::Matcher<const Screen&> FieldIs(ScreenField field, std::string text) {
@@ -39,17 +29,17 @@ struct TestJob : ConsoleRig {
 // The files are written to the directory; MAIN.BAS is the main input and
 // OUT.BAS the output unless the settings name others. Runs both passes.
 struct PassRun : TestJob {
-    PassRun(const TempDirectory& directory, const std::map<std::string, std::string>& files,
+    PassRun(const testkit::InTempDir& directory, const std::map<std::string, std::string>& files,
             JobSettings settings = {}) {
         for (const auto& [name, bytes] : files)
-            WriteBytes(directory.FullName(name), bytes);
+            testkit::writeFile(directory.dir.file(name), bytes);
         if (settings.inputName.empty())
-            settings.inputName = directory.FullName("MAIN.BAS");
+            settings.inputName = directory.dir.file("MAIN.BAS");
         if (settings.outputName.empty())
-            settings.outputName = directory.FullName("OUT.BAS");
+            settings.outputName = directory.dir.file("OUT.BAS");
         job->settings = settings;
         RunPasses(*job);
-        output = ReadBytes(settings.outputName);
+        output = testkit::readFile(settings.outputName);
     }
 
     std::string output;

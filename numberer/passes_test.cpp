@@ -13,7 +13,7 @@ namespace {
 using namespace testing;
 
 TEST(ErrorList, EveryErrorOnceInTheOrderOfItsLine) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     JobSettings settings;
     settings.startingNumber = 65519;
     settings.inputShown = "main.bas";
@@ -33,7 +33,7 @@ TEST(ErrorList, EveryErrorOnceInTheOrderOfItsLine) {
 }
 
 TEST(ErrorList, WarningsForWhatNumberingChangesSilently) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     JobSettings settings;
     settings.inputShown = "main.bas";
     settings.conditionals.fill(false);
@@ -71,10 +71,10 @@ TEST(ErrorList, WarningsForWhatNumberingChangesSilently) {
 }
 
 TEST(ErrorList, EmptyAfterAGoodRunAndForEachRun) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "GOTO [NOWHERE]\n"}});
     EXPECT_EQ(ErrorList(*run.job).size(), 1u);
-    WriteBytes(directory.FullName("MAIN.BAS"), "[A] GOTO [A]\n");
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] GOTO [A]\n");
     RunPasses(*run.job);
     EXPECT_EQ(ErrorList(*run.job), std::vector<std::string>{});
 }
@@ -87,37 +87,37 @@ TEST(ErrorList, ErrorOutsideAnyFileHasTheLineCount) {
 }
 
 TEST(RunPasses, JobWithoutAScreenWritesTheSameProgram) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun withScreen(directory, {{"MAIN.BAS", "[A] X\nGOTO [A]\n%MISSING.BAS\n"}});
     const std::unique_ptr<Job> job = CreateJob();
     ASSERT_NE(job, nullptr);
     job->settings = withScreen.job->settings;
-    job->settings.outputName = directory.FullName("OTHER.BAS");
+    job->settings.outputName = directory.dir.file("OTHER.BAS");
     RunPasses(*job);
-    EXPECT_EQ(ReadBytes(directory.FullName("OTHER.BAS")), withScreen.output);
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OTHER.BAS")), withScreen.output);
     EXPECT_EQ(ErrorList(*job), ErrorList(*withScreen.job));
 }
 
 TEST(OutputFile, WrittenBesideAndPutInPlaceOnlyWhenCommitted) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("OUT.BAS"), "old\r\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("OUT.BAS"), "old\r\n");
     TestJob test;
     OutputFile& output = test.job->output;
     const auto names = [&] {
-        return std::distance(std::filesystem::directory_iterator(directory.path()), {});
+        return std::distance(std::filesystem::directory_iterator(directory.dir.path()), {});
     };
-    output.Create(directory.FullName("out.bas"));  // reaches OUT.BAS
+    output.Create(directory.dir.file("out.bas"));  // reaches OUT.BAS
     output.Write("half a line");
     EXPECT_EQ(names(), 2);  // the new file beside the old one
     output.Abandon();
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "old\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "old\r\n");
     EXPECT_EQ(names(), 1);
 
-    output.Create(directory.FullName("out.bas"));
+    output.Create(directory.dir.file("out.bas"));
     output.Write("new\r\n");
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "old\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "old\r\n");
     output.Commit();
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "new\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "new\r\n");
     EXPECT_EQ(names(), 1);
 }
 

@@ -166,7 +166,7 @@ TEST(SubstituteReferences, ResultIsCutAt255) {
 }
 
 TEST(WriteLines, SingleEndLineForManyUnresolvedReferences) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "GOTO [X]\r\nGOSUB [Y]:GOTO [Z]\r\n"}});
     EXPECT_EQ(run.output, "100 GOTO 65529\r\n110 GOSUB 65529:GOTO 65529\r\n65529 END\r\n");
 }
@@ -192,7 +192,7 @@ TEST(WriteLines, WorkedExample) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suppressComments);
-        TempDirectory directory;
+        testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", source}}, Settings(c.suppressComments, c.eliminateBlanks));
         EXPECT_EQ(run.output, c.written);
         EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    9"));

@@ -85,7 +85,7 @@ TEST(SymbolTable, LongNameStoredInFullShownCut) {
 }
 
 TEST(SymbolTable, DuplicateKeepsTheFirstDefinition) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     PassRun run(directory, {{"MAIN.BAS", "[A] X\r\n[a] Y\r\nGOTO [A]\r\n"}});
     EXPECT_EQ(run.output, "100 X\r\n110 Y\r\n120 GOTO 100\r\n");
     EXPECT_EQ(run.job->symbols.Count(), 1u);
@@ -95,7 +95,7 @@ TEST(SymbolTable, DuplicateKeepsTheFirstDefinition) {
 }
 
 TEST(SymbolTable, ManyLabelsAllResolve) {
-    TempDirectory directory;
+    testkit::InTempDir directory;
     std::string source;
     for (int i = 1; i <= 1000; ++i)
         source += "[L" + std::to_string(i) + "]\r\n";

@@ -10,10 +10,10 @@
 
 namespace {
 
-using testing_support::makeTempDir;
-using testing_support::quote;
-using testing_support::readFile;
-using testing_support::shell;
+using testkit::makeTempDir;
+using testkit::quote;
+using testkit::readFile;
+using testkit::shell;
 
 struct Outcome {
     int status = -1;
