@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "numberer/diagnostics.hpp"
 #include "numberer/job.hpp"
 
 namespace numberer {
@@ -603,9 +604,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     form.numberedLines = static_cast<int>(lines.size());
     std::stable_sort(messages.begin(), messages.end(),
                      [](const Message& a, const Message& b) { return a.fileLine < b.fileLine; });
-    for (const Message& message : messages)
-        form.messages.push_back(std::string(fileName) + ":" + std::to_string(message.fileLine) +
-                                (message.error ? ": error: " : ": warning: ") + message.what);
+    for (const Message& message : messages) {
+        std::string& text = form.messages.emplace_back();
+        AppendDiagnostic(text, fileName, message.fileLine,
+                         message.error ? Severity::error : Severity::warning, message.what);
+    }
     return form;
 }
 

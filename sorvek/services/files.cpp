@@ -267,7 +267,21 @@ void FileTable::openFile(Int16 number, const Bytes& name, FileMode mode) {
     case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
     }
-    const int fd = openPath(path, flags);
+    adopt(n, mode, openPath(path, flags), path, false);
+}
+
+void FileTable::openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode) {
+    const int n = number.value();
+    if (n < 1) raiseError(err::badFileNumber);
+    if (open_.count(n)) raiseError(err::fileAlreadyOpen);
+    if (mode == FileMode::forAppend) raiseError(err::badFileMode);
+    flushPending();
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) raiseError(errorFromErrno(errno));
+    adopt(n, mode, fd, name, true);
+}
+
+void FileTable::adopt(int n, FileMode mode, int fd, const std::string& path, bool descriptor) {
     struct stat st;
     if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
     if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
@@ -280,6 +294,13 @@ void FileTable::openFile(Int16 number, const Bytes& name, FileMode mode) {
     f->inode = st.st_ino;
     f->regular = S_ISREG(st.st_mode);
     f->path = path;
+    f->descriptor = descriptor;
+    if (descriptor && f->regular) {
+        // Read or written on from where it stands, as a shell's redirection
+        // left it.
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at > 0) f->position = at;
+    }
     if (mode == FileMode::forInput) {
         try {
             f->capacity = f->regular ? regularBlockSize : inputBufferSize;
@@ -475,7 +496,8 @@ void FileTable::closeFile(Int16 number) {
     if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
     // A file written to is cut where writing stopped: appending at an end
     // marker drops what followed it.
-    if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)
+    if (f.mode != FileMode::forInput && f.regular && !f.descriptor &&
+        ::ftruncate(f.fd, f.position) != 0 && !error)
         error = errorFromErrno(errno);
     const bool sync = f.syncAtClose && f.regular;
     if (sync && ::fsync(f.fd) != 0 && !error) error = errorFromErrno(errno);

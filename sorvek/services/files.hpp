@@ -74,6 +74,12 @@ public:
     // The file a name reaches now, after the name rule; nothing when none.
     static std::optional<FileStatus> statusOf(const Bytes& name);
 
+    // Descriptor `descriptor` (standard input or output, say), duplicated,
+    // as file `number` for input or output under `name`: read or written
+    // from where it stands, never cut at its close. The rules and errors of
+    // openFile's files otherwise; 54 for append.
+    void openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode);
+
     // The file behind `path` may never be opened for output or append: an
     // attempt raises 55, as for a file open under another number.
     void protectFromWriting(const std::string& path);
@@ -181,6 +187,7 @@ private:
         bool regular = false;
         std::string path;          // as the name rule resolved it
         bool syncAtClose = false;  // the close puts it on disk
+        bool descriptor = false;   // taken from openDescriptor
         // Input: the read buffer and the next unread byte in it.
         std::unique_ptr<unsigned char[]> buffer;
         std::size_t capacity = 0, count = 0, index = 0;
@@ -215,6 +222,7 @@ private:
         const int n = number.value();
         return n >= 0 && n < 16 ? small_[n] : nullptr;
     }
+    void adopt(int number, FileMode mode, int fd, const std::string& path, bool descriptor);
     OpenFile& find(Int16 number);
     OpenFile& findForReading(Int16 number);
     OpenFile& findForWriting(Int16 number);
