@@ -707,8 +707,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an output in a folder without write permission",
          {{"plain.txt", letters(500)}},
-         "Eplain.txt{Enter}{Enter}{Enter}locked/cipher.txt{Enter}cipher.txt{Enter}" + afterTheOutput +
-             keepEverything,
+         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
          {"Error 75 in line 49"},
          -1,
          nullptr,
