@@ -967,3 +967,117 @@ TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
 }
 
 }  // namespace
+
+// ---- The command line --------------------------------------------------------
+
+namespace {
+
+// `sorvek encrypt` over plain.txt into `output` in `dir`, no passwords.
+testing_support::RunOptions encryptCommand(const std::string& dir, const std::string& output,
+                                           const std::string& keyfile) {
+    testing_support::RunOptions options = optionsIn(dir, "");
+    options.asCommand = true;
+    options.arguments = {"encrypt", "--no-passwords", "-o", output};
+    if (!keyfile.empty()) options.arguments.insert(options.arguments.end(), {"--keyfile", keyfile});
+    options.arguments.push_back("plain.txt");
+    return options;
+}
+
+}  // namespace
+
+TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
+    struct Fault {
+        const char* name;
+        std::size_t plainSize;
+        std::string output;
+        bool keyfile;
+        std::int64_t fromByte;  // the read of the plaintext acted on
+        std::function<int(const std::string& dir, pid_t)> act;
+        bool everyRead;  // ... and every read after it
+        bool smallFileSystem;
+        int status;
+        std::string message;  // a part of standard error
+    };
+    auto removeKeyfile = [](const std::string& dir, pid_t) {
+        fsys::remove(dir + "/key.bin");
+        return 0;
+    };
+    auto cutKeyfile = [](const std::string& dir, pid_t) {
+        fsys::resize_file(dir + "/key.bin", 0);
+        return 0;
+    };
+    auto signal = [](int sig) {
+        return [sig](const std::string&, pid_t pid) {
+            ::kill(pid, sig);
+            return -1;
+        };
+    };
+    const Fault faults[] = {
+        {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "/dev/full is incomplete"},
+        {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "small/cipher.txt "},
+        {"keyfile removed", 300000, "cipher.txt", true, 1152, removeKeyfile, false, false, 1,
+         "Run incomplete (Error 53 in line 30)"},
+        {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
+         "Run incomplete (keyfile key.bin changed)"},
+        {"read error", 300000, "cipher.txt", false, 1024, [](const std::string&, pid_t) { return EIO; },
+         true, false, 1, "Run incomplete (Error 72 in line 1)"},
+        {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
+        {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
+        {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
+    };
+    for (const Fault& f : faults) {
+        for (const bool existing : {false, true}) {
+            if (existing && f.output == "/dev/full") continue;
+            SCOPED_TRACE(std::string(f.name) + (existing ? ", over an existing output" : ""));
+            const std::string dir = jobDirectory();
+            const RemovedAtEnd removed{dir};
+            const std::string plaintext = letters(f.plainSize);
+            writeFile(dir + "/plain.txt", plaintext);
+            const std::string keyfileBytes = letters(100);
+            if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
+            std::optional<SmallFileSystem> small;
+            if (f.smallFileSystem) {
+                small.emplace(dir + "/small");
+                if (!small->mounted) {
+                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
+                                small->why.c_str());
+                    break;
+                }
+            }
+            const std::string output = dir + "/" + f.output;
+            const std::string before = "an older ciphertext";
+            if (existing) writeFile(output, before);
+            std::optional<ReadWatch> watch;
+            if (f.act)
+                watch = ReadWatch{systemPath(dir, "plain.txt"), f.fromByte,
+                                  [&](pid_t pid) { return f.act(dir, pid); }, f.everyRead};
+            const WatchedRun run =
+                runSorvek(encryptCommand(dir, f.output, f.keyfile ? "key.bin" : ""), watch);
+            if (!run.started) {
+                std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+                break;
+            }
+            const testing_support::RunResult& r = run.result;
+            EXPECT_EQ(r.status, f.status) << r.err;
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+            if (f.act) {
+                EXPECT_GE(run.actedAt, f.fromByte);
+            }
+            // The name holds what it held, and nothing is left beside it.
+            if (f.output != "/dev/full") {
+                if (existing)
+                    EXPECT_EQ(readFile(output), before);
+                else
+                    EXPECT_FALSE(fsys::exists(output));
+                for (const auto& entry : fsys::directory_iterator(fsys::path(output).parent_path()))
+                    EXPECT_EQ(entry.path().filename().string().find("cipher.txt."), std::string::npos)
+                        << entry.path();
+            }
+            EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+        }
+    }
+}
