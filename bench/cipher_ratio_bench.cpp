@@ -34,6 +34,7 @@
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/services/settings.hpp"
+#include "testkit/answers.hpp"
 
 namespace {
 
@@ -66,13 +67,28 @@ int plaintextKib = 8 * 1024;
 // and fontstring questions, three permutations; after the run a key, then
 // no overwriting and no rerun.
 std::string keyScript(const Case& c) {
-    if (!c.everySource)
-        return "Eplain.bin{Enter}N{Enter}cipher.txt{Enter}{Enter}{Enter}{Enter}B{Enter}N"
-               "{Enter}{Enter}{Enter}";
-    return "Eplain.bin{Enter}{Enter}key.bin{Enter}100{Enter}{Enter}{Enter}cipher.txt{Enter}"
-           "NU" + std::to_string(c.level) + "{Enter}B"
-           "benchmark passwords{Enter}{Enter}{Enter}{Enter}{Enter}"
-           "{Enter}{Enter}{Enter}{Enter}";
+    testkit::SorvekAnswers a;
+    a.mode = "E";
+    a.input = "plain.bin{Enter}";
+    a.display = "B";
+    a.afterRun = "{Enter}";
+    if (!c.everySource) {
+        // No key source at all: no keytext, no passwords, no fontstring.
+        a.keytextMenu = "N";
+        a.passwords = "{Enter}";
+        a.redo.reset();
+        a.keystringFontOnly.reset();
+        a.permutations.reset();
+        a.noFontstring = "N";
+        return a.script();
+    }
+    a.withKeyfile("key.bin", "100");
+    a.autokey = "N";
+    a.generator = "U";
+    a.security = std::to_string(c.level) + "{Enter}";
+    a.passwords = "benchmark passwords{Enter}";
+    a.overwriteKeyfile = "{Enter}";
+    return a.script();
 }
 
 std::string randomBytes(std::mt19937& random, std::size_t n) {

@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -61,19 +62,19 @@ using testing_support::writeFile;
 // keyfile (no skip, not for the fontstring only, no random characters), the
 // default options, the blank display (so a key follows the run), password
 // "pw", no fontstring. Encrypting when `encrypt`.
+testkit::SorvekAnswers answersUpToTheRun(bool encrypt, const std::string& input,
+                                         const std::string& keyfile, const std::string& output) {
+    testkit::SorvekAnswers a;
+    a.mode = encrypt ? "E" : "D";
+    a.input = input + "{Enter}";
+    if (!keyfile.empty()) a.withKeyfile(keyfile);
+    a.output = output + "{Enter}";
+    a.display = "b";
+    return a.upToTheRun();
+}
 std::string jobUpToTheRun(bool encrypt, const std::string& input, const std::string& keyfile,
                           const std::string& output) {
-    std::string keys = encrypt ? "E" : "D";
-    keys += input + "{Enter}{Enter}";
-    if (keyfile.empty()) {
-        keys += "{Enter}";
-    } else {
-        keys += keyfile + "{Enter}{Enter}{Enter}";
-        if (encrypt) keys += "{Enter}";
-    }
-    keys += output + "{Enter}{Enter}{Enter}{Enter}b";
-    keys += "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
-    return keys;
+    return answersUpToTheRun(encrypt, input, keyfile, output).script();
 }
 
 // After the run: the key it waits for, then "o" to overwrite the input, "r"
@@ -510,10 +511,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
 }
 
 
-// The answers of one job from the output question to the run, as
-// jobUpToTheRun gives them.
-const std::string afterTheOutput = "{Enter}{Enter}{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}";
-
 // The largest beep count the run's snapshots show.
 int mostBeeps(const std::string& screens) {
     int most = 0;
@@ -593,9 +590,9 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, pid_t) {
              // Refused at its question while the first writes out.cip, it
              // names another output.
-             second = runSorvek(optionsIn(dir, "Esecond.txt{Enter}{Enter}{Enter}out.cip{Enter}"
-                                               "other.cip{Enter}" +
-                                                   afterTheOutput + destroyEverything))
+             second = runSorvek(optionsIn(dir, jobUpToTheRun(true, "second.txt", "",
+                                                             "out.cip{Enter}other.cip") +
+                                                   destroyEverything))
                           .result;
              return 0;
          },
@@ -607,7 +604,11 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an existing output named, then the job abandoned",
          {{"plain.txt", letters(5000)}, {"cipher.txt", "an older ciphertext"}},
-         "Eplain.txt{Enter}{Enter}{Enter}cipher.txt{Enter}{Esc}{Enter}",
+         [] {
+             testkit::SorvekAnswers a;
+             a.mode = "E";
+             return a.escapeAt(&testkit::SorvekAnswers::autokey).script();
+         }(),
          {"(R)erun?"},
          -1,
          nullptr,
@@ -644,9 +645,13 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"random keyfile characters and the generator",
          {{"plain.txt", letters(5000)}, {"key.bin", letters(100)}},
-         "Eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}"
-         "x{poll 2}a{poll 2}b{poll 2}c"
-         "cipher.txt{Enter}{Enter}u{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}" + destroyEverything,
+         [] {
+             testkit::SorvekAnswers a = answersUpToTheRun(true, "plain.txt", "key.bin", "cipher.txt");
+             a.addRandom = "3{Enter}";
+             a.taps = "x{poll 2}a{poll 2}b{poll 2}c";
+             a.generator = "u";
+             return a.script();
+         }() + destroyEverything,
          {"Random keyfile characters moved the generator; with it this cannot be decrypted",
           "Run incomplete (random keyfile characters moved the generator: this ciphertext cannot "
           "be decrypted):"},
@@ -668,8 +673,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an output name that reaches the line's limit",
          {{"plain.txt", letters(5000)}, {longName, "a file of that name"}},
-         "Eplain.txt{Enter}{Enter}{Enter}" + std::string(300, 'a') + "{Enter}cipher.txt{Enter}" +
-             afterTheOutput + keepEverything,
+         jobUpToTheRun(true, "plain.txt", "", std::string(300, 'a') + "{Enter}cipher.txt") +
+             keepEverything,
          {"Name error 64"},
          -1,
          nullptr,
@@ -681,8 +686,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"a FIFO without a writer as the input and as the keyfile",
          {{"plain.txt", letters(500)}},
-         "Eplain.fifo{Enter}{Enter}key.fifo{Enter}{Enter}{Enter}{Enter}cipher.txt{Enter}" +
-             afterTheOutput + "x{Enter}{Enter}{Enter}",
+         jobUpToTheRun(true, "plain.fifo", "key.fifo", "cipher.txt") + "x{Enter}{Enter}{Enter}",
          {"(R)erun?"},
          -1,
          nullptr,
@@ -692,8 +696,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"a folder as the output and as the input",
          {{"plain.txt", letters(500)}},
-         "Esub{Enter}plain.txt{Enter}{Enter}{Enter}sub{Enter}cipher.txt{Enter}" + afterTheOutput +
-             keepEverything,
+         jobUpToTheRun(true, "sub{Enter}plain.txt", "", "sub{Enter}cipher.txt") + keepEverything,
          {"Error 75 in line 41", "Error 75 in line 49"},
          -1,
          nullptr,
@@ -756,13 +759,12 @@ struct JobOptions {
 };
 std::string jobWith(bool encrypt, const std::string& input, const std::string& output,
                     const JobOptions& o) {
-    std::string keys = encrypt ? "E" : "D";
-    keys += input + "{Enter}{Enter}{Enter}" + output + "{Enter}";
-    keys += o.autokey ? "N" : "{Enter}";
-    keys += o.generator ? "u" : "{Enter}";
-    keys += std::to_string(o.level) + "{Enter}b";
-    keys += o.passwords + "{Enter}{Enter}{Enter}{Enter}{Enter}";
-    return keys;
+    testkit::SorvekAnswers a = answersUpToTheRun(encrypt, input, "", output);
+    if (o.autokey) a.autokey = "N";
+    if (o.generator) a.generator = "u";
+    a.security = std::to_string(o.level) + "{Enter}";
+    a.passwords = o.passwords + "{Enter}";
+    return a.script();
 }
 
 TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {

@@ -30,7 +30,7 @@ struct DialogueAnswers {
     Int16 autokey;          // 0 off; 1 (N) or 2 (n) on
     Int16 generator;        // 0 off; 1 to 4 on
     Int16 securityLevel;    // below 1 is 1
-    Int16 displayMode;      // 0 P, 1 B, 2 S, 3 O, 4 K, 5 T
+    Int16 displayMode;      // a display:: code (engine/display_table.hpp)
     Int16 continuousCorr;
     Int16 screenMode;  // 0: screen 1
     Bytes passwords;
