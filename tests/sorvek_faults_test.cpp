@@ -565,6 +565,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         std::int64_t fromByte = -1;
         std::function<int(const std::string& dir, pid_t)> act;
         std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
+        // Run as a user the permissions hold for (root passes them all).
+        bool unprivileged = false;
     };
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
@@ -703,6 +705,18 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, const testing_support::RunResult&) {
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
          }},
+        {"an output in a folder without write permission",
+         {{"plain.txt", letters(500)}},
+         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+         {"Error 75 in line 49"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+         },
+         true},
         {"a private plaintext",
          {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
          // Encrypted, overwritten and renamed; then the other kept.
@@ -729,6 +743,15 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         ::mkfifo((dir + "/key.fifo").c_str(), 0600);
         fsys::create_directory(dir + "/sub");
         testing_support::RunOptions options = optionsIn(dir, row.keys);
+        if (row.unprivileged) {
+            fsys::create_directory(dir + "/locked");
+            ::chmod((dir + "/locked").c_str(), 0555);
+            ::chmod(dir.c_str(), 0777);
+            if (::geteuid() == 0)
+                options.beforeStart = [] {
+                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+                };
+        }
         // A program that waits for ever is ended: that row failed.
         options.timeoutSeconds = 60;
         std::optional<ReadWatch> watch;
