@@ -64,7 +64,7 @@ bool writeHelp() {
 std::optional<int> commandLine(int argc, char** argv) {
     if (argc <= 1) return std::nullopt;
     const std::string first = argv[1];
-    if (first == "encrypt" || first == "decrypt") return std::nullopt;
+    if (sorvek::isCommandLineJob({first})) return std::nullopt;
     const bool isHelp = first == "--help" || first == "-h";
     if (argc == 2 && (isHelp || first == "--version")) {
         if (isHelp)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -33,9 +35,7 @@ using testkit::writeFile;
 
 // A directory with a resident keytext of its own, removed at the end.
 struct JobDir {
-    JobDir() : path(testkit::makeTempDir()) {
-        writeFile(path + "/keytext.txt", resident);
-    }
+    JobDir() : path(testkit::makeTempDir()) { writeFile(path + "/keytext.txt", resident); }
     ~JobDir() {
         std::error_code ignored;
         fsys::remove_all(path, ignored);
@@ -82,13 +82,13 @@ struct Answers {
     bool encrypt = true;
     std::string input = "plain.bin", output = "cipher.txt";
     std::vector<KeytextStep> keytext;
-    std::string keyfile;      // "" none
+    std::string keyfile;  // "" none
     int skip = 0;
     std::string keyfileFontOnly;  // the key at "(F)or fontstring only", "" ENTER
     std::string autokey;          // "N", "n" or "" (ENTER)
     bool generator = false;
-    int level = 0;                // 0: ENTER
-    std::string display;          // "", "b" or "s": no screen shows on the command line
+    int level = 0;        // 0: ENTER
+    std::string display;  // "", "b" or "s": no screen shows on the command line
     std::string passwords;
     bool keystringFontOnly = false, noFontstring = false;
     int permutations = 0;  // 0 ENTER (three), -1 none, else that many
@@ -124,7 +124,8 @@ struct Answers {
         if (level) d.security = std::to_string(level) + enter;
         d.withDisplay(display.empty() ? 'P' : display[0]);
         d.passwords.emplace();
-        for (char c : passwords) *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
+        for (char c : passwords)
+            *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
         *d.passwords += enter;
         if (passwords.empty()) d.redo.reset();
         d.keystringFontOnly.reset();
@@ -134,7 +135,10 @@ struct Answers {
             d.noFontstring = noFontstring ? "n" : enter;
         d.permutations.reset();
         if (fontstringBuilt())
-            d.permutations = (permutations < 0 ? "-1" : permutations ? std::to_string(permutations) : "") + enter;
+            d.permutations = (permutations < 0 ? "-1"
+                              : permutations   ? std::to_string(permutations)
+                                               : "") +
+                             enter;
         if (!display.empty()) d.afterRun = "x";
         if (!keyfile.empty() && keyfileFontOnly.empty()) d.overwriteKeyfile = enter;
         return d;
@@ -311,8 +315,9 @@ TEST(SorvekCommandJobs, StandardInputAndOutputGoThroughPipesBothWays) {
     writeFile(dir.file("plain.bin"), plaintext);
     writeFile(dir.file("pw"), "pipe dream\n");
     writeFile(dir.file("key.bin"), randomBytes(random, 333, false));
-    const std::string env = "cd " + quote(dir.path) + " && unset TERM && export SORVEK_KEYTEXT_FILE=" +
-                            quote(dir.file("keytext.txt")) + " && ";
+    const std::string env =
+        "cd " + quote(dir.path) +
+        " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     const std::string sorvek = quote(SORVEK_PROGRAM);
     const std::string opts = " --quiet --passwords-file pw --keyfile key.bin --security-level 3 ";
     ASSERT_EQ(shell(env + sorvek + " encrypt" + opts + "-o file.cip plain.bin; echo $?"), "0\n");
@@ -345,23 +350,26 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     ASSERT_EQ(noEnd.status, 0) << noEnd.err;
     EXPECT_EQ(readFile(dir.file("noend.cip")), readFile(dir.file("file.cip")));
     const std::string pw = dir.file("pw");
-    const testkit::RunResult fd = command(
-        dir, {"encrypt", "--passwords-fd", "5", "-o", "fd.cip", "note.txt"}, [pw] {
+    const testkit::RunResult fd =
+        command(dir, {"encrypt", "--passwords-fd", "5", "-o", "fd.cip", "note.txt"}, [pw] {
             const int f = ::open(pw.c_str(), O_RDONLY);
             ::dup2(f, 5);
         });
     ASSERT_EQ(fd.status, 0) << fd.err;
     EXPECT_EQ(readFile(dir.file("fd.cip")), readFile(dir.file("file.cip")));
     // And a pipe on the descriptor.
-    const std::string env = "cd " + quote(dir.path) + " && unset TERM && export SORVEK_KEYTEXT_FILE=" +
-                            quote(dir.file("keytext.txt")) + " && ";
+    const std::string env =
+        "cd " + quote(dir.path) +
+        " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     EXPECT_EQ(shell(env + "printf 'open sesame\\n' | " + quote(SORVEK_PROGRAM) +
                     " encrypt --quiet --passwords-fd 0 -o pipe.cip note.txt 2>&1; echo $?"),
               "0\n");
     EXPECT_EQ(readFile(dir.file("pipe.cip")), readFile(dir.file("file.cip")));
     // Other passwords, another ciphertext; none, another again.
     writeFile(dir.file("other"), "open sesamE\n");
-    ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "other", "-o", "o.cip", "note.txt"}).status, 0);
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "other", "-o", "o.cip", "note.txt"}).status,
+        0);
     EXPECT_NE(readFile(dir.file("o.cip")), readFile(dir.file("file.cip")));
     ASSERT_EQ(command(dir, {"encrypt", "--no-passwords", "-o", "n.cip", "note.txt"}).status, 0);
     EXPECT_NE(readFile(dir.file("n.cip")), readFile(dir.file("file.cip")));
@@ -390,13 +398,66 @@ bool readUntil(int master, std::string& shown, const std::string& text) {
     return true;
 }
 
+// sorvek with these arguments in `dir`, a new pseudo-terminal its
+// controlling terminal only: standard input and output on /dev/null,
+// standard error to the file "err". Gives its process and the terminal's
+// master side.
+pid_t onTerminal(const JobDir& dir, const std::vector<std::string>& arguments, int& master) {
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+        std::vector<char*> argv = {const_cast<char*>(SORVEK_PROGRAM)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SORVEK_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+bool echoing(int master) {
+    struct termios t {};
+    return ::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
 }  // namespace
+
+TEST(SorvekCommandJobs, AnEndAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    const JobDir dir;
+    writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int master = -1;
+        const pid_t pid = onTerminal(dir, {"encrypt", "-o", "tty.cip", "note.txt"}, master);
+        ASSERT_GE(pid, 0);
+        ASSERT_TRUE(echoing(master));
+        std::string shown;
+        ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown;
+        EXPECT_FALSE(echoing(master));
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(echoing(master));
+        ::close(master);
+        EXPECT_FALSE(fsys::exists(dir.file("tty.cip")));
+        EXPECT_EQ(readFile(dir.file("note.txt")), "Meet me at the old mill at noon.\n");
+    }
+}
 
 TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenEncrypting) {
     const JobDir dir;
     writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
     writeFile(dir.file("pw"), "open sesame\n");
-    ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status, 0);
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status,
+        0);
     // The check line the dialogue shows for these passwords.
     testkit::SorvekAnswers answers;
     answers.input = "note.txt{Enter}";
@@ -427,22 +488,8 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
         const std::string out = std::string(c.direction) == "encrypt" ? "tty.cip" : "tty.txt";
         ::unlink(dir.file(out).c_str());
         int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        const pid_t pid = onTerminal(dir, {c.direction, "-o", out, in}, master);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // The terminal is the controlling one only: standard input,
-            // output and error go elsewhere.
-            if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-            const int null = ::open("/dev/null", O_RDWR);
-            const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(err, 2);
-            ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
-            ::execl(SORVEK_PROGRAM, SORVEK_PROGRAM, c.direction, "-o", out.c_str(), in.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         std::string shown;
         ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown << readFile(dir.file("err"));
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
@@ -495,47 +542,68 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         {"two inputs", {"encrypt", "--no-passwords", "a", "b"}, 2, "one input only"},
         {"random keyfile characters",
          {"encrypt", "--keyfile", "key.bin", "--random-keyfile-characters", "4", "note.txt"},
-         2, "dialogue"},
-        {"no terminal for the passwords", {"encrypt", "-o", "out.cip", "note.txt"}, 2,
+         2,
+         "dialogue"},
+        {"no terminal for the passwords",
+         {"encrypt", "-o", "out.cip", "note.txt"},
+         2,
          "no terminal to ask the passwords on"},
-        {"missing input", {"encrypt", "--no-passwords", "-o", "out.cip", "gone.txt"}, 3,
+        {"missing input",
+         {"encrypt", "--no-passwords", "-o", "out.cip", "gone.txt"},
+         3,
          "cannot read the input 'gone.txt': No such file or directory"},
         {"missing keyfile",
-         {"encrypt", "--no-passwords", "--keyfile", "gone.bin", "-o", "out.cip", "note.txt"}, 3,
+         {"encrypt", "--no-passwords", "--keyfile", "gone.bin", "-o", "out.cip", "note.txt"},
+         3,
          "cannot read the keyfile 'gone.bin'"},
         {"empty keyfile",
-         {"encrypt", "--no-passwords", "--keyfile", "empty.bin", "-o", "out.cip", "note.txt"}, 3,
+         {"encrypt", "--no-passwords", "--keyfile", "empty.bin", "-o", "out.cip", "note.txt"},
+         3,
          "is empty"},
         {"missing keytext file",
          {"encrypt", "--no-passwords", "--add-keytext", "gone.txt", "-o", "out.cip", "note.txt"},
-         3, "cannot read the keytext file 'gone.txt'"},
+         3,
+         "cannot read the keytext file 'gone.txt'"},
         {"missing passwords file",
-         {"encrypt", "--passwords-file", "gone", "-o", "out.cip", "note.txt"}, 3,
+         {"encrypt", "--passwords-file", "gone", "-o", "out.cip", "note.txt"},
+         3,
          "passwords file 'gone'"},
-        {"input is a folder", {"encrypt", "--no-passwords", "-o", "out.cip", "folder"}, 3,
+        {"input is a folder",
+         {"encrypt", "--no-passwords", "-o", "out.cip", "folder"},
+         3,
          "a folder"},
-        {"output is the input", {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"}, 3,
+        {"output is the input",
+         {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"},
+         3,
          "is the input 'note.txt'"},
         {"output is the keyfile",
-         {"encrypt", "--no-passwords", "--keyfile", "key.bin", "-o", "key.bin", "note.txt"}, 3,
+         {"encrypt", "--no-passwords", "--keyfile", "key.bin", "-o", "key.bin", "note.txt"},
+         3,
          "is the keyfile"},
         {"output is the keytext file",
-         {"encrypt", "--no-passwords", "--add-keytext", "extra.txt", "-o", "extra.txt",
-          "note.txt"},
-         3, "is the keytext file"},
+         {"encrypt", "--no-passwords", "--add-keytext", "extra.txt", "-o", "extra.txt", "note.txt"},
+         3,
+         "is the keytext file"},
         {"output is the resident keytext file",
-         {"encrypt", "--no-passwords", "-o", "keytext.txt", "note.txt"}, 3,
+         {"encrypt", "--no-passwords", "-o", "keytext.txt", "note.txt"},
+         3,
          "is the resident keytext file"},
         {"output in a missing folder",
-         {"encrypt", "--no-passwords", "-o", "nowhere/out.cip", "note.txt"}, 3,
+         {"encrypt", "--no-passwords", "-o", "nowhere/out.cip", "note.txt"},
+         3,
          "cannot use the output 'nowhere/out.cip': no such folder"},
-        {"output is a folder", {"encrypt", "--no-passwords", "-o", "folder", "note.txt"}, 3,
+        {"output is a folder",
+         {"encrypt", "--no-passwords", "-o", "folder", "note.txt"},
+         3,
          "a folder"},
         {"a byte 26 before the input's end",
-         {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"}, 1,
+         {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"},
+         1,
          "Run incomplete (a byte 26 at 4 of 10 bytes): plaintext file marked.txt kept; "
          "ciphertext file out.cip not written"},
-        {"full device", {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"}, 1,
+        {"full device",
+         {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"},
+         1,
          "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
          "/dev/full is incomplete"},
     };

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "platform/script_backend.hpp"
 #include "platform/terminal_charset.hpp"
 #include "platform/terminal_keys.hpp"
+#include "sorvek/command/progress_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/options.hpp"
 #include "sorvek/dialogue/questions.hpp"
@@ -104,16 +103,26 @@ struct OptionDoc {
 };
 
 const OptionDoc options[] = {
-    {"--output", true},           {"--cut-keytext", true},
-    {"--add-keytext", true},      {"--substitute-keytext", true},
-    {"--no-resident-keytext", false}, {"--keyfile", true},
-    {"--keyfile-skip", true},     {"--keyfile-for-fontstring-only", false},
-    {"--random-keyfile-characters", true}, {"--checksum-feedback", false},
-    {"--generator", false},       {"--security-level", true},
-    {"--keystring-for-fontstring-only", false}, {"--no-fontstring", false},
-    {"--permutations", true},     {"--passwords-file", true},
-    {"--passwords-fd", true},     {"--no-passwords", false},
-    {"--wipe-input", false},      {"--quiet", false},
+    {"--output", true},
+    {"--cut-keytext", true},
+    {"--add-keytext", true},
+    {"--substitute-keytext", true},
+    {"--no-resident-keytext", false},
+    {"--keyfile", true},
+    {"--keyfile-skip", true},
+    {"--keyfile-for-fontstring-only", false},
+    {"--random-keyfile-characters", true},
+    {"--checksum-feedback", false},
+    {"--generator", false},
+    {"--security-level", true},
+    {"--keystring-for-fontstring-only", false},
+    {"--no-fontstring", false},
+    {"--permutations", true},
+    {"--passwords-file", true},
+    {"--passwords-fd", true},
+    {"--no-passwords", false},
+    {"--wipe-input", false},
+    {"--quiet", false},
     {"--help", false},
 };
 
@@ -158,7 +167,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             value = arg.substr(2);
             hasValue = true;
             arg = "--output";
-        } else if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        } else if (const std::size_t eq = arg.find('=');
+                   arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             hasValue = true;
             arg = arg.substr(0, eq);
@@ -186,8 +196,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         };
         auto keytextChange = [&](KeytextChange change) {
             if (keytextEnded)
-                problem(arg + " after --no-resident-keytext: the keytext menu ends there "
-                              "(use --substitute-keytext)");
+                problem(arg +
+                        " after --no-resident-keytext: the keytext menu ends there "
+                        "(use --substitute-keytext)");
             a.keytextChanges.push_back(std::move(change));
         };
         auto passwordSource = [&](PasswordSource source) {
@@ -222,8 +233,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (arg == "--keyfile-for-fontstring-only") {
             a.keyfileFontOnly = i16(1);
         } else if (arg == "--random-keyfile-characters") {
-            problem("random keyfile characters come from keys tapped at the screen: add them "
-                    "in the dialogue (sorvek without arguments)");
+            problem(
+                "random keyfile characters come from keys tapped at the screen: add them "
+                "in the dialogue (sorvek without arguments)");
         } else if (arg == "--checksum-feedback") {
             a.autokey = i16(1);
         } else if (arg == "--generator") {
@@ -256,7 +268,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             c.quiet = true;
         }
     }
-    if (inputs.size() > 1) problem("one input only, not '" + inputs[0] + "' and '" + inputs[1] + "'");
+    if (inputs.size() > 1)
+        problem("one input only, not '" + inputs[0] + "' and '" + inputs[1] + "'");
     if (!inputs.empty()) c.input = inputs[0];
     if (c.input.empty()) problem("an empty input name");
     if (c.output.empty()) problem("an empty output name");
@@ -265,13 +278,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // The dialogue asks "(N)o fontstring" only where a fontstring can be
     // declined.
     if (a.noFontstring && a.keyfileFontOnly.value() != 0)
-        problem("--no-fontstring with --keyfile-for-fontstring-only: the keyfile's fontstring "
-                "is always built");
+        problem(
+            "--no-fontstring with --keyfile-for-fontstring-only: the keyfile's fontstring "
+            "is always built");
     if (a.noFontstring && a.keystringFontOnly)
-        problem("--no-fontstring with --keystring-for-fontstring-only: the keystring's "
-                "fontstring is always built");
-    if (a.noFontstring && permutationsGiven)
-        problem("--permutations with --no-fontstring");
+        problem(
+            "--no-fontstring with --keystring-for-fontstring-only: the keystring's "
+            "fontstring is always built");
+    if (a.noFontstring && permutationsGiven) problem("--permutations with --no-fontstring");
     if (c.wipeInput && c.input == "-") problem("--wipe-input needs an input file");
     return c;
 }
@@ -481,8 +495,9 @@ void writeAll(int fd, const std::string& text) {
 Bytes passwordsFromTerminal(bool encrypting) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
-        throw CommandStop{2, "no terminal to ask the passwords on: give --passwords-file FILE, "
-                             "--passwords-fd N or --no-passwords"};
+        throw CommandStop{2,
+                          "no terminal to ask the passwords on: give --passwords-file FILE, "
+                          "--passwords-fd N or --no-passwords"};
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -501,8 +516,9 @@ Bytes passwordsFromTerminal(bool encrypting) {
         std::optional<Bytes> typed = passwordsAsTyped(*line);
         wipeText(*line);
         if (!typed)
-            throw CommandStop{2, "the passwords hold a character the dialogue cannot type, or "
-                                 "more than 255"};
+            throw CommandStop{2,
+                              "the passwords hold a character the dialogue cannot type, or "
+                              "more than 255"};
         if (!typed->empty()) {
             const Bytes check = checkLineText(passwordSums(*typed));
             // Code page 437 bytes to the terminal as the locale shows them:
@@ -528,22 +544,19 @@ Bytes passwordsFromTerminal(bool encrypting) {
 Bytes readPasswords(const CommandLine& c) {
     std::optional<std::string> line;
     switch (c.passwords) {
-    case PasswordSource::none:
-        return {};
-    case PasswordSource::terminal:
-        return passwordsFromTerminal(c.answers.encrypt);
+    case PasswordSource::none: return {};
+    case PasswordSource::terminal: return passwordsFromTerminal(c.answers.encrypt);
     case PasswordSource::file: {
         if (const std::string why = unreadable(c.passwordsFile); !why.empty())
-            throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile) +
-                                     ": " + why};
+            throw CommandStop{
+                3, "cannot read the passwords file " + shown(c.passwordsFile) + ": " + why};
         const int fd = ::open(pc::fs::resolveName(c.passwordsFile).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile) +
-                                     ": " + std::strerror(errno)};
+            throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile) + ": " +
+                                     std::strerror(errno)};
         line = firstLine(fd);
         ::close(fd);
-        if (!line)
-            throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile)};
+        if (!line) throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile)};
         break;
     }
     case PasswordSource::descriptor:
@@ -557,71 +570,12 @@ Bytes readPasswords(const CommandLine& c) {
     std::optional<Bytes> typed = passwordsAsTyped(*line);
     wipeText(*line);
     if (!typed)
-        throw CommandStop{2, "the passwords hold a character the dialogue cannot type, or more "
-                             "than 255"};
+        throw CommandStop{2,
+                          "the passwords hold a character the dialogue cannot type, or more "
+                          "than 255"};
     Bytes passwords = std::move(*typed);
     return passwords;
 }
-
-// ---- The progress line --------------------------------------------------------------
-
-class Progress {
-public:
-    Progress(bool shown, std::int64_t total) : shown_(shown), total_(total) {}
-
-    void update(std::uint64_t done) {
-        if (!shown_) return;
-        const auto now = Clock::now();
-        if (!started_) {
-            started_ = true;
-            start_ = last_ = now;
-            return;
-        }
-        // Long runs only, and no more than ten times a second.
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? double(done) / seconds : 0;
-        char line[160];
-        int n = std::snprintf(line, sizeof line, "\r%s", size(double(done)).c_str());
-        if (total_ > 0) {
-            const double share = std::min(100.0, 100.0 * double(done) / double(total_));
-            n += std::snprintf(line + n, sizeof line - std::size_t(n), " of %s  %3.0f%%",
-                               size(double(total_)).c_str(), share);
-        }
-        n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %s/s", size(rate).c_str());
-        if (total_ > 0 && rate > 0 && double(done) < double(total_)) {
-            const long left = std::lround((double(total_) - double(done)) / rate);
-            n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %ld:%02ld left",
-                               left / 60, left % 60);
-        }
-        std::snprintf(line + n, sizeof line - std::size_t(n), "\x1b[K");
-        writeAll(2, line);
-        drawn_ = true;
-    }
-
-    void clear() {
-        if (drawn_) writeAll(2, "\r\x1b[K");
-        drawn_ = false;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static std::string size(double bytes) {
-        char text[32];
-        if (bytes < 1024 * 1024)
-            std::snprintf(text, sizeof text, "%.0f KiB", bytes / 1024);
-        else
-            std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024 * 1024));
-        return text;
-    }
-
-    bool shown_;
-    std::int64_t total_;
-    bool started_ = false, drawn_ = false;
-    Clock::time_point start_, last_;
-};
 
 // ---- The report -----------------------------------------------------------------------
 
@@ -668,24 +622,18 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (!a.keyfileName.empty()) read.push_back({a.keyfileName, "keyfile"});
     for (const NamedFile& f : read)
         if (const std::string why = unreadable(f.name); !why.empty())
-            return fail(3, std::string("cannot read the ") + f.role + " " + shown(f.name) + ": " +
-                               why);
+            return fail(
+                3, std::string("cannot read the ") + f.role + " " + shown(f.name) + ": " + why);
     if (!a.keyfileName.empty() && emptyKeyfile(a.keyfileName))
         return fail(3, "the keyfile " + shown(a.keyfileName) +
                            " is empty (or begins with a byte 26): it gives the key nothing");
     if (c.output != "-") {
         const std::optional<FileStatus> out = FileTable::statusOf(c.output);
         std::vector<NamedFile> kept = read;
-        if (!residentKeytextFile.empty()) kept.push_back({residentKeytextFile, "resident keytext file"});
+        if (!residentKeytextFile.empty())
+            kept.push_back({residentKeytextFile, "resident keytext file"});
         for (const NamedFile& f : kept) {
-            const std::optional<FileStatus> other =
-                f.role == std::string("resident keytext file")
-                    ? [&]() -> std::optional<FileStatus> {
-                          struct stat st {};
-                          if (::stat(f.name.c_str(), &st) != 0) return std::nullopt;
-                          return FileStatus{{st.st_dev, st.st_ino}, st.st_size, S_ISREG(st.st_mode)};
-                      }()
-                    : FileTable::statusOf(f.name);
+            const std::optional<FileStatus> other = FileTable::statusOf(f.name);
             if (out && other && out->identity == other->identity && out->regular)
                 return fail(3, "the output " + shown(c.output) + " is the " + f.role + " " +
                                    shown(f.name) + ": it would be lost");
@@ -703,20 +651,21 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     // draw the progress line.
     struct Watch {
         Job* job = nullptr;
-        std::optional<Progress> progress;
+        std::optional<ProgressLine> progress;
     };
     auto watch = std::make_shared<Watch>();
     pc::ScriptOptions options;
     options.systemClock = true;
     // Without a progress line the polls cost what the dialogue's do.
-    const bool progressShown = !c.quiet && ::isatty(2);
+    const bool progressShown = !c.quiet && ::isatty(2) == 1;
     if (progressShown)
         options.onPoll = [watch] {
-        if (!watch->job || !watch->progress || !watch->job->run.on) return;
-        const JobState& s = watch->job->state;
-        watch->progress->update(s.encryptMode.value() != 0 ? s.plainTotal : s.cipherTotal);
-    };
-    pc::Machine machine(std::make_unique<pc::ScriptBackend>(std::vector<pc::ScriptItem>{}, options));
+            if (!watch->job || !watch->progress || !watch->job->run.on) return;
+            const JobState& s = watch->job->state;
+            watch->progress->update(s.encryptMode.value() != 0 ? s.plainTotal : s.cipherTotal);
+        };
+    pc::Machine machine(
+        std::make_unique<pc::ScriptBackend>(std::vector<pc::ScriptItem>{}, options));
     Services services(machine);
     CommandErrorHandler handler(c);
     Job job(services, handler);
@@ -761,7 +710,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         job.line(41);
         if (c.input == "-") {
             s.inFileName = "-";
-            job.attempt([&] { services.files.openDescriptor(fileNumber::input, 0, "-", FileMode::forInput); });
+            job.attempt([&] {
+                services.files.openDescriptor(fileNumber::input, 0, "-", FileMode::forInput);
+            });
         } else {
             openInputFile(job, values.answers);
         }
@@ -769,7 +720,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         job.line(49);
         if (c.output == "-") {
             s.outFileName = "-";
-            job.attempt([&] { services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput); });
+            job.attempt([&] {
+                services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput);
+            });
         } else {
             openOutputFile(job, values.answers);
         }
@@ -780,7 +733,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             struct stat st {};
             if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = st.st_size;
         }
-        watch->progress.emplace(progressShown, total);
+        if (progressShown)
+            watch->progress.emplace(total, [](const std::string& text) { writeAll(2, text); });
         watch->job = &job;
         startRun(job);
         selectPlotScreen(job);
@@ -804,7 +758,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         } catch (const CommandStop&) {
             line = "Run incomplete";
         }
-        if (c.output == "-") line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
+        if (c.output == "-")
+            line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
         err << "sorvek: " << line << '\n';
         err.flush();
         return 1;
@@ -823,7 +778,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
                 // The dialogue's overwrite: blanks in place, synced, then
                 // the delete.
                 job.line(70);
-                if (!overwriteAndDelete(job, c.input, job.run.inputFile)) why = "it was not overwritten";
+                if (!overwriteAndDelete(job, c.input, job.run.inputFile))
+                    why = "it was not overwritten";
             } catch (const CommandStop& stop) {
                 why = stop.message;
             }

@@ -18,7 +18,7 @@ enum class PasswordSource { terminal, file, descriptor, none };
 // What the arguments ask for. problem is empty when they are good.
 struct CommandLine {
     bool help = false;
-    DialogueAnswers answers;  // encrypt and every answer that shapes the key
+    DialogueAnswers answers;                // encrypt and every answer that shapes the key
     std::string input = "-", output = "-";  // "-": standard input or output
     PasswordSource passwords = PasswordSource::terminal;
     std::string passwordsFile;

@@ -54,11 +54,11 @@ TEST(CommandLineOptions, LeftOutTheyAreTheAnswersOfEnter) {
 }
 
 TEST(CommandLineOptions, EachFillsTheAnswerOfItsQuestion) {
-    const CommandLine c = parseCommandLine(words(
-        "decrypt --cut-keytext 40 --add-keytext a.txt --substitute-keytext=b.txt "
-        "--cut-keytext=7 --no-resident-keytext --keyfile key.bin --keyfile-skip 120 "
-        "--checksum-feedback --generator --security-level=9 --keystring-for-fontstring-only "
-        "--permutations 5 --passwords-fd 7 --quiet --wipe-input -o out.txt in.cip"));
+    const CommandLine c = parseCommandLine(
+        words("decrypt --cut-keytext 40 --add-keytext a.txt --substitute-keytext=b.txt "
+              "--cut-keytext=7 --no-resident-keytext --keyfile key.bin --keyfile-skip 120 "
+              "--checksum-feedback --generator --security-level=9 --keystring-for-fontstring-only "
+              "--permutations 5 --passwords-fd 7 --quiet --wipe-input -o out.txt in.cip"));
     ASSERT_EQ(c.problem, "");
     const DialogueAnswers& a = c.answers;
     ASSERT_EQ(a.keytextChanges.size(), 5u);
@@ -94,7 +94,8 @@ TEST(CommandLineOptions, EachFillsTheAnswerOfItsQuestion) {
     EXPECT_NE(f.answers.keyfileFontOnly.value(), 0);
     EXPECT_EQ(f.output, "k.cip");
     // No permutations is the dialogue's negative count; 0 there is three.
-    EXPECT_LT(parseCommandLine(words("encrypt --permutations 0")).answers.permutationCount.value(), 0);
+    EXPECT_LT(parseCommandLine(words("encrypt --permutations 0")).answers.permutationCount.value(),
+              0);
     EXPECT_TRUE(parseCommandLine(words("encrypt --no-fontstring")).answers.noFontstring);
     EXPECT_EQ(parseCommandLine(words("encrypt --passwords-file p")).passwordsFile, "p");
     EXPECT_EQ(parseCommandLine(words("encrypt --no-passwords")).passwords, PasswordSource::none);
