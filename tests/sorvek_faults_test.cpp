@@ -97,6 +97,27 @@ std::string letters(std::size_t n) {
     return text;
 }
 
+// Whether some screen of the run shows `text`, also where it wraps across
+// rows (blanks run together).
+bool shownSomewhere(const std::string& screens, const std::string& text) {
+    auto squeezed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        return out;
+    };
+    const std::string wanted = squeezed(text);
+    for (const auto& screen : testing_support::snapshots(screens)) {
+        std::string rows;
+        for (std::string row : screen.rows()) {
+            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
+            rows += row;
+        }
+        if (squeezed(rows).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // ---- Running the program, with its reads watched ---------------------------
 
 // What to do at a read(2) of `file` (a path as the system shows it,
@@ -401,13 +422,16 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          destroyEverything, 0, nullptr, true, "Error 61 in line 5",
          {"ciphertext file small/cipher.txt not written"}},
         {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
-         destroyEverything, 0, nullptr, false, "ESC", {}},
+         destroyEverything, 0, nullptr, false, "ESC",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
-         failRead, false, "Error 72 in line 1", {}},
+         failRead, false, "Error 72 in line 1",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"keyfile removed", "plain.txt", 300000, "key.bin", "cipher.txt", "", destroyEverything,
-         1152, removeKeyfile, false, "Error 53 in line 30", {}},
+         1152, removeKeyfile, false, "Error 53 in line 30", {"ciphertext file cipher.txt not written"}},
         {"keyfile cut to nothing", "plain.txt", 300000, "key.bin", "cipher.txt", "",
-         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed", {}},
+         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed",
+         {"ciphertext file cipher.txt not written"}},
         // Overwritten as the plaintext, it is not overwritten again as the
         // keyfile: that name now reaches the ciphertext.
         {"keyfile is the plaintext", "in.bin", 5000, "IN.BIN", "out.bin", "", destroyEverything, 0,
@@ -449,7 +473,8 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         }
         const testing_support::RunResult& r = run.result;
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const std::string& text : f.shown) EXPECT_NE(r.screens.find(text), std::string::npos) << text << "\n" << r.screens;
+        for (const std::string& text : f.shown)
+            EXPECT_TRUE(shownSomewhere(r.screens, text)) << text << "\n" << r.screens;
         EXPECT_EQ(readFile(dir + "/keytext.txt"), keytext);
 
         if (!f.incomplete.empty()) {
@@ -518,27 +543,6 @@ int mostBeeps(const std::string& screens) {
          at = screens.find(" beeps ", at + 1))
         most = std::max(most, std::atoi(screens.c_str() + at + 7));
     return most;
-}
-
-// Whether some screen of the run shows `text`, also where it wraps across
-// rows (blanks run together).
-bool shownSomewhere(const std::string& screens, const std::string& text) {
-    auto squeezed = [](const std::string& t) {
-        std::string out;
-        for (char c : t)
-            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-        return out;
-    };
-    const std::string wanted = squeezed(text);
-    for (const auto& screen : testing_support::snapshots(screens)) {
-        std::string rows;
-        for (std::string row : screen.rows()) {
-            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
-            rows += row;
-        }
-        if (squeezed(rows).find(wanted) != std::string::npos) return true;
-    }
-    return false;
 }
 
 mode_t permissionsOf(const std::string& path) {
