@@ -596,6 +596,11 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          {"encrypt", "--no-passwords", "-o", "folder", "note.txt"},
          3,
          "a folder"},
+        // Found before the passwords are asked for.
+        {"output in a missing folder, before the passwords",
+         {"encrypt", "-o", "nowhere/out.cip", "note.txt"},
+         3,
+         "cannot use the output 'nowhere/out.cip': no such folder"},
         {"a byte 26 before the input's end",
          {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"},
          1,

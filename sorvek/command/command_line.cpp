@@ -408,6 +408,23 @@ std::string unreadable(const std::string& name) {
     return folder ? "a folder" : "";
 }
 
+// An output that cannot be made: a folder, or a name in a folder that is
+// missing or may not be written. The reason in words, or "".
+std::string unwritable(const std::string& name) {
+    const std::string path = pc::fs::resolveName(name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "a folder";
+        if (!S_ISREG(st.st_mode)) return "";  // a device or a pipe, written directly
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
+    if (errno == ENOENT || errno == ENOTDIR) return "no such folder";
+    return std::strerror(errno);
+}
+
 // Whether a keyfile gives the key nothing: empty, or a byte 26 first.
 bool emptyKeyfile(const std::string& name) {
     const int fd = ::open(pc::fs::resolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -628,6 +645,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         return fail(3, "the keyfile " + shown(a.keyfileName) +
                            " is empty (or begins with a byte 26): it gives the key nothing");
     if (c.output != "-") {
+        // Where the output goes is known before the passwords are asked.
+        if (const std::string why = unwritable(c.output); !why.empty())
+            return fail(3, "cannot use the output " + shown(c.output) + ": " + why);
         const std::optional<FileStatus> out = FileTable::statusOf(c.output);
         std::vector<NamedFile> kept = read;
         if (!residentKeytextFile.empty())
