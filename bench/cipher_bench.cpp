@@ -1,5 +1,6 @@
 // Throughput of the cipher loop: plaintext bytes per second, file to file,
-// blank display, on the script back end (no terminal).
+// blank display (and one plotting display), on the script back end (no
+// terminal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ Material& material() {
     return m;
 }
 
-void encryptOnce(int level, bool autokeyAndGenerator) {
+void encryptOnce(int level, bool autokeyAndGenerator, int display = sorvek::display::blank) {
     Material& m = material();
     TestJob t;
     testkit::CipherSetup k;
@@ -54,6 +55,7 @@ void encryptOnce(int level, bool autokeyAndGenerator) {
     if (autokeyAndGenerator) k.autokey = k.generator = 1;
     k.keyfile = m.dir.file("key.bin");
     k.skip = 100;
+    k.display = display;
     testkit::runCipher(t.job, k, m.dir.file("plain.bin"), m.dir.file("cipher.txt"));
     benchmark::DoNotOptimize(t.job.state.keySum);
 }
@@ -71,6 +73,14 @@ void BM_CipherLoopLevel9(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * plaintextSize);
 }
 BENCHMARK(BM_CipherLoopLevel9)->Unit(benchmark::kMillisecond);
+
+// The key plot: its points, its count and the statistics of the pairs at
+// every character.
+void BM_CipherLoopKeyPlot(benchmark::State& state) {
+    for (auto _ : state) encryptOnce(1, false, sorvek::display::key);
+    state.SetBytesProcessed(state.iterations() * plaintextSize);
+}
+BENCHMARK(BM_CipherLoopKeyPlot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

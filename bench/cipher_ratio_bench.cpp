@@ -125,7 +125,7 @@ void writeRunState(const fs::path& dir, const std::string& keys, const sorvek::B
             throw pc::ProgramExit{0, ""};
         };
         try {
-            sorvek::runProgram(job, lines);
+            sorvek::runJobLoop(job, lines);
         } catch (const pc::ProgramExit&) {
         }
     }

@@ -19,19 +19,17 @@
 
 namespace {
 
-// The installation's keytext beside the program (bin/../share/sorvek), then
-// the one in the source tree for a program run from its build folder.
+// The installation's keytext: share/sorvek beside the program's bin (the
+// build puts a copy beside the program it builds, for a run from there).
 std::vector<std::string> defaultKeytextFiles() {
-    std::vector<std::string> files;
+    const std::string datadir = SORVEK_DATADIR;
+    if (!datadir.empty() && datadir.front() == '/') return {datadir + "/sorvek/keytext"};
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (n > 0) {
-        self.resize(static_cast<std::size_t>(n));
-        const std::string bin = self.substr(0, self.rfind('/'));
-        files.push_back(bin + "/../" SORVEK_DATADIR "/sorvek/keytext");
-    }
-    files.push_back(SORVEK_SOURCE_SHARE "/sorvek/keytext");
-    return files;
+    if (n <= 0) return {};
+    self.resize(static_cast<std::size_t>(n));
+    const std::string bin = self.substr(0, self.rfind('/'));
+    return {bin + "/../" + datadir + "/sorvek/keytext"};
 }
 
 constexpr const char* usage = "usage: sorvek [--help | --version]\n";

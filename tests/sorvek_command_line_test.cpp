@@ -79,6 +79,42 @@ TEST(SorvekCommandLine, AnOutputThatCannotBeWrittenIsNoSuccess) {
     EXPECT_EQ(o.err, "sorvek: cannot write to standard output\n");
 }
 
+// An installed program reads the keytext installed with it, in share/sorvek
+// beside its bin, and no other: not the one of the tree it was built from.
+TEST(SorvekInstalled, ReadsOnlyTheKeytextInstalledBesideIt) {
+    const struct {
+        const char* name;
+        const char* installedKeytext;  // nullptr: none installed
+        int status;
+        const char* error;  // the start of standard error
+    } cases[] = {
+        {"no keytext installed", nullptr, 2, "sorvek: no resident keytext file"},
+        // A keytext it cannot take shows which file was read.
+        {"a bad one installed", "a\tb", 2, "sorvek: resident keytext file "},
+        {"a good one installed", "An installed keytext.", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testkit::TempDir prefix, home;
+        shell("mkdir -p " + quote(prefix.file("bin")) + " && cp " + quote(SORVEK_PROGRAM) + " " +
+              quote(prefix.file("bin/sorvek")));
+        const std::string installed = prefix.file("share/sorvek/keytext");
+        if (c.installedKeytext) {
+            shell("mkdir -p " + quote(prefix.file("share/sorvek")));
+            testkit::writeFile(installed, c.installedKeytext);
+        }
+        testkit::RunOptions options;
+        options.keys = "{Esc}{Enter}";  // the first question abandoned, no rerun
+        options.env = {{"SORVEK_KEYTEXT_FILE", ""}, {"XDG_CONFIG_HOME", ""}, {"HOME", home.path()}};
+        const testkit::RunResult r = testkit::runProcess(prefix.file("bin/sorvek"), options);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.substr(0, std::string(c.error).size()), c.error) << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find(prefix.path()), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(SorvekManualPage, FormatsWithoutWarnings) {
     if (shell("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
     const std::string page = PORT_SOURCE_DIR "/sorvek/sorvek.1";

@@ -45,7 +45,6 @@ FileError MakeFileError(FileOperation operation, int err, std::string_view name,
 class BufferedFile {
 public:
     void Attach(unsigned char* buffer) { buffer_ = buffer; }
-    bool IsOpen() const { return fd_ >= 0; }
 
 protected:
     // Keeps the names for the errors (shown: as the user gave it).

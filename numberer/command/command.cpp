@@ -222,7 +222,9 @@ bool Reaches(const FileIdentity& identity, const std::string& fullName) {
            identity.inode == other.inode;
 }
 
-int Number(const CommandLine& line, std::ostream& err) {
+// Numbers the source the command line names (the dialogue's job, without
+// its screen); gives the exit status.
+int NumberSource(const CommandLine& line, std::ostream& err) {
     JobSettings settings;
     std::string problem;
     const bool inputIsStream = line.input == standardStream;
@@ -347,8 +349,9 @@ int Number(const CommandLine& line, std::ostream& err) {
     return CountErrors(*job) == 0 ? 0 : statusSourceErrors;
 }
 
-// The way back: the label form of a line-numbered program.
-int Unnumber(const CommandLine& line, std::ostream& err) {
+// The way back (--labels): writes the label form of a line-numbered program;
+// gives the exit status.
+int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     std::string problem;
     const auto input = FullName(line.input, problem);
     if (!input)
@@ -531,9 +534,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (line.labels) {
         if (line.numberingOptions)
             return BadArguments(err, "--labels takes no numbering options, only -o");
-        return Unnumber(line, err);
+        return WriteLabelForm(line, err);
     }
-    return Number(line, err);
+    return NumberSource(line, err);
 }
 
 }  // namespace numberer

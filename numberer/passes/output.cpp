@@ -45,7 +45,8 @@ private:
     bool cut_ = false;
 };
 
-// The characters that mean something outside a string.
+// Whether the character means nothing outside a string (it is none of the
+// quote, the blank, the apostrophe and the bracket): copied as it is.
 bool Plain(char c) { return c != '"' && c != ' ' && c != '\'' && c != '['; }
 
 // A whole line in one piece: the number, the blank after it, the text and

@@ -31,7 +31,6 @@ void Console::StartUp() {
     savedCursorEnd_ = display.cursorEnd();
     started_ = true;
     display.setCursorShape(0, 7);
-    monochrome_ = false;
 }
 
 void Console::RestoreCursorShape() {

@@ -29,15 +29,11 @@ public:
 
     pc::Machine& machine() { return machine_; }
 
-    // The start-up hook: saves the cursor shape, sets the block cursor and
-    // the monochrome flag. Pair it with RestoreCursorShape at every end;
-    // ConsoleSession does both.
+    // The start-up hook: saves the cursor shape and sets the block cursor.
+    // Pair it with RestoreCursorShape at every end; ConsoleSession does both.
     void StartUp();
     // The exit action: the cursor shape found by StartUp comes back.
     void RestoreCursorShape();
-    // Never set on Linux: terminals are colour, and no monochrome text mode
-    // exists on the platform's adapter.
-    bool monochrome() const { return monochrome_; }
 
     // Colour text mode of 80 columns, normal video, blank screen, cursor at
     // row 1, column 1, block cursor.
@@ -102,7 +98,6 @@ private:
 
     pc::Machine& machine_;
     std::uint8_t attribute_ = normalVideo;
-    bool monochrome_ = false;
     bool started_ = false;
     int savedCursorStart_ = 6, savedCursorEnd_ = 7;
 };

@@ -163,7 +163,6 @@ TEST_F(CursorShape, BlockWhileRunningAndRestoredAtTheEnd) {
     {
         numberer::ConsoleSession session(rig.console);
         expectShape(rig, 0, 7);
-        EXPECT_FALSE(rig.console.monochrome());
         EXPECT_EQ(numberer::AskNumber(rig.console, "Starting Line", 100), 5);
         expectShape(rig, 0, 7);
     }

@@ -56,7 +56,7 @@ void runSorvek(Job& job, const Bytes& residentKeytext, const std::string& reside
     // No job may write the setting: the next start would fail, or read
     // other key material.
     if (!residentKeytextFile.empty()) job.services.files.protectFromWriting(residentKeytextFile);
-    runProgram(job, cipherDialogue(residentKeytext));
+    runJobLoop(job, cipherDialogue(residentKeytext));
 }
 
 }  // namespace sorvek

@@ -46,7 +46,7 @@ struct DialogueJob : TestJob {
     // The job loop over `dialogue`; gives the exit status.
     int runProgram(const LineTable& dialogue) {
         try {
-            sorvek::runProgram(job, dialogue);
+            sorvek::runJobLoop(job, dialogue);
         } catch (const pc::ProgramExit& exit) {
             return exit.status;
         }

@@ -130,7 +130,7 @@ int armAndEnd(Job& job) {
 
 }  // namespace
 
-void runProgram(Job& job, const LineTable& dialogue) {
+void runJobLoop(Job& job, const LineTable& dialogue) {
     LineTable lines = dialogue;
     lines[0] = startJob;
     lines[72] = askRerun;

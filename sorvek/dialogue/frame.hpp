@@ -41,6 +41,6 @@ public:
 // The job loop. Lines 0 and 72 are the frame's own; the rest comes from
 // `dialogue` (a missing line 40 arms the trap and goes to the rerun
 // question). Never returns: the program ends with pc::ProgramExit.
-[[noreturn]] void runProgram(Job& job, const LineTable& dialogue);
+[[noreturn]] void runJobLoop(Job& job, const LineTable& dialogue);
 
 }  // namespace sorvek

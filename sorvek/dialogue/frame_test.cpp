@@ -25,7 +25,7 @@ using testing::TempDir;
 // Runs the job loop to the end of the program; gives the exit status.
 int runToEnd(DialogueJob& t, const LineTable& dialogue) {
     try {
-        runProgram(t.job, dialogue);
+        runJobLoop(t.job, dialogue);
     } catch (const pc::ProgramExit& exit) {
         return exit.status;
     }
@@ -239,7 +239,7 @@ TEST(ErrorTrap, ErrorInsideTheHandlerIsUntrapped) {
                         }}};
     int status = -1;
     try {
-        runProgram(job, dialogue);
+        runJobLoop(job, dialogue);
     } catch (const pc::ProgramExit& exit) {
         status = exit.status;
     }

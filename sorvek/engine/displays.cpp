@@ -1,5 +1,8 @@
 #include "sorvek/engine/displays.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/quick_display.hpp"
 #include "sorvek/engine/transform.hpp"
@@ -11,8 +14,36 @@ namespace sorvek {
 
 namespace {
 
+// Products of the whole sums need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+// The coefficient from the whole sums, past 2^24 pairs: the spreads and the
+// covariance exactly, so that it stays within [-1, 1] (and a zero spread is
+// zero) however long the run.
+void showWholeCorrelation(Job& job) {
+    JobState& s = job.state;
+    const Wide n = static_cast<Wide>(s.pairTotal);
+    const Wide spreadX = n * s.wholeSumXX - Wide(s.wholeSumX) * s.wholeSumX;
+    const Wide spreadY = n * s.wholeSumYY - Wide(s.wholeSumY) * s.wholeSumY;
+    const Wide covariance = n * s.wholeSumXY - Wide(s.wholeSumX) * s.wholeSumY;
+    if (spreadX <= 0 || spreadY <= 0) {
+        s.corrDenominator = 0;
+        return;
+    }
+    const Real denominator = std::sqrt(static_cast<Real>(spreadX) * static_cast<Real>(spreadY));
+    s.corrDenominator = storeSingle(denominator);
+    const Single r =
+        static_cast<Single>(std::clamp(static_cast<Real>(covariance) / denominator, Real(-1), Real(1)));
+    printLineAt(job, 15, 22, {formatNumber(r, 7), "      "});
+    printLineAt(job, 17, 13, {displayCountText(s.pairCount, s.pairTotal)});
+}
+
 void showCorrelation(Job& job) {
     JobState& s = job.state;
+    if (s.pairTotal > singleCountLimit) {
+        showWholeCorrelation(job);
+        return;
+    }
     const Real n = s.pairCount;
     const Real spreadX = Real(s.sumXX) * n - Real(s.sumX) * Real(s.sumX);
     const Real spreadY = Real(s.sumYY) * n - Real(s.sumY) * Real(s.sumY);
@@ -71,18 +102,60 @@ void handleKey(Job& job) {
 
 }  // namespace
 
+Bytes displayCountText(Single single, std::uint64_t total) {
+    if (total <= singleCountLimit) return formatNumber(single);
+    Bytes text = formatNumber(static_cast<Real>(total), 15);
+    const std::size_t singleLength = 13;  // " 1.677722E+7 "
+    if (text.size() < singleLength) text.append(singleLength - text.size(), ' ');
+    return text;
+}
+
+void addWholePair(JobState& s, int x, int y) {
+    if (s.pairTotal == 0) {
+        // The 2^24th pair: the whole sums of those counted so far.
+        for (int px = 0; px < 95; ++px)
+            for (int py = 0; py < 95; ++py) {
+                const std::int64_t n = s.pairsOf[static_cast<std::size_t>(px * 95 + py)];
+                s.pairTotal += static_cast<std::uint64_t>(n);
+                s.wholeSumX += n * px;
+                s.wholeSumY += n * py;
+                s.wholeSumXX += n * px * px;
+                s.wholeSumYY += n * py * py;
+                s.wholeSumXY += n * px * py;
+            }
+        s.pairsOf.fill(0);
+    }
+    const std::int64_t wx = x, wy = y;
+    ++s.pairTotal;
+    s.wholeSumX += wx;
+    s.wholeSumY += wy;
+    s.wholeSumXX += wx * wx;
+    s.wholeSumYY += wy * wy;
+    s.wholeSumXY += wx * wy;
+}
+
 void recordPair(Job& job) {
     JobState& s = job.state;
     job.line(7);
     if (s.screenMode.value() == 0) return;
-    addPair(s, s.inIndex.value(), s.outIndex.value());
+    const int x = s.inIndex.value(), y = s.outIndex.value();
+    // The loop gives symbols only; anything else would have no count.
+    if (x >= 0 && x < 95 && y >= 0 && y < 95)
+        addPair(s, x, y);
+    else
+        addSinglePair(s, x, y);
 }
 
 void showCharacter(Job& job) {
     JobState& s = job.state;
     const DisplayKind& kind = displayKind(s.displayMode.value());
 
-    if (s.polledKey.empty() && kind.showsCount) printNumberAt(job, 21, 23, s.plainCount);
+    if (s.polledKey.empty() && kind.showsCount) {
+        if (s.plainTotal > singleCountLimit)
+            printLineAt(job, 21, 23, {displayCountText(s.plainCount, s.plainTotal)});
+        else
+            printNumberAt(job, 21, 23, s.plainCount);
+    }
 
     job.line(9);
     if (kind.showsStrings) {

@@ -316,6 +316,76 @@ TEST(DisplayCorrelation, SumsAreKeptAtSinglePrecision) {
     EXPECT_EQ(s.pairCount, 1.0f);
 }
 
+// A single counts exactly up to 2^24; the displays show it so up to there,
+// and the whole count past it, covering the single's longer last text.
+TEST(DisplayCounts, PastTwoToTheTwentyFourTheWholeCount) {
+    struct Case {
+        Single single;
+        std::uint64_t total;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1234, 1234, " 1234 "},
+        {16777215, 16777215, " 1.677722E+7 "},
+        {16777216, 16777216, " 1.677722E+7 "},
+        {16777216, 16777217, " 16777217    "},
+        {16777216, 123456789012, " 123456789012 "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(displayCountText(c.single, c.total), c.shown) << c.total;
+}
+
+// The count of a run that passes 2^24 characters, the loop's own way and
+// the checked way alike: the single's last text covered by the whole count.
+TEST(DisplayCounts, ARunPastTwoToTheTwentyFourShowsTheWholeCount) {
+    for (const int mode : {2, 3, 4}) {
+        for (const bool keyed : {false, true}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (keyed ? " with keys" : ""));
+            TempDir dir;
+            TestJob t(keyed ? "{poll 0}a{poll 0}a{poll 0}a{poll 0}a{poll 0}a" : "");
+            prepare(t, mode, mode != 2);
+            JobState& s = t.job.state;
+            s.keytext = "key material";
+            s.fontString = testing::printableCharacters();
+            s.plainCount = 16777213;
+            s.plainTotal = 16777213;
+            runFile(t, dir, "abcdef");
+            EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  16777219"));
+        }
+    }
+}
+
+// A run of more than 2^24 characters with the out-in plot: the pairs and the
+// characters counted whole, and a coefficient that is Pearson's r of the
+// pairs (the single sums of so many pairs would leave [-1, 1]).
+TEST(DisplayCorrelation, PastTwoToTheTwentyFourPairsFromTheWholeSums) {
+    const std::size_t length = (std::size_t(1) << 24) + 1000003;
+    std::string plaintext(length, ' ');
+    // Codes 33 to 122 (x 1 to 90) over and over, by a step that leaves the
+    // pairs loosely correlated.
+    for (std::size_t i = 0; i < length; ++i) plaintext[i] = static_cast<char>(33 + (i * 37 + i / 97) % 90);
+    TempDir dir;
+    TestJob t;
+    prepare(t, 3, true);
+    runFile(t, dir, plaintext);
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (const char c : plaintext) {
+        const double x = c - 32, y = reflect(c - 32);
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    const double n = double(length);
+    const double r = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
+    const std::string shown = textFrom(t, 15, 22);
+    ASSERT_FALSE(shown.empty()) << ::testing::PrintToString(t.screen());
+    const double coefficient = std::stod(shown);
+    EXPECT_GE(coefficient, -1);
+    EXPECT_LE(coefficient, 1);
+    EXPECT_NEAR(coefficient, r, 1e-6) << ::testing::PrintToString(t.screen());
+    const std::string count = std::to_string(length);
+    EXPECT_THAT(t.screen(), RowIs(17, "Data pairs:  " + count));
+    EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  " + count));
+    EXPECT_EQ(t.job.state.pairCount, 16777216.0f);  // the single stands still
+}
+
 TEST(DisplayOutIn, SpaceRestartsThePlotWithoutFrameWhileStatisticsContinue) {
     TempDir dir;
     TestJob t("{poll 1} ");

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -69,6 +70,7 @@ namespace sorvek {
 // a character reads, and what it knows of the input.
 struct QuickCharacter {
     Single plainCount = 0;
+    std::uint64_t plainTotal = 0;  // the same whole
     int keySum = 0, inIndex = 0, outIndex = 0;
     std::string_view fontString;
     bool stringsAreGlyphs = false;  // keytext and fontString hold glyphs only
@@ -94,6 +96,8 @@ struct QuickCharacter {
     if (!kind.drawsEachCharacter || !s.polledKey.empty() || console.height() < 25 ||
         console.width() < 40)
         return false;
+    // Past 2^24 the count is shown whole, the checked way.
+    if (c.plainTotal > (std::uint64_t(1) << 24) && kind.showsCount) return false;
     if (kind.correlates) {
         // The coefficient goes the checked way; so does a question to the
         // input the loop cannot answer (its buffer is empty).

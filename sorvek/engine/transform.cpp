@@ -195,7 +195,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
 
         // 7 and 8: the pair's sums as recordPair adds them, single by single.
         if (s.screenMode.value() != 0)
-            addPair(s, static_cast<Single>(inIndex), static_cast<Single>(outIndex));
+            addPair(s, inIndex, outIndex);
         plainCount += 1;
         ++plainTotal;
         values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
@@ -215,6 +215,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
             }
             QuickCharacter character;
             character.plainCount = plainCount;
+            character.plainTotal = plainTotal;
             character.keySum = values.keySum;
             character.inIndex = inIndex;
             character.outIndex = outIndex;

@@ -3,6 +3,7 @@
 // codeAt. A value-initialised JobState is a cleared one: every number 0,
 // every text "".
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "sorvek/services/errors.hpp"
@@ -95,6 +96,14 @@ struct JobState {
     Int16 extraSteps, stepIndex;
     Single sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
     Single pairCount = 0;
+    // The same whole, for the out-in plot past 2^24 pairs, where a single
+    // stops counting. Up to there each pair of symbols (x, y) is only
+    // counted, at x * 95 + y (the single pairCount counts them all
+    // exactly); at the 2^24th pair the whole sums are made from those
+    // counts, and from then on kept pair by pair, with pairTotal.
+    std::array<std::uint32_t, 95 * 95> pairsOf{};
+    std::uint64_t pairTotal = 0;  // 0 up to the 2^24th pair
+    std::int64_t wholeSumX = 0, wholeSumY = 0, wholeSumXX = 0, wholeSumYY = 0, wholeSumXY = 0;
     Single corrDenominator = 0;
     Int16 tkCounter95, tkCounter81, tkCounter69, tkCounter59;
     Int16 sweepX, sweepCount, sweepTrim;

@@ -178,10 +178,6 @@ public:
     }
     // The rows with glyphs waiting: bit r - 1 for row r.
     std::uint32_t waitingRows() const { return waitingRows_; }
-    // The same for the row of pixel row y on a screen of cells that high.
-    void settlePixelRow(int y, int cellHeight) {
-        if (waitingRows_ != 0) settleRow((cellHeight == 8 ? y >> 3 : y / cellHeight) + 1);
-    }
     // The standard tone, then 8 clock ticks.
     void beep();
     // "" when no key waits; 1 byte; or 0 and the scan code.

@@ -109,7 +109,6 @@ public:
         trim();
     }
 
-    bool isZero() const { return size_ == 1 && limbs_[0] == 0; }
     bool fits64() const { return size_ <= 2; }
     std::uint64_t low64() const {
         return size_ == 1 ? limbs_[0] : (std::uint64_t(limbs_[1]) << 32) | limbs_[0];
