@@ -1,9 +1,11 @@
 // The whole sorvek process against a bare C loop of the same run
-// (bare_cipher.c), side by side: each iteration starts sorvek (script back
-// end, display B, a plaintext file of 8 MiB by default) and then the bare
-// loop, and the ratio is taken pair by pair, so that a machine whose speed
-// drifts moves both. The first pair of every case must give the same
-// ciphertext byte for byte, or the case fails.
+// (bare_cipher.c), side by side: each iteration starts sorvek's dialogue
+// (script back end, display B, a plaintext file of 8 MiB by default), then
+// the same job on sorvek's command line (sorvek encrypt with the options of
+// the same answers), then the bare loop, and the ratios are taken run by
+// run, so that a machine whose speed drifts moves all three. The first
+// iteration of every case must give the same ciphertext byte for byte three
+// times, or the case fails.
 //
 // The bare loop starts from the key material sorvek holds when its run
 // begins. That comes from sorvek's own dialogue, carried out here in-process
@@ -12,7 +14,7 @@
 //     cipher_ratio_bench [--pairs=N] [--plaintext-kib=N] [--prepare=DIR]
 //                        [benchmark flags]
 //
-// --prepare=DIR only writes the cases into DIR and prints the two commands
+// --prepare=DIR only writes the cases into DIR and prints the three commands
 // of each, for timing them with another tool (or profiling one of them).
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/services/settings.hpp"
+#include "testkit/answers.hpp"
 
 namespace {
 
@@ -64,13 +67,28 @@ int plaintextKib = 8 * 1024;
 // and fontstring questions, three permutations; after the run a key, then
 // no overwriting and no rerun.
 std::string keyScript(const Case& c) {
-    if (!c.everySource)
-        return "Eplain.bin{Enter}N{Enter}cipher.txt{Enter}{Enter}{Enter}{Enter}B{Enter}N"
-               "{Enter}{Enter}{Enter}";
-    return "Eplain.bin{Enter}{Enter}key.bin{Enter}100{Enter}{Enter}{Enter}cipher.txt{Enter}"
-           "NU" + std::to_string(c.level) + "{Enter}B"
-           "benchmark passwords{Enter}{Enter}{Enter}{Enter}{Enter}"
-           "{Enter}{Enter}{Enter}{Enter}";
+    testkit::SorvekAnswers a;
+    a.mode = "E";
+    a.input = "plain.bin{Enter}";
+    a.display = "B";
+    a.afterRun = "{Enter}";
+    if (!c.everySource) {
+        // No key source at all: no keytext, no passwords, no fontstring.
+        a.keytextMenu = "N";
+        a.passwords = "{Enter}";
+        a.redo.reset();
+        a.keystringFontOnly.reset();
+        a.permutations.reset();
+        a.noFontstring = "N";
+        return a.script();
+    }
+    a.withKeyfile("key.bin", "100");
+    a.autokey = "N";
+    a.generator = "U";
+    a.security = std::to_string(c.level) + "{Enter}";
+    a.passwords = "benchmark passwords{Enter}";
+    a.overwriteKeyfile = "{Enter}";
+    return a.script();
 }
 
 std::string randomBytes(std::mt19937& random, std::size_t n) {
@@ -140,21 +158,88 @@ void prepare(const fs::path& dir, const Case& c, const sorvek::Bytes& resident) 
     writeFile(dir / "plain.bin", randomBytes(random, static_cast<std::size_t>(kib) * 1024));
     if (c.everySource) writeFile(dir / "key.bin", randomBytes(random, c.keyfileSize));
     writeFile(dir / "keys", keyScript(c));
+    writeFile(dir / "passwords", "benchmark passwords\n");
     writeRunState(dir, keyScript(c), resident);
 }
 
-void compare(benchmark::State& state, const fs::path& dir) {
-    const bench::Child ours{{SORVEK_PROGRAM}, true, "", 0};
+// The same job on the command line: the options of the key script's
+// answers (display B is the command line's own), into command.txt.
+std::vector<std::string> commandLine(const Case& c) {
+    std::vector<std::string> argv = {SORVEK_PROGRAM, "encrypt", "--quiet"};
+    if (!c.everySource) {
+        argv.insert(argv.end(), {"--no-resident-keytext", "--no-passwords", "--no-fontstring"});
+    } else {
+        argv.insert(argv.end(), {"--keyfile", "key.bin", "--keyfile-skip", "100",
+                                 "--checksum-feedback", "--generator", "--security-level",
+                                 std::to_string(c.level), "--passwords-file", "passwords"});
+    }
+    argv.insert(argv.end(), {"-o", "command.txt", "plain.bin"});
+    return argv;
+}
+
+// Each iteration runs the dialogue's job, the command line's and the bare
+// loop, one after the other; the first must give one ciphertext three times.
+// The counters: the median ratios of the dialogue to the bare loop
+// (ratio_cpu, ratio_wall), of the command line to the bare loop
+// (command_ratio_cpu, command_ratio_wall) and of the command line to the
+// dialogue (command_per_dialogue_cpu, ..._wall); the median times of each.
+void compare(benchmark::State& state, const fs::path& dir, const Case& c) {
+    const bench::Child dialogue{{SORVEK_PROGRAM}, true, "", 0};
+    const bench::Child command{commandLine(c), false, "", 0};
     const bench::Child bare{{BARE_CIPHER_PROGRAM, "bare.state"}, false, "", 0};
-    bench::comparePairs(
-        state, dir, ours, bare, "sorvek",
-        [&]() -> std::string {
+    std::vector<double> dialogueCpu, commandCpu, bareCpu, dialogueWall, commandWall, bareWall;
+    std::vector<double> ratioCpu, ratioWall, commandRatioCpu, commandRatioWall, perDialogueCpu,
+        perDialogueWall;
+    bool checked = false;
+    for (auto _ : state) {
+        bench::Timing d, k, b;
+        try {
+            d = bench::runChild(dir, dialogue);
+            k = bench::runChild(dir, command);
+            b = bench::runChild(dir, bare);
+        } catch (const std::exception& e) {
+            failed = true;
+            state.SkipWithError(e.what());
+            break;
+        }
+        if (!checked) {
+            checked = true;
             const std::string cipher = readFile(dir / "cipher.txt");
-            if (cipher.empty() || cipher != readFile(dir / "bare.txt"))
-                return "sorvek and the bare loop give different ciphertexts";
-            return "";
-        },
-        failed);
+            if (cipher.empty() || cipher != readFile(dir / "bare.txt") ||
+                cipher != readFile(dir / "command.txt")) {
+                failed = true;
+                state.SkipWithError("the dialogue, the command line and the bare loop give "
+                                    "different ciphertexts");
+                break;
+            }
+        }
+        state.SetIterationTime(k.wall);
+        dialogueCpu.push_back(d.cpu);
+        commandCpu.push_back(k.cpu);
+        bareCpu.push_back(b.cpu);
+        dialogueWall.push_back(d.wall);
+        commandWall.push_back(k.wall);
+        bareWall.push_back(b.wall);
+        ratioCpu.push_back(d.cpu / b.cpu);
+        ratioWall.push_back(d.wall / b.wall);
+        commandRatioCpu.push_back(k.cpu / b.cpu);
+        commandRatioWall.push_back(k.wall / b.wall);
+        perDialogueCpu.push_back(k.cpu / d.cpu);
+        perDialogueWall.push_back(k.wall / d.wall);
+    }
+    using bench::median;
+    state.counters["ratio_cpu"] = median(ratioCpu);
+    state.counters["ratio_wall"] = median(ratioWall);
+    state.counters["command_ratio_cpu"] = median(commandRatioCpu);
+    state.counters["command_ratio_wall"] = median(commandRatioWall);
+    state.counters["command_per_dialogue_cpu"] = median(perDialogueCpu);
+    state.counters["command_per_dialogue_wall"] = median(perDialogueWall);
+    state.counters["sorvek_cpu_s"] = median(dialogueCpu);
+    state.counters["command_cpu_s"] = median(commandCpu);
+    state.counters["bare_cpu_s"] = median(bareCpu);
+    state.counters["sorvek_wall_s"] = median(dialogueWall);
+    state.counters["command_wall_s"] = median(commandWall);
+    state.counters["bare_wall_s"] = median(bareWall);
 }
 
 }  // namespace
@@ -177,7 +262,10 @@ int main(int argc, char** argv) {
             std::cout << c.name << ":\n  sh -c 'cd " << dir.string()
                       << " && PCIO_KEYS=keys SORVEK_KEYTEXT_FILE=" << keytextFile << " exec "
                       << SORVEK_PROGRAM << "'\n  sh -c 'cd " << dir.string() << " && exec "
-                      << BARE_CIPHER_PROGRAM << " bare.state'\n";
+                      << BARE_CIPHER_PROGRAM << " bare.state'\n  sh -c 'cd " << dir.string()
+                      << " && SORVEK_KEYTEXT_FILE=" << keytextFile << " exec";
+            for (const std::string& word : commandLine(c)) std::cout << " " << word;
+            std::cout << "'\n";
         }
         return 0;
     }
@@ -188,7 +276,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(c.name.c_str(),
                                      [dir, c, &resident](benchmark::State& state) {
                                          if (!fs::exists(dir / "bare.state")) prepare(dir, c, resident);
-                                         compare(state, dir);
+                                         compare(state, dir, c);
                                      })
             ->Iterations(pairs)
             ->UseManualTime()

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/process_pairs.hpp"
+#include "testkit/answers.hpp"
 
 namespace {
 
@@ -144,9 +145,14 @@ void WriteMain(const fs::path& dir, std::mt19937& random) {
 }
 
 std::string KeyScript(const Case& c, const fs::path& dir) {
-    return (dir / "MAIN.BAS").string() + "{Enter}" + (dir / "OUT.BAS").string() + "{Enter}" +
-           std::to_string(c.start) + "{Enter}" + std::to_string(c.step) + "{Enter}" +
-           (c.suppress ? "Y" : "N") + (c.eliminate ? "Y" : "N") + "{Enter}";
+    testkit::NumbererAnswers a;
+    a.input = (dir / "MAIN.BAS").string();
+    a.output = (dir / "OUT.BAS").string();
+    a.start = std::to_string(c.start);
+    a.step = std::to_string(c.step);
+    a.comments = c.suppress ? "Y" : "N";
+    a.blanks = c.eliminate ? "Y" : "N";
+    return a.script();
 }
 
 void Prepare(const fs::path& dir, const Case& c) {

@@ -1,6 +1,27 @@
 #include "platform/clock.hpp"
 
+#include <time.h>
+
+#include <algorithm>
+
 namespace pc {
+
+DateTime systemNow() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm local {};
+    const time_t seconds = ts.tv_sec;
+    ::localtime_r(&seconds, &local);
+    DateTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000L);
+    return t;
+}
 
 std::int64_t julianDay(int year, int month, int day) {
     // Fliegel and Van Flandern's integer form for the Gregorian calendar.

@@ -376,6 +376,7 @@ void ScriptBackend::takePollItem() {
 
 std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
     takeEndRequest();
+    if (options_.onPoll) options_.onPoll();
     takePollItem();
     // At the script's end a poll finds nothing, and the program goes on: a
     // loop that polls while it works (a run over a file) must finish its
@@ -396,7 +397,8 @@ std::optional<KeyEvent> ScriptBackend::pollKey(const Display&) {
 }
 
 long ScriptBackend::quietPolls() const {
-    return quietUntilRead_ ? std::numeric_limits<long>::max() : 0;
+    if (!quietUntilRead_) return 0;
+    return options_.onPoll ? options_.pollsBetween : std::numeric_limits<long>::max();
 }
 
 const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const { return &pendingEnd; }
@@ -418,6 +420,7 @@ bool ScriptBackend::waitForKey(const Display&, int) {
 void ScriptBackend::beforeClear(const Display& display) { snapshot(display); }
 
 DateTime ScriptBackend::now() {
+    if (options_.systemClock) return systemNow();
     DateTime d;
     civilFromJulian(epochDay_, d.year, d.month, d.day);
     const std::int64_t h = microseconds_ / 10000;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ std::string printKeyScript(const std::vector<ScriptItem>& items);
 struct ScriptOptions {
     std::string snapshotFile;   // empty: no snapshots
     DateTime clockStart;        // default 2000-01-01 12:00:00.00
+    // The system's clock in place of the virtual one, for a program that
+    // shows nothing and reports real times (a command line without keys).
+    bool systemClock = false;
+    // Called at a poll that reaches the back end; once one has found no key,
+    // the next `pollsBetween` polls are the machine's own (so a loop that
+    // polls once a character calls it every so many characters).
+    std::function<void()> onPoll;
+    long pollsBetween = 4096;
 };
 
 // Parses "YYYY-MM-DD HH:MM:SS.hh"; throws StartupError when malformed.

@@ -811,22 +811,7 @@ void TerminalBackend::setTitle(const std::string& title) {
     write(titleSequence(title.empty() ? programName() : title));
 }
 
-DateTime TerminalBackend::now() {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local {};
-    const time_t seconds = ts.tv_sec;
-    ::localtime_r(&seconds, &local);
-    DateTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
-    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000L);
-    return t;
-}
+DateTime TerminalBackend::now() { return systemNow(); }
 
 // The row below everything the program left on its text screen, or the
 // cursor's row when nothing is below it.

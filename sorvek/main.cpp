@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sorvek/command/command_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "platform/machine.hpp"
@@ -32,14 +33,14 @@ std::vector<std::string> defaultKeytextFiles() {
     return {bin + "/../" + datadir + "/sorvek/keytext"};
 }
 
-constexpr const char* usage = "usage: sorvek [--help | --version]\n";
+const char* const usage = sorvek::commandUsage;
 
 constexpr const char* help =
     "\n"
-    "An interactive text cipher on an 80 x 25 terminal. It takes no other\n"
-    "arguments: each job asks its questions on the screen, then encrypts a\n"
-    "plaintext (a file, or text typed at the keyboard) into a ciphertext file,\n"
-    "or decrypts a ciphertext file into a file or onto the screen.\n"
+    "Without arguments, an interactive text cipher on an 80 x 25 terminal:\n"
+    "each job asks its questions on the screen, then encrypts a plaintext (a\n"
+    "file, or text typed at the keyboard) into a ciphertext file, or decrypts\n"
+    "a ciphertext file into a file or onto the screen.\n"
     "\n"
     "At the (letter) prompts ENTER alone takes the default and ESC abandons\n"
     "the job; ENTER at \"(R)erun?\" ends the program.\n"
@@ -50,19 +51,24 @@ constexpr const char* help =
     "Decrypting needs the same answers and the same resident keytext as the\n"
     "encrypting. The keytext is read from $SORVEK_KEYTEXT_FILE, else\n"
     "${XDG_CONFIG_HOME:-~/.config}/sorvek/keytext, else the installed default.\n"
-    "SORVEK_TERMINAL_CHECK=1 shows a check of the terminal instead.\n"
-    "See sorvek(1).\n";
+    "SORVEK_TERMINAL_CHECK=1 shows a check of the terminal instead.\n";
+
+bool writeHelp() {
+    std::cout << usage << help << sorvek::commandHelp << "\nSee sorvek(1).\n";
+    return static_cast<bool>(std::cout.flush());
+}
 
 // --help and --version need no terminal: status 0 after either (1 when
 // standard output fails), 2 after an argument the program does not know,
-// nothing when there are no arguments.
+// nothing when there are no arguments or a command line job.
 std::optional<int> commandLine(int argc, char** argv) {
     if (argc <= 1) return std::nullopt;
     const std::string first = argv[1];
+    if (sorvek::isCommandLineJob({first})) return std::nullopt;
     const bool isHelp = first == "--help" || first == "-h";
     if (argc == 2 && (isHelp || first == "--version")) {
         if (isHelp)
-            std::cout << usage << help;
+            writeHelp();
         else
             std::cout << "sorvek " SORVEK_VERSION "\n";
         // A full disk or a closed pipe must not pass for success.
@@ -75,6 +81,35 @@ std::optional<int> commandLine(int argc, char** argv) {
     return 2;
 }
 
+// A job of the command line: no screen, the terminal never taken.
+int commandLineJob(const std::vector<std::string>& arguments) {
+    const sorvek::CommandLine command = sorvek::parseCommandLine(arguments);
+    if (command.help) return writeHelp() ? 0 : 1;
+    if (!command.problem.empty()) {
+        std::cerr << "sorvek: " << command.problem << '\n' << usage;
+        return 2;
+    }
+    sorvek::Bytes keytext;
+    std::string keytextFile;
+    try {
+        keytext = sorvek::loadResidentKeytext(defaultKeytextFiles(), &keytextFile);
+    } catch (const sorvek::SettingError& e) {
+        std::cerr << "sorvek: " << e.what() << '\n';
+        return 3;
+    }
+    try {
+        return sorvek::runCommandLine(command, keytext, keytextFile, std::cerr);
+    } catch (const pc::ProgramExit& exit) {
+        // An end from outside: the machine has gone and raised the signal;
+        // what is left is its status.
+        if (!exit.message.empty()) std::cerr << exit.message << '\n';
+        return exit.status;
+    } catch (const std::exception& e) {
+        std::cerr << "sorvek: " << e.what() << '\n';
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +120,7 @@ int main(int argc, char** argv) {
     ::setrlimit(RLIMIT_CORE, &noCore);
 
     if (const std::optional<int> status = commandLine(argc, argv)) return *status;
+    if (argc > 1) return commandLineJob(std::vector<std::string>(argv + 1, argv + argc));
 
     // The setting first: a bad one stops the program before it takes the
     // terminal, so its message stays readable.

@@ -29,19 +29,57 @@ SorvekAnswers& SorvekAnswers::withDisplay(char letter) {
     return *this;
 }
 
+namespace {
+
+// The questions of a job in their order.
+using Question = SorvekAnswers::Answer SorvekAnswers::*;
+constexpr Question sorvekQuestions[] = {
+    &SorvekAnswers::mode,           &SorvekAnswers::input,        &SorvekAnswers::keytextMenu,
+    &SorvekAnswers::keyfile,        &SorvekAnswers::skip,         &SorvekAnswers::fontOnly,
+    &SorvekAnswers::addRandom,      &SorvekAnswers::taps,         &SorvekAnswers::output,
+    &SorvekAnswers::autokey,        &SorvekAnswers::generator,    &SorvekAnswers::security,
+    &SorvekAnswers::display,        &SorvekAnswers::correlation,  &SorvekAnswers::screen,
+    &SorvekAnswers::passwords,      &SorvekAnswers::redo,         &SorvekAnswers::keystringFontOnly,
+    &SorvekAnswers::noFontstring,   &SorvekAnswers::permutations, &SorvekAnswers::typed,
+    &SorvekAnswers::afterRun,       &SorvekAnswers::overwriteInput, &SorvekAnswers::rename,
+    &SorvekAnswers::overwriteKeyfile, &SorvekAnswers::rerun,  &SorvekAnswers::extra,
+};
+
+}  // namespace
+
+SorvekAnswers& SorvekAnswers::endAfter(Answer SorvekAnswers::*question) {
+    bool after = false;
+    for (Question q : sorvekQuestions) {
+        if (after) (this->*q).reset();
+        if (q == question) after = true;
+    }
+    return *this;
+}
+
+SorvekAnswers& SorvekAnswers::escapeAt(Answer SorvekAnswers::*question) {
+    const Answer rerunAnswer = rerun;
+    endAfter(question);
+    this->*question = "{Esc}";
+    rerun = rerunAnswer;
+    return *this;
+}
+
+SorvekAnswers& SorvekAnswers::upToTheRun() {
+    for (Answer* a : {&typed, &afterRun, &overwriteInput, &rename, &overwriteKeyfile, &rerun}) a->reset();
+    return *this;
+}
+
 std::string SorvekAnswers::script() const {
     std::string keys;
-    for (const Answer* a : {&mode, &input, &keytextMenu, &keyfile, &skip, &fontOnly, &addRandom, &taps,
-                            &output, &autokey, &generator, &security, &display, &correlation, &screen,
-                            &passwords, &redo, &keystringFontOnly, &noFontstring, &permutations, &typed,
-                            &afterRun, &overwriteInput, &rename, &overwriteKeyfile, &rerun})
-        if (*a) keys += **a;
+    for (Question q : sorvekQuestions)
+        if (this->*q) keys += *(this->*q);
     return keys;
 }
 
 NumbererAnswers& NumbererAnswers::yesNo(const std::string& keys) {
     comments = keys.substr(0, 1);
     blanks = keys.size() > 1 ? keys.substr(1, 1) : "";
+    conditionals = keys.size() > 2 ? keys.substr(2) : "";
     return *this;
 }
 

@@ -30,6 +30,7 @@ struct SorvekAnswers {
     Answer overwriteInput = "{Enter}";
     Answer rename, overwriteKeyfile;
     Answer rerun = "{Enter}";
+    Answer extra;  // keys after the last question (for the next job, or none)
 
     // A decryption of `input` into `output` ("" : onto the screen only) with
     // the other defaults.
@@ -40,6 +41,13 @@ struct SorvekAnswers {
     // The display by its letter (P: the plaintext, by ENTER), with the
     // defaults of its further questions.
     SorvekAnswers& withDisplay(char letter);
+    // Up to the start of the run: no answers after it.
+    SorvekAnswers& upToTheRun();
+    // No answers after the question's: the key script ends there.
+    SorvekAnswers& endAfter(Answer SorvekAnswers::*question);
+    // ESC at the question: the job is abandoned there, and only the rerun
+    // question follows.
+    SorvekAnswers& escapeAt(Answer SorvekAnswers::*question);
 
     std::string script() const;
 };
@@ -50,16 +58,17 @@ struct SorvekAnswers {
 struct NumbererAnswers {
     std::string input = "MAIN.BAS";
     // Outputs refused before `output` (the input's name, say), each asked again.
-    std::vector<std::string> refusedOutputs;
+    std::vector<std::string> refusedOutputs{};
     std::string output = "OUT.BAS";
-    std::string start, step;           // typed before ENTER; "" takes the default
+    std::string start{}, step{};       // typed before ENTER; "" takes the default
     std::string comments = "N";        // the key at "Suppress Comments ?"
     std::string blanks = "N";          // the key at "Eliminate Blanks ?"
-    std::string conditionals;          // the digits switched before the end key
+    std::string conditionals{};        // the digits switched before the end key
     std::string end = "{Enter}";       // the key that ends the questions
-    std::string before;                // keys before the first question
+    std::string before{};              // keys before the first question
 
-    // The two yes/no keys at once ("yn": suppress comments, keep blanks).
+    // The two yes/no keys at once ("yn": suppress comments, keep blanks),
+    // and the conditional digits after them ("NY13").
     NumbererAnswers& yesNo(const std::string& keys);
     std::string script() const;
 };

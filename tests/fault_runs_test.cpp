@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/script_backend.hpp"
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -311,35 +312,82 @@ Program sorvek() {
                "new.txt",     "PLAIN.TXT",
                "missing.txt", "no/such/dir.txt",
                "pw",          "Open Sesame 42"};
-    const std::string passwords = "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
+    using Answers = testkit::SorvekAnswers;
+    auto job = [](auto change) {
+        Answers a;
+        change(a);
+        return a.script();
+    };
+    // Every key source, for both directions.
+    auto everySource = [](Answers& a) {
+        a.withKeyfile("key.bin", "5");
+        a.autokey = "N";
+        a.generator = "u";
+        a.security = "3{Enter}";
+        a.passwords = "Open Sesame 42{Enter}";
+        a.overwriteKeyfile = "{Enter}";
+    };
+    // Decrypting onto the screen.
+    auto ontoTheScreen = [](Answers& a) {
+        a = Answers::decrypt("cipher.txt", "");
+        a.afterRun = "{Enter}";
+        a.overwriteInput.reset();
+        a.extra = "{Enter}{Enter}";
+    };
     p.jobs = {
         // The resident keytext alone, file to file.
-        "eplain.txt{Enter}{Enter}{Enter}new.txt{Enter}{Enter}{Enter}{Enter}{Enter}" + passwords +
-            "{Enter}{Enter}",
+        job([](Answers& a) { a.output = "new.txt{Enter}"; }),
         // Every key source, then the same keys to decrypt it.
-        "eplain.txt{Enter}{Enter}key.bin{Enter}5{Enter}{Enter}{Enter}c1.txt{Enter}Nu3{Enter}"
-        "{Enter}Open Sesame 42{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}r"
-        "dc1.txt{Enter}{Enter}key.bin{Enter}5{Enter}{Enter}back.txt{Enter}Nu3{Enter}"
-        "{Enter}Open Sesame 42{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}",
+        job([&](Answers& a) {
+            a.output = "c1.txt{Enter}";
+            everySource(a);
+            a.rerun = "r";
+        }) + job([&](Answers& a) {
+            a = Answers::decrypt("c1.txt", "back.txt");
+            everySource(a);
+        }),
         // The keytext menu: cut, add and substitute from a file.
-        "eplain.txt{Enter}C10{Enter}Akt.txt{Enter}Skt.txt{Enter}{Enter}{Enter}new.txt{Enter}"
-        "{Enter}{Enter}{Enter}{Enter}" +
-            passwords + "{Enter}{Enter}",
+        job([](Answers& a) {
+            a.keytextMenu = "C10{Enter}Akt.txt{Enter}Skt.txt{Enter}{Enter}";
+            a.output = "new.txt{Enter}";
+        }),
         // Random characters added to the keyfile.
-        "eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}xabc{Esc}new.txt{Enter}"
-        "{Enter}{Enter}{Enter}{Enter}" +
-            passwords + "{Enter}O{Enter}{Enter}",
+        job([](Answers& a) {
+            a.withKeyfile("key.bin");
+            a.addRandom = "3{Enter}";
+            a.taps = "xabc{Esc}";
+            a.output = "new.txt{Enter}";
+            a.afterRun = "{Enter}";
+            a.overwriteInput = "O";
+            a.rename = "{Enter}";
+        }),
         // Typed plaintext.
-        "e{Enter}{Enter}{Enter}typed.txt{Enter}{Enter}{Enter}{Enter}pw{Enter}{Enter}{Enter}n"
-        "Hello{Enter}world{Esc}{Enter}",
+        job([](Answers& a) {
+            a.input = "{Enter}";
+            a.output = "typed.txt{Enter}";
+            a.display.reset();
+            a.noFontstring = "n";
+            a.permutations.reset();
+            a.typed = "Hello{Enter}world{Esc}";
+            a.overwriteInput.reset();
+        }),
         // Decrypting onto the screen, with the out-in plot and the key display.
-        "dcipher.txt{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}O{Enter}1{Enter}" + passwords +
-            "{Enter}{Enter}{Enter}{Enter}",
-        "dcipher.txt{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}K2{Enter}" + passwords +
-            "{Enter}{Enter}{Enter}{Enter}",
+        job([&](Answers& a) {
+            ontoTheScreen(a);
+            a.withDisplay('O');
+            a.screen = "1{Enter}";
+        }),
+        job([&](Answers& a) {
+            ontoTheScreen(a);
+            a.withDisplay('K');
+            a.screen = "2{Enter}";
+        }),
         // Overwriting the input and renaming the output.
-        "eplain.txt{Enter}{Enter}{Enter}new.txt{Enter}{Enter}{Enter}{Enter}{Enter}" + passwords +
-            "oR{Enter}",
+        job([](Answers& a) {
+            a.output = "new.txt{Enter}";
+            a.overwriteInput = "o";
+            a.rename = "R";
+        }),
     };
     p.env = {{"SORVEK_KEYTEXT_FILE", PORT_SOURCE_DIR "/share/sorvek/keytext"}};
     p.mayChange = sorvekMayChange;
@@ -356,10 +404,18 @@ Program numberer() {
     p.words = {"MAIN.BAS", "main.bas", "INC.BAS", "OUT.BAS", "out.bas", "../x",       "a/b",
                ".",        "y",        "Y",       "n",       "N",       "0",          "1",
                "3",        "9",        "-5",      "65529",   "70000",   "2147483648", "x"};
-    p.jobs = {"MAIN.BAS{Enter}OUT.BAS{Enter}{Enter}{Enter}yn{Enter}",
-              "MAIN.BAS{Enter}MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}65519{Enter}5{Enter}NY13{"
-              "Enter}",
-              "{Esc}MAIN.BAS{Enter}OUT.BAS{Enter}0{Enter}-5{Enter}yy0{Esc}"};
+    testkit::NumbererAnswers defaults, refused, escaped;
+    defaults.yesNo("yn");
+    refused.refusedOutputs = {"MAIN.BAS", "main.bas"};
+    refused.start = "65519";
+    refused.step = "5";
+    refused.yesNo("NY").conditionals = "13";
+    escaped.before = "{Esc}";
+    escaped.start = "0";
+    escaped.step = "-5";
+    escaped.yesNo("yy").conditionals = "0";
+    escaped.end = "{Esc}";
+    p.jobs = {defaults.script(), refused.script(), escaped.script()};
     p.mayChange = numbererMayChange;
     return p;
 }

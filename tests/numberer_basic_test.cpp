@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/numberer_command_run.hpp"
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -72,8 +73,7 @@ TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
         writeFile(directory + "/lib.bas", WithLineEnds(librarySource, c.lineEnd));
         if (*c.yesNo) {
             const auto numbered = runProgram(
-                NUMBERER_PROGRAM, {.keys = std::string("MAIN.BAS{Enter}PROG.BAS{Enter}{Enter}{Enter}") +
-                                           c.yesNo + "{Enter}",
+                NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.output = "PROG.BAS"}.yesNo(c.yesNo).script(),
                                    .directory = directory, .env = {}});
             ASSERT_EQ(numbered.status, 0) << numbered.err << testing_support::lastScreen(numbered.screens);
         } else {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/numberer_command_run.hpp"
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -68,25 +69,30 @@ const char* const librarySource =
 
 TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
     struct Case {
-        const char* answers;  // numbers, yes/no and conditional keys
+        const char *start, *step, *yesNo, *conditionals;  // the dialogue's answers
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"{Enter}{Enter}NN{Enter}", {}},
-        {"1000{Enter}5{Enter}YN{Enter}", {"--start", "1000", "--step", "5", "--no-comments"}},
-        {"{Enter}{Enter}NY13{Enter}", {"--squeeze", "--on", "13"}},
-        {"7{Enter}1{Enter}YY30{Enter}",
-         {"--start=7", "--step=1", "--no-comments", "--squeeze", "--on=03"}},
-        {"65500{Enter}7{Enter}NN{Enter}", {"--start", "65500", "--step", "7"}},
+        {"", "", "NN", "", {}},
+        {"1000", "5", "YN", "", {"--start", "1000", "--step", "5", "--no-comments"}},
+        {"", "", "NY", "13", {"--squeeze", "--on", "13"}},
+        {"7", "1", "YY", "30", {"--start=7", "--step=1", "--no-comments", "--squeeze", "--on=03"}},
+        {"65500", "7", "NN", "", {"--start", "65500", "--step", "7"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answers);
+        testkit::NumbererAnswers answers;
+        answers.input = "main.src";
+        answers.output = "dialogue.bas";
+        answers.start = c.start;
+        answers.step = c.step;
+        answers.yesNo(c.yesNo).conditionals = c.conditionals;
+        SCOPED_TRACE(answers.script());
         Directory directory;
         writeFile(directory / "main.src", mainSource);
         writeFile(directory / "lib.inc", librarySource);
         const auto dialogue = testing_support::runProgram(
             NUMBERER_PROGRAM,
-            {.keys = std::string("main.src{Enter}dialogue.bas{Enter}") + c.answers,
+            {.keys = answers.script(),
              .directory = directory.path,
              .env = {},
              .snapshots = false});
@@ -644,9 +650,13 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
     // The file those 255 places would name, relative to the directory.
     const std::string kept = std::string(255 - directory.path.size() - 1, 'n');
     writeFile(directory / kept, "the user's own file\n");
+    testkit::NumbererAnswers answers;
+    answers.input = "main.src";
+    answers.refusedOutputs = {std::string(300, 'n')};
+    answers.output = "out.bas";
     const auto result = testing_support::runProgram(
         NUMBERER_PROGRAM,
-        {.keys = "main.src{Enter}" + std::string(300, 'n') + "{Enter}out.bas{Enter}{Enter}{Enter}NN{Enter}",
+        {.keys = answers.script(),
          .directory = directory.path,
          .env = {}});
     EXPECT_EQ(result.status, 0) << result.err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/numberer_command_run.hpp"
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -289,7 +290,11 @@ TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
     EXPECT_TRUE(readFile(directory / "BACK.BAS") == program);
 
     const auto dialogue = testing_support::runProgram(
-        NUMBERER_PROGRAM, {.keys = "P.src{Enter}DIALOGUE.BAS{Enter}10{Enter}10{Enter}NN{Enter}",
+        NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.input = "P.src",
+                                                            .output = "DIALOGUE.BAS",
+                                                            .start = "10",
+                                                            .step = "10"}
+                                       .script(),
                            .directory = directory.path,
                            .env = {},
                            .snapshots = true});

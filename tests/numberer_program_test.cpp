@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
         writeFile(directory + "/demo.bas", workedSource);
         const auto result = runProgram(
             NUMBERER_PROGRAM,
-            {.keys = std::string("demo.bas{Enter}demo.out{Enter}{Enter}{Enter}") + c.yesNo + "{Enter}",
+            {.keys = testkit::NumbererAnswers{.input = "demo.bas", .output = "demo.out"}.yesNo(c.yesNo).script(),
              .directory = directory, .env = {}});
         EXPECT_EQ(result.status, 0) << result.err;
         const std::string shownDirectory = std::filesystem::canonical(directory).string();
@@ -62,7 +63,8 @@ TEST(NumbererProgram, FailedOutputEndsWithItsErrorNumber) {
     writeFile(directory + "/MAIN.BAS", "PRINT 1\r\n");
     std::filesystem::create_directory(directory + "/SUB");
     const auto result = runProgram(
-        NUMBERER_PROGRAM, {.keys = "MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}", .directory = directory, .env = {}});
+        NUMBERER_PROGRAM,
+        {.keys = testkit::NumbererAnswers{.output = "SUB"}.script(), .directory = directory, .env = {}});
     EXPECT_EQ(result.status, 5);
     EXPECT_THAT(lastScreen(result.screens), Shows("File error 5 creating SUB"));
     EXPECT_EQ(readFile(directory + "/MAIN.BAS"), "PRINT 1\r\n");

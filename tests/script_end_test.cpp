@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -16,7 +17,11 @@ TEST(ScriptEnd, TheRandomCharacterSpinEndsLikeABlockingReadAtTheEnd) {
     testing_support::writeFile(options.directory + "/plain.txt", "attack at dawn");
     // Encrypt with a keyfile, add three random characters, tap the key that
     // starts the spin, and nothing after it.
-    options.keys = "eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}x";
+    testkit::SorvekAnswers answers;
+    answers.withKeyfile("key.bin");
+    answers.addRandom = "3{Enter}";
+    answers.taps = "x";
+    options.keys = answers.endAfter(&testkit::SorvekAnswers::taps).script();
     options.timeoutSeconds = 120;
     const auto run = testing_support::runProgram(SORVEK_PROGRAM, options);
     ASSERT_FALSE(run.timedOut);

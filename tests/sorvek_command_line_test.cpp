@@ -37,7 +37,9 @@ Outcome run(const std::string& arguments, const std::string& output = "") {
     return o;
 }
 
-const std::string usage = "usage: sorvek [--help | --version]\n";
+const std::string usage =
+    "usage: sorvek [--help | --version]\n"
+    "       sorvek encrypt|decrypt [OPTIONS] [INPUT] [-o OUTPUT]\n";
 
 TEST(SorvekCommandLine, HelpAndVersionNeedNoTerminal) {
     for (const char* help : {"--help", "-h"}) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -48,9 +49,11 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     // E, the files, the default options, display O with the coefficient on
     // demand on screen 1, passwords, no fontstring; after the run a key, the
     // report, no overwrite and no rerun.
-    options.keys =
-        "Eplain.txt{Enter}{Enter}{Enter}cipher.txt{Enter}{Enter}{Enter}{Enter}"
-        "O{Enter}{Enter}pw{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+    testkit::SorvekAnswers answers;
+    answers.mode = "E";
+    answers.withDisplay('O');
+    answers.afterRun = "{Enter}";
+    options.keys = answers.script();
     const auto run = testing_support::runProgram(SORVEK_PROGRAM, options);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string ciphertext = testing_support::readFile(dir + "/cipher.txt");

@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -61,19 +62,19 @@ using testing_support::writeFile;
 // keyfile (no skip, not for the fontstring only, no random characters), the
 // default options, the blank display (so a key follows the run), password
 // "pw", no fontstring. Encrypting when `encrypt`.
+testkit::SorvekAnswers answersUpToTheRun(bool encrypt, const std::string& input,
+                                         const std::string& keyfile, const std::string& output) {
+    testkit::SorvekAnswers a;
+    a.mode = encrypt ? "E" : "D";
+    a.input = input + "{Enter}";
+    if (!keyfile.empty()) a.withKeyfile(keyfile);
+    a.output = output + "{Enter}";
+    a.display = "b";
+    return a.upToTheRun();
+}
 std::string jobUpToTheRun(bool encrypt, const std::string& input, const std::string& keyfile,
                           const std::string& output) {
-    std::string keys = encrypt ? "E" : "D";
-    keys += input + "{Enter}{Enter}";
-    if (keyfile.empty()) {
-        keys += "{Enter}";
-    } else {
-        keys += keyfile + "{Enter}{Enter}{Enter}";
-        if (encrypt) keys += "{Enter}";
-    }
-    keys += output + "{Enter}{Enter}{Enter}{Enter}b";
-    keys += "pw{Enter}{Enter}{Enter}{Enter}{Enter}";
-    return keys;
+    return answersUpToTheRun(encrypt, input, keyfile, output).script();
 }
 
 // After the run: the key it waits for, then "o" to overwrite the input, "r"
@@ -510,10 +511,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
 }
 
 
-// The answers of one job from the output question to the run, as
-// jobUpToTheRun gives them.
-const std::string afterTheOutput = "{Enter}{Enter}{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}";
-
 // The largest beep count the run's snapshots show.
 int mostBeeps(const std::string& screens) {
     int most = 0;
@@ -593,9 +590,9 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, pid_t) {
              // Refused at its question while the first writes out.cip, it
              // names another output.
-             second = runSorvek(optionsIn(dir, "Esecond.txt{Enter}{Enter}{Enter}out.cip{Enter}"
-                                               "other.cip{Enter}" +
-                                                   afterTheOutput + destroyEverything))
+             second = runSorvek(optionsIn(dir, jobUpToTheRun(true, "second.txt", "",
+                                                             "out.cip{Enter}other.cip") +
+                                                   destroyEverything))
                           .result;
              return 0;
          },
@@ -607,7 +604,11 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an existing output named, then the job abandoned",
          {{"plain.txt", letters(5000)}, {"cipher.txt", "an older ciphertext"}},
-         "Eplain.txt{Enter}{Enter}{Enter}cipher.txt{Enter}{Esc}{Enter}",
+         [] {
+             testkit::SorvekAnswers a;
+             a.mode = "E";
+             return a.escapeAt(&testkit::SorvekAnswers::autokey).script();
+         }(),
          {"(R)erun?"},
          -1,
          nullptr,
@@ -644,9 +645,13 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"random keyfile characters and the generator",
          {{"plain.txt", letters(5000)}, {"key.bin", letters(100)}},
-         "Eplain.txt{Enter}{Enter}key.bin{Enter}{Enter}{Enter}3{Enter}"
-         "x{poll 2}a{poll 2}b{poll 2}c"
-         "cipher.txt{Enter}{Enter}u{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}" + destroyEverything,
+         [] {
+             testkit::SorvekAnswers a = answersUpToTheRun(true, "plain.txt", "key.bin", "cipher.txt");
+             a.addRandom = "3{Enter}";
+             a.taps = "x{poll 2}a{poll 2}b{poll 2}c";
+             a.generator = "u";
+             return a.script();
+         }() + destroyEverything,
          {"Random keyfile characters moved the generator; with it this cannot be decrypted",
           "Run incomplete (random keyfile characters moved the generator: this ciphertext cannot "
           "be decrypted):"},
@@ -668,8 +673,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an output name that reaches the line's limit",
          {{"plain.txt", letters(5000)}, {longName, "a file of that name"}},
-         "Eplain.txt{Enter}{Enter}{Enter}" + std::string(300, 'a') + "{Enter}cipher.txt{Enter}" +
-             afterTheOutput + keepEverything,
+         jobUpToTheRun(true, "plain.txt", "", std::string(300, 'a') + "{Enter}cipher.txt") +
+             keepEverything,
          {"Name error 64"},
          -1,
          nullptr,
@@ -681,8 +686,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"a FIFO without a writer as the input and as the keyfile",
          {{"plain.txt", letters(500)}},
-         "Eplain.fifo{Enter}{Enter}key.fifo{Enter}{Enter}{Enter}{Enter}cipher.txt{Enter}" +
-             afterTheOutput + "x{Enter}{Enter}{Enter}",
+         jobUpToTheRun(true, "plain.fifo", "key.fifo", "cipher.txt") + "x{Enter}{Enter}{Enter}",
          {"(R)erun?"},
          -1,
          nullptr,
@@ -692,8 +696,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"a folder as the output and as the input",
          {{"plain.txt", letters(500)}},
-         "Esub{Enter}plain.txt{Enter}{Enter}{Enter}sub{Enter}cipher.txt{Enter}" + afterTheOutput +
-             keepEverything,
+         jobUpToTheRun(true, "sub{Enter}plain.txt", "", "sub{Enter}cipher.txt") + keepEverything,
          {"Error 75 in line 41", "Error 75 in line 49"},
          -1,
          nullptr,
@@ -756,13 +759,12 @@ struct JobOptions {
 };
 std::string jobWith(bool encrypt, const std::string& input, const std::string& output,
                     const JobOptions& o) {
-    std::string keys = encrypt ? "E" : "D";
-    keys += input + "{Enter}{Enter}{Enter}" + output + "{Enter}";
-    keys += o.autokey ? "N" : "{Enter}";
-    keys += o.generator ? "u" : "{Enter}";
-    keys += std::to_string(o.level) + "{Enter}b";
-    keys += o.passwords + "{Enter}{Enter}{Enter}{Enter}{Enter}";
-    return keys;
+    testkit::SorvekAnswers a = answersUpToTheRun(encrypt, input, "", output);
+    if (o.autokey) a.autokey = "N";
+    if (o.generator) a.generator = "u";
+    a.security = std::to_string(o.level) + "{Enter}";
+    a.passwords = o.passwords + "{Enter}";
+    return a.script();
 }
 
 TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {
@@ -967,3 +969,117 @@ TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
 }
 
 }  // namespace
+
+// ---- The command line --------------------------------------------------------
+
+namespace {
+
+// `sorvek encrypt` over plain.txt into `output` in `dir`, no passwords.
+testing_support::RunOptions encryptCommand(const std::string& dir, const std::string& output,
+                                           const std::string& keyfile) {
+    testing_support::RunOptions options = optionsIn(dir, "");
+    options.asCommand = true;
+    options.arguments = {"encrypt", "--no-passwords", "-o", output};
+    if (!keyfile.empty()) options.arguments.insert(options.arguments.end(), {"--keyfile", keyfile});
+    options.arguments.push_back("plain.txt");
+    return options;
+}
+
+}  // namespace
+
+TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
+    struct Fault {
+        const char* name;
+        std::size_t plainSize;
+        std::string output;
+        bool keyfile;
+        std::int64_t fromByte;  // the read of the plaintext acted on
+        std::function<int(const std::string& dir, pid_t)> act;
+        bool everyRead;  // ... and every read after it
+        bool smallFileSystem;
+        int status;
+        std::string message;  // a part of standard error
+    };
+    auto removeKeyfile = [](const std::string& dir, pid_t) {
+        fsys::remove(dir + "/key.bin");
+        return 0;
+    };
+    auto cutKeyfile = [](const std::string& dir, pid_t) {
+        fsys::resize_file(dir + "/key.bin", 0);
+        return 0;
+    };
+    auto signal = [](int sig) {
+        return [sig](const std::string&, pid_t pid) {
+            ::kill(pid, sig);
+            return -1;
+        };
+    };
+    const Fault faults[] = {
+        {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "/dev/full is incomplete"},
+        {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
+         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
+         "small/cipher.txt "},
+        {"keyfile removed", 300000, "cipher.txt", true, 1152, removeKeyfile, false, false, 1,
+         "Run incomplete (Error 53 in line 30)"},
+        {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
+         "Run incomplete (keyfile key.bin changed)"},
+        {"read error", 300000, "cipher.txt", false, 1024, [](const std::string&, pid_t) { return EIO; },
+         true, false, 1, "Run incomplete (Error 72 in line 1)"},
+        {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
+        {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
+        {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
+    };
+    for (const Fault& f : faults) {
+        for (const bool existing : {false, true}) {
+            if (existing && f.output == "/dev/full") continue;
+            SCOPED_TRACE(std::string(f.name) + (existing ? ", over an existing output" : ""));
+            const std::string dir = jobDirectory();
+            const RemovedAtEnd removed{dir};
+            const std::string plaintext = letters(f.plainSize);
+            writeFile(dir + "/plain.txt", plaintext);
+            const std::string keyfileBytes = letters(100);
+            if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
+            std::optional<SmallFileSystem> small;
+            if (f.smallFileSystem) {
+                small.emplace(dir + "/small");
+                if (!small->mounted) {
+                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
+                                small->why.c_str());
+                    break;
+                }
+            }
+            const std::string output = dir + "/" + f.output;
+            const std::string before = "an older ciphertext";
+            if (existing) writeFile(output, before);
+            std::optional<ReadWatch> watch;
+            if (f.act)
+                watch = ReadWatch{systemPath(dir, "plain.txt"), f.fromByte,
+                                  [&](pid_t pid) { return f.act(dir, pid); }, f.everyRead};
+            const WatchedRun run =
+                runSorvek(encryptCommand(dir, f.output, f.keyfile ? "key.bin" : ""), watch);
+            if (!run.started) {
+                std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+                break;
+            }
+            const testing_support::RunResult& r = run.result;
+            EXPECT_EQ(r.status, f.status) << r.err;
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+            if (f.act) {
+                EXPECT_GE(run.actedAt, f.fromByte);
+            }
+            // The name holds what it held, and nothing is left beside it.
+            if (f.output != "/dev/full") {
+                if (existing)
+                    EXPECT_EQ(readFile(output), before);
+                else
+                    EXPECT_FALSE(fsys::exists(output));
+                for (const auto& entry : fsys::directory_iterator(fsys::path(output).parent_path()))
+                    EXPECT_EQ(entry.path().filename().string().find("cipher.txt."), std::string::npos)
+                        << entry.path();
+            }
+            EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+        }
+    }
+}

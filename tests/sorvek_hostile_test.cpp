@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -27,9 +28,14 @@ using testing_support::writeFile;
 // rerun when asked for.
 std::string wholeJob(bool encrypt, const std::string& input, const std::string& output,
                      bool rerun = false) {
-    return std::string(encrypt ? "E" : "D") + input + "{Enter}{Enter}{Enter}" + output +
-           "{Enter}{Enter}{Enter}{Enter}bpw{Enter}{Enter}{Enter}{Enter}{Enter}x{Enter}" +
-           (rerun ? "r" : "{Enter}");
+    testkit::SorvekAnswers a;
+    a.mode = encrypt ? "E" : "D";
+    a.input = input + "{Enter}";
+    a.output = output + "{Enter}";
+    a.display = "b";
+    a.afterRun = "x";
+    a.rerun = rerun ? "r" : "{Enter}";
+    return a.script();
 }
 
 // A cell of the listing: `glyphs` (`count` of them) padded to 18.

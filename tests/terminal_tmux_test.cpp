@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -363,9 +364,12 @@ void startTypedEncryption(const Pane& pane) {
 }
 
 // The same answers for decrypting cipher.txt into back.txt, as a key script.
-const std::string decryptionKeys =
-    "dcipher.txt{Enter}{Enter}{Enter}back.txt{Enter}{Enter}{Enter}{Enter}{Enter}"
-    "pw{Enter}{Enter}{Enter}n{Enter}{Enter}";
+const std::string decryptionKeys = [] {
+    testkit::SorvekAnswers a = testkit::SorvekAnswers::decrypt("cipher.txt", "back.txt");
+    a.noFontstring = "n";
+    a.permutations.reset();
+    return a.script();
+}();
 
 // Typed plaintext is enciphered beside cipher.txt while the program waits
 // for the next key; an end from outside leaves the name as it was, nothing

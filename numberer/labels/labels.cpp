@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "numberer/base/diagnostics.hpp"
 #include "numberer/base/text.hpp"
 
 namespace numberer {
@@ -341,15 +342,21 @@ std::vector<bool> InsideDataItems(std::string_view text, const Scan& scan) {
 Changes ChangesOf(std::string_view text, const Scan& scan) {
     Changes changes;
     const std::vector<bool> inItem = InsideDataItems(text, scan);
-    // Every TAB becomes a blank when a line is read.
+    // Every TAB becomes a blank when a line is read. A comment (after REM
+    // or "'") runs to the end of the text, quotes in it included.
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '"')
-            inString = !inString;
-        else if (text[at] == '\t' && (inString || inItem[at]))
-            changes.tabInValue = true;
-        else if (text[at] == '\t' && IsInside(scan.literal, at))
+        const bool comment = IsInside(scan.literal, at) && !IsInside(scan.data, at);
+        if (text[at] != '\t') {
+            if (text[at] == '"' && !comment)
+                inString = !inString;
+        } else if (comment) {
             changes.tabInComment = true;
+        } else if (inString || inItem[at]) {
+            changes.tabInValue = true;
+        } else if (IsInside(scan.data, at)) {
+            changes.tabInComment = true;  // at the ends of an item: dropped anyway
+        }
     }
     // The rewrite reads strings by their quotes and a comment from an
     // apostrophe on, which it copies as it is.
@@ -597,9 +604,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     form.numberedLines = static_cast<int>(lines.size());
     std::stable_sort(messages.begin(), messages.end(),
                      [](const Message& a, const Message& b) { return a.fileLine < b.fileLine; });
-    for (const Message& message : messages)
-        form.messages.push_back(std::string(fileName) + ":" + std::to_string(message.fileLine) +
-                                (message.error ? ": error: " : ": warning: ") + message.what);
+    for (const Message& message : messages) {
+        std::string& text = form.messages.emplace_back();
+        AppendDiagnostic(text, fileName, message.fileLine,
+                         message.error ? Severity::error : Severity::warning, message.what);
+    }
     return form;
 }
 

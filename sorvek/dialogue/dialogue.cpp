@@ -24,24 +24,25 @@ LineTable cipherDialogue(Bytes residentKeytext) {
              job.keepSecretsWith([values] {
                  wipeText(values->passwords);
                  wipeText(values->keyString);
+                 wipeText(values->answers.passwords);
              });
-             return askMode(job);
+             return askMode(job, *values);
          }},
-        {41, askInputFile},
-        {42, [resident](Job& job) { return restoreKeytext(job, *resident); }},
-        {43, showKeytextMenu},
+        {41, with(askInputFile)},
+        {42, [resident, values](Job& job) { return restoreKeytext(job, *resident, *values); }},
+        {43, with(showKeytextMenu)},
         {44, with(cutKeytext)},
-        {45, readKeytextFile},
+        {45, with(readKeytextFile)},
         {46, with(askKeyfile)},
         {47, with(addRandomCharacters)},
         {48, openKeyfile},
-        {49, askOutputFile},
-        {50, askOptions},
-        {51, askDisplay},
+        {49, with(askOutputFile)},
+        {50, with(askOptions)},
+        {51, with(askDisplay)},
         {53, with(askPasswords)},
         {55, with(buildKeystring)},
         {57, with(useKeystring)},
-        {58, askFontstring},
+        {58, with(askFontstring)},
         {59, with(buildFontstring)},
         {63, startRun},
         {65, selectPlotScreen},
@@ -50,6 +51,48 @@ LineTable cipherDialogue(Bytes residentKeytext) {
         {69, offerCleanup},
         {71, offerKeyfileCleanup},
     };
+}
+
+void setUpKey(Job& job, DialogueValues& values, const Bytes& residentKeytext) {
+    const DialogueAnswers& answers = values.answers;
+    JobState& s = job.state;
+    // Lines 42 to 48.
+    job.line(42);
+    prepareKeytext(job, residentKeytext, answers);
+    job.line(46);
+    takeKeyfile(job, answers);
+    if (!s.keyfileName.empty()) {
+        job.line(48);
+        openKeyfileAndSkip(job);
+    }
+    // Lines 50 to 54.
+    job.line(50);
+    takeKeyStreamOptions(job, answers);
+    job.line(51);
+    takeDisplay(job, answers);
+    job.line(52);
+    takePlotScreen(job, answers);
+    job.line(53);
+    takePasswords(job, values);
+    job.line(54);
+    takePasswordsAsKeytext(job, values);
+    // Lines 55 to 62: a keystring is built when there is key material.
+    bool fontstring = true;
+    if (buildKeystring(job, values) == 57) {
+        job.line(57);
+        takeKeystring(job, values);
+        if (!answers.keystringFontOnly) {
+            s.keystringToKeytext = i16(1);
+            fontstring = s.fontOnlyAnswer.value() != 0 || !answers.noFontstring;
+        }
+    } else {
+        fontstring = s.fontOnlyAnswer.value() != 0 || !answers.noFontstring;
+    }
+    if (fontstring) {
+        job.line(59);
+        resetFontstring(job);
+        permuteFontstring(job, values);
+    }
 }
 
 void runSorvek(Job& job, const Bytes& residentKeytext, const std::string& residentKeytextFile) {

@@ -44,36 +44,44 @@ int buildKeystring(Job& job, DialogueValues& values) {
     return 57;
 }
 
-int useKeystring(Job& job, DialogueValues& values) {
+void takeKeystring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(57);
     s.keytextLength = values.keystringLength;
     s.keytext = values.keyString;
     values.keyString.clear();
     values.passwords.clear();
+}
+
+int useKeystring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(57);
+    takeKeystring(job, values);
     endLine(job);
-    if (askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0) return 59;
+    values.answers.keystringFontOnly = askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0;
+    if (values.answers.keystringFontOnly) return 59;
     s.keystringToKeytext = i16(1);
     return 58;
 }
 
-int askFontstring(Job& job) {
+int askFontstring(Job& job, DialogueValues& values) {
     job.line(58);
-    if (job.state.fontOnlyAnswer.value() == 0 &&
-        askLetter(job, "(N)o fontstring", "Nn").value() != 0)
-        return 63;
+    if (job.state.fontOnlyAnswer.value() == 0) {
+        values.answers.noFontstring = askLetter(job, "(N)o fontstring", "Nn").value() != 0;
+        if (values.answers.noFontstring) return 63;
+    }
     return 59;
 }
 
-int buildFontstring(Job& job, DialogueValues& values) {
+void resetFontstring(Job& job) {
     JobState& s = job.state;
-    Console& console = job.services.console;
-    job.line(59);
     s.fontString.clear();
     for (int c = 32; c <= 126; ++c) s.fontString += static_cast<char>(c);
-    clearScreen(job);
-    printLine(job, {"Fontstring:  ", s.fontString});
-    askNumber(job, Bytes("   3 permutations"), values.permutationCount);
+}
+
+void permuteFontstring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    Console& console = job.services.console;
+    values.permutationCount = values.answers.permutationCount;
     if (values.permutationCount.value() == 0) values.permutationCount = i16(3);
 
     const int count = values.permutationCount.value();
@@ -116,6 +124,16 @@ int buildFontstring(Job& job, DialogueValues& values) {
         }
         endLine(job);
     }
+}
+
+int buildFontstring(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(59);
+    resetFontstring(job);
+    clearScreen(job);
+    printLine(job, {"Fontstring:  ", s.fontString});
+    askNumber(job, Bytes("   3 permutations"), values.answers.permutationCount);
+    permuteFontstring(job, values);
     return 63;
 }
 

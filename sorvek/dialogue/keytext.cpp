@@ -16,48 +16,15 @@ constexpr int spinPauseMilliseconds = 3;
 
 }  // namespace
 
-int restoreKeytext(Job& job, const Bytes& residentKeytext) {
-    job.line(42);
-    job.state.keytext = residentKeytext;
-    return 43;
-}
-
-int showKeytextMenu(Job& job) {
+void cutKeytextTo(Job& job, Int16 length) {
     JobState& s = job.state;
-    job.line(43);
-    clearScreen(job);
-    printLine(job, {"Resident keytext:  ", s.keytext});
-    printLine(job, {"   Use as is or:"});
-    printLine(job, {"   (C)ut length"});
-    printLine(job, {"   (A)dd to from file"});
-    printLine(job, {"   (S)ubstitute from file"});
-    askLetter(job, "   (N)o resident keytext", "CASN=casn");
-    Int16 option;
-    job.attempt([&] { option = s.choice % i16(5); });
-    if (option.value() == 1) return 44;
-    clearScreen(job);
-    if (option.value() == 3 || option.value() == 4) s.keytext.clear();
-    if (option.value() == 2 || option.value() == 3) return 45;
-    return 46;
+    if (length.value() > 0) job.attempt([&] { s.keytext = leftPart(s.keytext, length); });
 }
 
-int cutKeytext(Job& job, DialogueValues& values) {
-    JobState& s = job.state;
-    job.line(44);
-    printWithoutLineEnd(
-        job, {"   Cut from", formatNumber(static_cast<Real>(s.keytext.size())), "characters to"});
-    askNumber(job, std::nullopt, values.cutLength);
-    if (values.cutLength.value() > 0)
-        job.attempt([&] { s.keytext = leftPart(s.keytext, values.cutLength); });
-    return 43;
-}
-
-int readKeytextFile(Job& job) {
+void readIntoKeytext(Job& job, const Bytes& name) {
     JobState& s = job.state;
     FileTable& files = job.services.files;
-    job.line(45);
-    askFileName(job, "Resident keytext file? ", s.keyfileName);
-    if (s.keyfileName.empty()) return 42;
+    s.keyfileName = name;
     job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); });
     // Every byte counts, line ends included, up to the longest keytext.
     for (;;) {
@@ -72,22 +39,112 @@ int readKeytextFile(Job& job) {
         });
     }
     job.attempt([&] { files.closeFile(fileNumber::keyfile); });
+}
+
+void prepareKeytext(Job& job, const Bytes& residentKeytext, const DialogueAnswers& answers) {
+    JobState& s = job.state;
+    s.keytext = residentKeytext;
+    for (const KeytextChange& change : answers.keytextChanges) {
+        switch (change.kind) {
+        case KeytextChange::Kind::cut:
+            cutKeytextTo(job, change.cutLength);
+            break;
+        case KeytextChange::Kind::substitute:
+            s.keytext.clear();
+            readIntoKeytext(job, change.file);
+            break;
+        case KeytextChange::Kind::add:
+            readIntoKeytext(job, change.file);
+            break;
+        case KeytextChange::Kind::none:
+            s.keytext.clear();
+            break;
+        }
+    }
+}
+
+void takeKeyfile(Job& job, const DialogueAnswers& answers) {
+    JobState& s = job.state;
+    s.keyfileName = answers.keyfileName;
+    s.skipCount = answers.skipCount;
+    s.fontOnlyAnswer = answers.keyfileFontOnly;
+}
+
+void openKeyfileAndSkip(Job& job) {
+    reopenKeyfile(job);
+    skipKeyfile(job);
+}
+
+int restoreKeytext(Job& job, const Bytes& residentKeytext, DialogueValues& values) {
+    job.line(42);
+    job.state.keytext = residentKeytext;
+    values.answers.keytextChanges.clear();
+    return 43;
+}
+
+int showKeytextMenu(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(43);
+    clearScreen(job);
+    printLine(job, {"Resident keytext:  ", s.keytext});
+    printLine(job, {"   Use as is or:"});
+    printLine(job, {"   (C)ut length"});
+    printLine(job, {"   (A)dd to from file"});
+    printLine(job, {"   (S)ubstitute from file"});
+    askLetter(job, "   (N)o resident keytext", "CASN=casn");
+    Int16 option;
+    job.attempt([&] { option = s.choice % i16(5); });
+    if (option.value() == 1) return 44;
+    clearScreen(job);
+    if (option.value() == 3 || option.value() == 4) s.keytext.clear();
+    if (option.value() == 4) values.answers.keytextChanges.push_back({KeytextChange::Kind::none, Int16(), Bytes()});
+    if (option.value() == 2 || option.value() == 3) {
+        values.keytextFileChoice =
+            option.value() == 2 ? KeytextChange::Kind::add : KeytextChange::Kind::substitute;
+        return 45;
+    }
+    return 46;
+}
+
+int cutKeytext(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(44);
+    printWithoutLineEnd(
+        job, {"   Cut from", formatNumber(static_cast<Real>(s.keytext.size())), "characters to"});
+    askNumber(job, std::nullopt, values.cutLength);
+    cutKeytextTo(job, values.cutLength);
+    values.answers.keytextChanges.push_back({KeytextChange::Kind::cut, values.cutLength, Bytes()});
+    return 43;
+}
+
+int readKeytextFile(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    job.line(45);
+    askFileName(job, "Resident keytext file? ", s.keyfileName);
+    if (s.keyfileName.empty()) return 42;
+    const Bytes name = s.keyfileName;
+    readIntoKeytext(job, name);
+    values.answers.keytextChanges.push_back({values.keytextFileChoice, Int16(), name});
     return 43;
 }
 
 int askKeyfile(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     job.line(46);
-    askFileName(job, "Keyfile? ", s.keyfileName);
+    DialogueAnswers& answers = values.answers;
+    askFileName(job, "Keyfile? ", answers.keyfileName);
+    takeKeyfile(job, answers);
     if (s.keyfileName.empty()) {
         clearScreen(job);
         return 49;
     }
-    askNumber(job, Bytes("   Skip 0 characters"), s.skipCount);
-    s.fontOnlyAnswer = askLetter(job, "   (F)or fontstring only", "FfYy");
+    askNumber(job, Bytes("   Skip 0 characters"), answers.skipCount);
+    takeKeyfile(job, answers);
+    answers.keyfileFontOnly = askLetter(job, "   (F)or fontstring only", "FfYy");
+    takeKeyfile(job, answers);
     if (s.encryptMode.value() != 0) {
-        askNumber(job, Bytes("   Add 0 random characters to keyfile"), values.addCount);
-        if (values.addCount.value() != 0)
+        askNumber(job, Bytes("   Add 0 random characters to keyfile"), answers.addCount);
+        if (answers.addCount.value() != 0)
             job.attempt([&] {
                 job.services.files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forAppend);
             });
@@ -100,7 +157,8 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
     Services& sv = job.services;
     Console& console = sv.console;
     job.line(47);
-    if (values.addCount.value() == 0) return 48;
+    const Int16 addCount = values.answers.addCount;
+    if (addCount.value() == 0) return 48;
     printLine(job, {"   Tap keys randomly; (ESC) ends"});
     job.attempt([&] { console.waitKeys(i16(1)); });
     // The spin goes on from the answer of the fontstring-only prompt, the
@@ -109,7 +167,7 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
     Int16& entry = values.cutLength;
     Bytes key;  // the key that stopped the last spin
     for (;;) {
-        if (!(values.addedCount < values.addCount) || key == Bytes(1, char(escape))) break;
+        if (!(values.addedCount < addCount) || key == Bytes(1, char(escape))) break;
         key.clear();
         while (key.empty()) {
             job.attempt([&] {
@@ -145,8 +203,7 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
 
 int openKeyfile(Job& job) {
     job.line(48);
-    reopenKeyfile(job);
-    skipKeyfile(job);
+    openKeyfileAndSkip(job);
     clearScreen(job);
     return 49;
 }

@@ -8,17 +8,25 @@
 
 namespace sorvek {
 
-int askOptions(Job& job) {
+void takeKeyStreamOptions(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
+    s.autokeyAnswer = answers.autokey;
+    s.prngAnswer = answers.generator;
+    s.securityLevel = answers.securityLevel;
+    if (s.securityLevel.value() < 1) s.securityLevel = i16(1);
+}
+
+int askOptions(Job& job, DialogueValues& values) {
+    DialogueAnswers& answers = values.answers;
     job.line(50);
     clearScreen(job);
-    s.autokeyAnswer = askLetter(job, "(N)o autokey", "Nn");
+    answers.autokey = askLetter(job, "(N)o autokey", "Nn");
     // The taps drew from the generator, which no decryption repeats.
-    if (s.generatorMoved)
+    if (job.state.generatorMoved)
         printLine(job, {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
-    s.prngAnswer = askLetter(job, "(U)se pseudorandom generator", "UuYy");
-    askNumber(job, Bytes("Security level 1"), s.securityLevel);
-    if (s.securityLevel.value() < 1) s.securityLevel = i16(1);
+    answers.generator = askLetter(job, "(U)se pseudorandom generator", "UuYy");
+    askNumber(job, Bytes("Security level 1"), answers.securityLevel);
+    takeKeyStreamOptions(job, answers);
     return 51;
 }
 
@@ -27,8 +35,26 @@ int plotWidthFor(int screen) {
     return wide ? 640 : 320;
 }
 
-int askDisplay(Job& job) {
+void takeDisplay(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
+    s.displayMode = answers.displayMode;
+    if (answers.continuousCorr.value() != 0) s.continuousCorr = i16(1);
+}
+
+void takePlotScreen(Job& job, const DialogueAnswers& answers) {
+    JobState& s = job.state;
+    if (!displayKind(s.displayMode.value()).pixelScreen) return;
+    s.plotWidth = i16(320);
+    s.screenMode = answers.screenMode;
+    if (s.screenMode.value() == 0)
+        s.screenMode = i16(1);
+    else
+        s.plotWidth = i16(plotWidthFor(s.screenMode.value()));
+}
+
+int askDisplay(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    DialogueAnswers& answers = values.answers;
     job.line(51);
     if (!s.inFileName.empty()) {
         endLine(job);
@@ -36,41 +62,74 @@ int askDisplay(Job& job) {
         for (int code = 0; code + 1 < display::count; ++code)
             printLine(job, {displayKinds[code].menuLine});
         askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
-        job.attempt([&] { s.displayMode = s.choice % i16(display_letters::dialogueModulus); });
+        job.attempt([&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
+        takeDisplay(job, answers);
         if (displayKind(s.displayMode.value()).correlates &&
             askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
-            s.continuousCorr = i16(1);
+            answers.continuousCorr = i16(1);
+        takeDisplay(job, answers);
     }
     job.line(52);
     if (displayKind(s.displayMode.value()).pixelScreen) {
         s.plotWidth = i16(320);
-        askNumber(job, Bytes("   Screen 1 for pixel plot"), s.screenMode);
-        if (s.screenMode.value() == 0)
-            s.screenMode = i16(1);
-        else
-            s.plotWidth = i16(plotWidthFor(s.screenMode.value()));
+        askNumber(job, Bytes("   Screen 1 for pixel plot"), answers.screenMode);
+        takePlotScreen(job, answers);
     }
     return 53;
+}
+
+PasswordSums passwordSums(const Bytes& passwords) {
+    PasswordSums sums;
+    int check = 0, key = 0;
+    for (std::size_t i = 1; i <= passwords.size(); ++i) {
+        const int c = static_cast<unsigned char>(passwords[i - 1]);
+        check = (check + c) & 16383;
+        key = ((static_cast<int>(i & 63) + 1) * c + key) & 16383;
+    }
+    // The length as the field holds it: a line is at most 255 characters.
+    sums.length = i16(static_cast<int>(passwords.size() & 0x7fff));
+    sums.check = i16(check);
+    sums.keySum = i16(key);
+    return sums;
+}
+
+Bytes checkLineText(const PasswordSums& sums) {
+    return formatNumber(sums.length) + "chrs; chk:" + formatNumber(sums.check) +
+           formatNumber(sums.keySum) + charFromCode(i16(32) + sums.check % alphabetSymbols) +
+           charFromCode(i16(32) + sums.keySum % alphabetSymbols);
+}
+
+Int16 takePasswords(Job& job, DialogueValues& values) {
+    JobState& s = job.state;
+    Int16 passwordCheck = i16(0);
+    s.keySum = i16(0);
+    values.passwords = values.answers.passwords;
+    values.passwordLength = i16(static_cast<int>(values.passwords.size()));
+    for (int i = 1; i <= values.passwordLength.value(); ++i) {
+        const Int16 c = i16(static_cast<unsigned char>(values.passwords[i - 1]));
+        job.attempt([&] { passwordCheck = (passwordCheck + c) & i16(16383); });
+        job.attempt([&] {
+            s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383);
+        });
+    }
+    return passwordCheck;
+}
+
+void takePasswordsAsKeytext(Job& job, const DialogueValues& values) {
+    if (job.state.keytext.empty()) job.state.keytext = values.passwords;
 }
 
 int askPasswords(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     job.line(53);
-    Int16 passwordCheck = i16(0);
     s.keySum = i16(0);
     endLine(job);
     // Passwords given up at "(R)edo" leave no copy behind.
+    wipeText(values.answers.passwords);
     wipeText(values.passwords);
-    askText(job, Bytes("Passwords? "), values.passwords, true);
-    values.passwordLength = i16(static_cast<int>(values.passwords.size()));
+    askText(job, Bytes("Passwords? "), values.answers.passwords, true);
+    const Int16 passwordCheck = takePasswords(job, values);
     if (values.passwordLength.value() != 0) {
-        for (int i = 1; i <= values.passwordLength.value(); ++i) {
-            const Int16 c = i16(static_cast<unsigned char>(values.passwords[i - 1]));
-            job.attempt([&] { passwordCheck = (passwordCheck + c) & i16(16383); });
-            job.attempt([&] {
-                s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383);
-            });
-        }
         printWithoutLineEnd(job, {formatNumber(values.passwordLength), "chrs; chk:",
                                   formatNumber(passwordCheck), formatNumber(s.keySum)});
         job.attempt([&] {
@@ -81,7 +140,7 @@ int askPasswords(Job& job, DialogueValues& values) {
         if (askLetter(job, " (R)edo", "RrYy").value() != 0) return 53;
     }
     job.line(54);
-    if (s.keytext.empty()) s.keytext = values.passwords;
+    takePasswordsAsKeytext(job, values);
     return 55;
 }
 

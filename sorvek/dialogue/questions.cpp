@@ -37,36 +37,28 @@ void askFileName(Job& job, const Bytes& prompt, Bytes& field) {
     askText(job, prompt, field);
 }
 
-int askMode(Job& job) {
+void beginJob(Job& job) {
     JobState& s = job.state;
-    job.line(40);
     job.armErrorTrap();
     s.alphabetSize = alphabetSymbols;
     s.inLabel = "Plaintext file";
     s.outLabel = "Ciphertext file";
-    endLine(job);
-    const Int16 choice = askLetter(job, "(E)ncrypt or (D)ecrypt", "DdEe");
-    if (choice.value() == 0) {
-        job.attempt([&] { job.services.console.beep(); });
-        return 40;
-    }
-    clearScreen(job);
-    if (choice.value() > 2) {
+}
+
+void takeMode(Job& job, const DialogueAnswers& answers) {
+    JobState& s = job.state;
+    if (answers.encrypt) {
         s.encryptMode = i16(1);
         s.verb = " encrypt";
     } else {
         std::swap(s.inLabel, s.outLabel);
         s.verb = " decrypt";
     }
-    return 41;
 }
 
-int askInputFile(Job& job) {
+void openInputFile(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
-    job.line(41);
-    listFiles(job);
-    printWithoutLineEnd(job, {s.inLabel, " to", s.verb, "? "});
-    askText(job, std::nullopt, s.inFileName);
+    s.inFileName = answers.inFileName;
     if (!s.inFileName.empty()) {
         job.attempt([&] {
             job.services.files.openFile(fileNumber::input, s.inFileName, FileMode::forInput);
@@ -74,20 +66,50 @@ int askInputFile(Job& job) {
     } else if (s.encryptMode.value() == 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }
-    return 42;
 }
 
-int askOutputFile(Job& job) {
+void openOutputFile(Job& job, const DialogueAnswers& answers) {
     JobState& s = job.state;
-    job.line(49);
-    listFiles(job);
-    printWithoutLineEnd(job, {s.outLabel, "? "});
-    askText(job, std::nullopt, s.outFileName);
+    s.outFileName = answers.outFileName;
     if (!s.outFileName.empty()) {
         openRunOutput(job, s.outFileName);
     } else if (s.encryptMode.value() != 0) {
         job.attempt([] { raiseError(err::needCiphertext); });
     }
+}
+
+int askMode(Job& job, DialogueValues& values) {
+    job.line(40);
+    beginJob(job);
+    endLine(job);
+    const Int16 choice = askLetter(job, "(E)ncrypt or (D)ecrypt", "DdEe");
+    if (choice.value() == 0) {
+        job.attempt([&] { job.services.console.beep(); });
+        return 40;
+    }
+    clearScreen(job);
+    values.answers.encrypt = choice.value() > 2;
+    takeMode(job, values.answers);
+    return 41;
+}
+
+int askInputFile(Job& job, DialogueValues& values) {
+    const JobState& s = job.state;
+    job.line(41);
+    listFiles(job);
+    printWithoutLineEnd(job, {s.inLabel, " to", s.verb, "? "});
+    askText(job, std::nullopt, values.answers.inFileName);
+    openInputFile(job, values.answers);
+    return 42;
+}
+
+int askOutputFile(Job& job, DialogueValues& values) {
+    const JobState& s = job.state;
+    job.line(49);
+    listFiles(job);
+    printWithoutLineEnd(job, {s.outLabel, "? "});
+    askText(job, std::nullopt, values.answers.outFileName);
+    openOutputFile(job, values.answers);
     return 50;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 
+#include "sorvek/dialogue/dialogue_values.hpp"
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -20,14 +21,24 @@ void listFiles(Job& job);
 // File-name question: the listing, then a text question.
 void askFileName(Job& job, const Bytes& prompt, Bytes& field);
 
-// Line 40: arms the trap; "(E)ncrypt or (D)ecrypt", asked until answered.
-int askMode(Job& job);
-// Line 41: the input file, opened as #1; "" is typed plaintext when
+// The first work of every job, before its first question: the trap armed,
+// the alphabet and the labels of an encryption.
+void beginJob(Job& job);
+// The direction of the answers: encryptMode, verb and the labels.
+void takeMode(Job& job, const DialogueAnswers& answers);
+// The input file of the answers opened as #1; "" is typed plaintext when
 // encrypting and error 49 when decrypting.
-int askInputFile(Job& job);
-// Line 49: the output file as #3, made beside its name, which is held for
-// this job from now on (see run_output.hpp); "" shows the plaintext when
-// decrypting and is error 49 when encrypting.
-int askOutputFile(Job& job);
+void openInputFile(Job& job, const DialogueAnswers& answers);
+// The output file of the answers as #3, made beside its name, which is held
+// for this job from now on (see run_output.hpp); "" shows the plaintext
+// when decrypting and is error 49 when encrypting.
+void openOutputFile(Job& job, const DialogueAnswers& answers);
+
+// Line 40: arms the trap; "(E)ncrypt or (D)ecrypt", asked until answered.
+int askMode(Job& job, DialogueValues& values);
+// Line 41: the input file question.
+int askInputFile(Job& job, DialogueValues& values);
+// Line 49: the output file question.
+int askOutputFile(Job& job, DialogueValues& values);
 
 }  // namespace sorvek

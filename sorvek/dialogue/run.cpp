@@ -18,12 +18,6 @@
 
 namespace sorvek {
 
-namespace {
-
-// Overwrites the file `name` reaches with blanks in place and on disk, then
-// deletes it: only the file the run used (`used`), at most once, and only a
-// regular file. Otherwise a line says why, and the file stays as it is. True
-// when the file was overwritten.
 bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used) {
     RunRecord& run = job.run;
     FileTable& files = job.services.files;
@@ -51,6 +45,8 @@ bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIde
     return true;
 }
 
+namespace {
+
 // The file open as `number`, if one is.
 std::optional<FileIdentity> openFileIdentity(Job& job, Int16 number) {
     std::optional<FileIdentity> identity;
@@ -72,12 +68,14 @@ void reportIncompleteRun(Job& job) {
     });
 }
 
-// A count of the report: the single as it stands, or, once it has stopped
-// counting at 2^24, the whole count.
+}  // namespace
+
 Bytes countText(Single single, std::uint64_t total) {
     if (total > (std::uint64_t(1) << 24)) return formatNumber(static_cast<Real>(total), 15);
     return formatNumber(single);
 }
+
+namespace {
 
 // The window title for as long as it lives, then the program's name again.
 class WindowTitle {
@@ -150,11 +148,10 @@ int selectPlotScreen(Job& job) {
     return 66;
 }
 
-int timeRun(Job& job) {
+void runTimed(Job& job, bool wholeOnly) {
     JobState& s = job.state;
     Services& sv = job.services;
     RunRecord& run = job.run;
-    job.line(66);
     endLine(job);
     job.attempt([&] { s.startTime = timeOfDay(sv.machine); });
     bool inputEnded = false;
@@ -171,13 +168,20 @@ int timeRun(Job& job) {
     run.keyfileFile = openFileIdentity(job, fileNumber::keyfile);
     // The output put in place, whole and on disk, or removed, before
     // anything may destroy the input.
-    endRunFiles(job, inputEnded);
+    endRunFiles(job, inputEnded, wholeOnly);
     if (run.placed) run.outputFile = run.placed->identity;
     job.attempt([&] { sv.files.closeAllFiles(); });
     job.attempt([&] {
         s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
     });
     run.on = false;
+}
+
+int timeRun(Job& job) {
+    const JobState& s = job.state;
+    Services& sv = job.services;
+    job.line(66);
+    runTimed(job, false);
     if (!displayKind(s.displayMode.value()).echoesPlaintext || s.outFileName.empty()) {
         // The last screen of the run stays as it is: the title says what
         // the program waits for.

@@ -2,6 +2,9 @@
 // screen, the timed character transform; then the report and the offer to
 // destroy the input file and the keyfile.
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -13,10 +16,14 @@ namespace sorvek {
 int startRun(Job& job);
 // Line 65: the graphics screen of a plotting display.
 int selectPlotScreen(Job& job);
-// Line 66: the timed run; the output put in place or removed (see
-// run_output.hpp), the files closed; whether the run is complete
-// (job.run.complete). A key is awaited after it unless the plaintext was
-// shown while the output went to a file.
+// Line 66's run without its last wait: the run timed; the output put in
+// place or removed (see run_output.hpp), the files closed; whether the run
+// is complete (job.run.complete). With `wholeOnly` the output is put in
+// place only after a complete run (the command line's rule); otherwise also
+// after a run that ended early on its input's side (the dialogue's).
+void runTimed(Job& job, bool wholeOnly);
+// Line 66: the timed run (runTimed). A key is awaited after it unless the
+// plaintext was shown while the output went to a file.
 int timeRun(Job& job);
 // Lines 67 and 68: times, run time, counts with the check value, keyfile use.
 int printReport(Job& job);
@@ -31,6 +38,14 @@ int offerCleanup(Job& job);
 // files the run used are overwritten, each once, and only regular files.
 int offerKeyfileCleanup(Job& job);
 
+// Overwrites the file `name` reaches with blanks in place and on disk, then
+// deletes it: only the file the run used (`used`), at most once, and only a
+// regular file. Otherwise a line says why, and the file stays as it is. True
+// when the file was overwritten.
+bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used);
+// A count of the report: the single as it stands, or, once it has stopped
+// counting at 2^24, the whole count.
+Bytes countText(Single single, std::uint64_t total);
 // Seconds since midnight of a "HH:MM:SS" time of day.
 Real clockSeconds(const Bytes& time);
 

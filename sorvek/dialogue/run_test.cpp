@@ -93,6 +93,34 @@ TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
     }
 }
 
+TEST(Run, NoCleanUpWhenTheOutputsNameReachesAnotherFileByThen) {
+    // The run puts cipher.txt in place; before the clean-up something else
+    // takes the name (a file of the same size): the input is kept.
+    InTempDir here;
+    here.dir.write("plain.txt", "abc");
+    DialogueJob t("o");
+    JobState& s = t.job.state;
+    s.encryptMode = i16(1);
+    s.securityLevel = i16(1);
+    s.inLabel = "Plaintext file";
+    s.outLabel = "Ciphertext file";
+    s.inFileName = "plain.txt";
+    s.outFileName = "cipher.txt";
+    t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
+    t.services.files.openOutput(i16(3), s.outFileName, 0644);
+    EXPECT_EQ(t.runLines(63, {67}), 67);
+    ASSERT_TRUE(t.job.run.complete);
+    const std::string written = here.dir.read("cipher.txt");
+    ASSERT_EQ(written.size(), 3u);
+    std::filesystem::remove(here.dir.file("cipher.txt"));
+    here.dir.write("cipher.txt", "xyz");
+    EXPECT_EQ(t.runLines(69, {71}), 72);
+    EXPECT_THAT(t.screen(), HasRow("Run incomplete (the output was replaced): plaintext file plain.txt kept;"));
+    EXPECT_THAT(t.screen(), HasRow("ciphertext file cipher.txt reaches another file now"));
+    EXPECT_EQ(here.dir.read("plain.txt"), "abc");
+    EXPECT_EQ(here.dir.read("cipher.txt"), "xyz");
+}
+
 // The key after the run waits under a last screen of the run that says
 // nothing of it: the window title does, for as long as the wait lasts.
 TEST(Run, TheWaitAfterTheRunIsInTheWindowTitle) {

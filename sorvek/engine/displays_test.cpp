@@ -337,12 +337,12 @@ TEST(DisplayCounts, PastTwoToTheTwentyFourTheWholeCount) {
 // The count of a run that passes 2^24 characters, the loop's own way and
 // the checked way alike: the single's last text covered by the whole count.
 TEST(DisplayCounts, ARunPastTwoToTheTwentyFourShowsTheWholeCount) {
-    for (const int mode : {2, 3, 4}) {
+    for (const int mode : {display::strings, display::outIn, display::key}) {
         for (const bool keyed : {false, true}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + (keyed ? " with keys" : ""));
             TempDir dir;
             TestJob t(keyed ? "{poll 0}a{poll 0}a{poll 0}a{poll 0}a{poll 0}a" : "");
-            prepare(t, mode, mode != 2);
+            prepare(t, mode, displayKind(mode).pixelScreen);
             JobState& s = t.job.state;
             s.keytext = "key material";
             s.fontString = testing::printableCharacters();

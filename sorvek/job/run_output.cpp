@@ -63,7 +63,7 @@ void openRunOutput(Job& job, const Bytes& name) {
     });
 }
 
-void endRunFiles(Job& job, bool inputEnded) {
+void endRunFiles(Job& job, bool inputEnded, bool wholeOnly) {
     const JobState& s = job.state;
     RunRecord& run = job.run;
     FileTable& files = job.services.files;
@@ -82,21 +82,22 @@ void endRunFiles(Job& job, bool inputEnded) {
     // side may have ended early, nothing else went wrong.
     const bool usable = !run.broken && !run.keyfileChanged && !run.generatorMoved &&
                         (!run.fault || run.fault->line == 1);
+    const bool whole = inputEnded && usable && !run.fault && !run.endMarker;
     if (files.isOpen(fileNumber::output)) {
-        if (usable)
+        if (usable && (whole || !wholeOnly))
             job.attempt([&] { run.placed = files.placeOutput(fileNumber::output); });
         else
             job.attempt([&] { files.closeFile(fileNumber::output); });
     }
-    run.complete = inputEnded && usable && !run.fault && !run.endMarker &&
-                   (s.outFileName.empty() || run.placed);
+    run.complete = whole && (s.outFileName.empty() || run.placed);
 }
 
 bool confirmRunOutput(Job& job) {
     RunRecord& run = job.run;
     if (!run.complete || !run.placed || run.placed->direct) return run.complete;
     const auto now = FileTable::statusOf(job.state.outFileName);
-    if (!now || now->identity != run.placed->identity || now->size != run.placed->size) {
+    if (!now || now->identity != run.placed->identity || now->size != run.placed->size ||
+        now->changeTime != run.placed->changeTime) {
         run.complete = false;
         run.outputMoved = true;
     }

@@ -32,8 +32,10 @@ namespace sorvek {
 // The output question's open of `name` as file #3 (one operation).
 void openRunOutput(Job& job, const Bytes& name);
 
-// Line 66 after the cipher loop (the operations of that line).
-void endRunFiles(Job& job, bool inputEnded);
+// Line 66 after the cipher loop (the operations of that line). With
+// `wholeOnly` the output is put in place only after a complete run, and
+// removed after any other.
+void endRunFiles(Job& job, bool inputEnded, bool wholeOnly = false);
 
 // False, and the run incomplete, when the output name no longer reaches
 // the file the run put there.

@@ -126,7 +126,8 @@ namespace {
 
 FileStatus statusFrom(const struct stat& st) {
     return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
-            static_cast<unsigned>(st.st_mode & 0777)};
+            static_cast<unsigned>(st.st_mode & 0777),
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // The directory of a path, for syncing the entry of a file in it.
@@ -266,7 +267,21 @@ void FileTable::openFile(Int16 number, const Bytes& name, FileMode mode) {
     case FileMode::forOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::forAppend: flags |= O_RDWR | O_CREAT; break;
     }
-    const int fd = openPath(path, flags);
+    adopt(n, mode, openPath(path, flags), path, false);
+}
+
+void FileTable::openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode) {
+    const int n = number.value();
+    if (n < 1) raiseError(err::badFileNumber);
+    if (open_.count(n)) raiseError(err::fileAlreadyOpen);
+    if (mode == FileMode::forAppend) raiseError(err::badFileMode);
+    flushPending();
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) raiseError(errorFromErrno(errno));
+    adopt(n, mode, fd, name, true);
+}
+
+void FileTable::adopt(int n, FileMode mode, int fd, const std::string& path, bool descriptor) {
     struct stat st;
     if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
     if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
@@ -279,6 +294,13 @@ void FileTable::openFile(Int16 number, const Bytes& name, FileMode mode) {
     f->inode = st.st_ino;
     f->regular = S_ISREG(st.st_mode);
     f->path = path;
+    f->descriptor = descriptor;
+    if (descriptor && f->regular) {
+        // Read or written on from where it stands, as a shell's redirection
+        // left it.
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at > 0) f->position = at;
+    }
     if (mode == FileMode::forInput) {
         try {
             f->capacity = f->regular ? regularBlockSize : inputBufferSize;
@@ -474,7 +496,8 @@ void FileTable::closeFile(Int16 number) {
     if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
     // A file written to is cut where writing stopped: appending at an end
     // marker drops what followed it.
-    if (f.mode != FileMode::forInput && f.regular && ::ftruncate(f.fd, f.position) != 0 && !error)
+    if (f.mode != FileMode::forInput && f.regular && !f.descriptor &&
+        ::ftruncate(f.fd, f.position) != 0 && !error)
         error = errorFromErrno(errno);
     const bool sync = f.syncAtClose && f.regular;
     if (sync && ::fsync(f.fd) != 0 && !error) error = errorFromErrno(errno);
@@ -722,7 +745,7 @@ void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions
         // A file that may not be written stays so, as with a plain open.
         if (exists && ::access(path.c_str(), W_OK) != 0) raiseErrno(errno);
         f->target = followLinks(path);
-        if (exists) f->targetBefore = FileIdentity{existing.st_dev, existing.st_ino};
+        if (exists) f->targetBefore = statusFrom(existing);
         const std::string lockPath = lockPathFor(f->target);
         for (const HeldName& h : held_)
             if (h.lockPath == lockPath) raiseError(err::fileAlreadyOpen);
@@ -814,9 +837,12 @@ FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
     // program's is replaced.
     struct stat now;
     const bool there = ::lstat(f.target.c_str(), &now) == 0;
-    if (there != f.targetBefore.has_value() ||
-        (there && FileIdentity{now.st_dev, now.st_ino} != *f.targetBefore))
-        fail(err::fileAlreadyExists);
+    if (there != f.targetBefore.has_value()) fail(err::fileAlreadyExists);
+    if (there) {
+        const FileStatus was = *f.targetBefore, is = statusFrom(now);
+        if (is.identity != was.identity || is.size != was.size || is.changeTime != was.changeTime)
+            fail(err::fileAlreadyExists);
+    }
     int e = 0;
     {
         // Either the whole new file takes the name, or a signal has removed
@@ -846,6 +872,8 @@ FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
     erase(n);
     if (e == EEXIST) raiseError(err::fileAlreadyExists);
     if (e != 0) raiseErrno(e);
+    struct stat standing;
+    if (::stat(target.c_str(), &standing) == 0) placed.changeTime = statusFrom(standing).changeTime;
     if (int d = syncDirectory(target)) raiseErrno(d);
     return placed;
 }

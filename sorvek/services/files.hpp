@@ -35,6 +35,9 @@ struct FileStatus {
     std::int64_t size = 0;
     bool regular = false;
     unsigned permissions = 0;  // the bits rwx for owner, group, others
+    // When its contents or status last changed (ns): a file put in place of
+    // another may get the same inode, never the same change.
+    std::int64_t changeTime = 0;
 };
 
 class FileTable {
@@ -71,6 +74,12 @@ public:
     // The file a name reaches now, after the name rule; nothing when none.
     static std::optional<FileStatus> statusOf(const Bytes& name);
 
+    // Descriptor `descriptor` (standard input or output, say), duplicated,
+    // as file `number` for input or output under `name`: read or written
+    // from where it stands, never cut at its close. The rules and errors of
+    // openFile's files otherwise; 54 for append.
+    void openDescriptor(Int16 number, int descriptor, const Bytes& name, FileMode mode);
+
     // The file behind `path` may never be opened for output or append: an
     // attempt raises 55, as for a file open under another number.
     void protectFromWriting(const std::string& path);
@@ -100,13 +109,14 @@ public:
     struct PlacedOutput {
         FileIdentity identity;
         std::int64_t size = 0;
+        std::int64_t changeTime = 0;  // as it stands under the name
         bool direct = false;  // a device or a pipe, written in place
     };
     // Output `number` (from openOutput) put in place: its bytes written out
     // and synced, the new file renamed over the name, the folder synced; the
     // number is free afterwards. A direct output is closed. Raises 58 when
-    // the name now reaches another file than it did at the open (or one,
-    // where it reached none), 61 when bytes could not be written, and the
+    // the name now reaches another file than it did at the open, or the
+    // same one changed since (or one, where it reached none), 61 when bytes could not be written, and the
     // error table; the new file is gone then and the name as it was (a
     // folder that cannot be synced raises its error with the file in place).
     // Any other output is closed as a direct one. 52 when not open, 54 for
@@ -177,6 +187,7 @@ private:
         bool regular = false;
         std::string path;          // as the name rule resolved it
         bool syncAtClose = false;  // the close puts it on disk
+        bool descriptor = false;   // taken from openDescriptor
         // Input: the read buffer and the next unread byte in it.
         std::unique_ptr<unsigned char[]> buffer;
         std::size_t capacity = 0, count = 0, index = 0;
@@ -195,7 +206,7 @@ private:
         // the new file with its removal on an end signal.
         bool replacing = false;  // written beside the name
         std::string target, temporary;
-        std::optional<FileIdentity> targetBefore;
+        std::optional<FileStatus> targetBefore;
         int removal = -1;
     };
     // A name held as an output: its lock file, locked while it is open.
@@ -211,6 +222,7 @@ private:
         const int n = number.value();
         return n >= 0 && n < 16 ? small_[n] : nullptr;
     }
+    void adopt(int number, FileMode mode, int fd, const std::string& path, bool descriptor);
     OpenFile& find(Int16 number);
     OpenFile& findForReading(Int16 number);
     OpenFile& findForWriting(Int16 number);

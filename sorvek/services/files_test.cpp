@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sorvek/services/console.hpp"
+#include "sorvek/services/error_test_support.hpp"
 #include "platform/machine.hpp"
 #include "platform/script_backend.hpp"
 #include "testkit/files.hpp"
@@ -549,3 +550,111 @@ TEST_F(FileListing, AnEmptyDirectoryIsFileNotFoundAfterTheLineEnd) {
 }
 
 }  // namespace
+
+namespace outputs {
+
+// The names in the current directory, hidden ones too.
+std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& entry : fsys::directory_iterator(".")) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace outputs
+
+TEST_F(FileTest, AnOutputTakesItsNameOnlyWhenPlaced) {
+    using outputs::names;
+    const mode_t umaskBefore = ::umask(022);
+    {
+        // Beside the name until placed: the old file stays meanwhile.
+        put("OUT", "old");
+        FileTable files;
+        files.openOutput(3, "OUT", 0640);
+        files.writeText(3, "new bytes");
+        EXPECT_EQ(get("OUT"), "old");
+        const FileTable::PlacedOutput placed = files.placeOutput(3);
+        EXPECT_FALSE(files.isOpen(3));
+        EXPECT_EQ(get("OUT"), "new bytes");
+        EXPECT_EQ(placed.size, 9);
+        EXPECT_EQ(FileTable::statusOf("OUT")->identity, placed.identity);
+        // Never looser than the file it replaced (0644), nor than asked.
+        EXPECT_EQ(FileTable::statusOf("OUT")->permissions, 0640u);
+        files.releaseOutputs();
+        EXPECT_EQ(names(), (std::vector<std::string>{"OUT"}));
+    }
+    {
+        // Closed, released or dropped without being placed: nothing changes.
+        FileTable files;
+        files.openOutput(3, "OUT", 0666);
+        files.writeText(3, "lost");
+        files.closeFile(3);
+        files.openOutput(3, "NEW", 0666);
+        files.writeText(3, "lost too");
+        files.releaseOutputs();
+        EXPECT_FALSE(files.isOpen(3));
+        EXPECT_EQ(get("OUT"), "new bytes");
+        EXPECT_EQ(names(), (std::vector<std::string>{"OUT"}));
+    }
+    {
+        // A name another table holds is refused until it is released,
+        // whatever the case of its letters; a rename onto it too.
+        FileTable first, second;
+        first.openOutput(3, "fresh", 0600);
+        sorvek::testing::expectError(55, [&] { second.openOutput(3, "FRESH", 0666); }, "held");
+        put("OTHER", "x");
+        sorvek::testing::expectError(55, [&] { second.renameFile("OTHER", "fresh"); }, "rename");
+        EXPECT_TRUE(FileTable::heldElsewhere("fresh"));
+        first.writeText(3, "abc");
+        first.placeOutput(3);
+        // Held across the rename, up to the release.
+        sorvek::testing::expectError(55, [&] { second.openOutput(3, "fresh", 0666); }, "placed");
+        first.releaseOutputs();
+        EXPECT_FALSE(FileTable::heldElsewhere("fresh"));
+        second.openOutput(3, "fresh", 0666);
+        second.releaseOutputs();
+        EXPECT_EQ(FileTable::statusOf("fresh")->permissions, 0600u);
+        fsys::remove("OTHER");
+        fsys::remove("fresh");
+    }
+    {
+        // A name that reaches another file by the time of the placing
+        // keeps it: 58, and the new file is gone.
+        FileTable files;
+        files.openOutput(3, "LATE", 0666);
+        files.writeText(3, "mine");
+        put("LATE", "someone else's");
+        sorvek::testing::expectError(58, [&] { files.placeOutput(3); }, "appeared");
+        EXPECT_EQ(get("LATE"), "someone else's");
+        files.openOutput(3, "OUT", 0666);
+        fsys::remove("OUT");
+        put("OUT", "replaced meanwhile");
+        sorvek::testing::expectError(58, [&] { files.placeOutput(3); }, "replaced");
+        EXPECT_EQ(get("OUT"), "replaced meanwhile");
+        files.releaseOutputs();
+        EXPECT_EQ(names(), (std::vector<std::string>{"LATE", "OUT"}));
+        fsys::remove("LATE");
+    }
+    {
+        // A link keeps pointing: the new file goes beside its target, also
+        // a missing one. A device is written directly.
+        fsys::create_directory("real");
+        fsys::create_symlink("real/target", "link");
+        FileTable files;
+        files.openOutput(3, "link", 0666);
+        files.writeText(3, "through the link");
+        files.placeOutput(3);
+        EXPECT_TRUE(fsys::is_symlink("link"));
+        EXPECT_EQ(get("real/target"), "through the link");
+        files.openOutput(3, "/dev/null", 0666);
+        files.writeText(3, "gone");
+        EXPECT_TRUE(files.placeOutput(3).direct);
+        files.releaseOutputs();
+        // Refusals at the open, before anything is made.
+        sorvek::testing::expectError(75, [&] { files.openOutput(3, "real", 0666); }, "folder");
+        sorvek::testing::expectError(76, [&] { files.openOutput(3, "none/x", 0666); }, "no folder");
+        sorvek::testing::expectError(64, [&] { files.openOutput(3, Bytes(255, 'n'), 0666); }, "long");
+        EXPECT_EQ(names(), (std::vector<std::string>{"OUT", "link", "real"}));
+    }
+    ::umask(umaskBefore);
+}

@@ -1,0 +1,856 @@
+#include "sorvek/command/command_line.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "platform/dosfs.hpp"
+#include "platform/machine.hpp"
+#include "platform/script_backend.hpp"
+#include "platform/terminal_charset.hpp"
+#include "platform/terminal_keys.hpp"
+#include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/dialogue/options.hpp"
+#include "sorvek/dialogue/questions.hpp"
+#include "sorvek/dialogue/run.hpp"
+#include "sorvek/engine/display_table.hpp"
+#include "sorvek/job/run_output.hpp"
+#include "sorvek/services/files.hpp"
+#include "sorvek/services/strings.hpp"
+
+namespace sorvek {
+
+const char* const commandUsage =
+    "usage: sorvek [--help | --version]\n"
+    "       sorvek encrypt|decrypt [OPTIONS] [INPUT] [-o OUTPUT]\n";
+
+const char* const commandHelp =
+    "\n"
+    "encrypt and decrypt run one job without the screen, for scripts and\n"
+    "pipes. INPUT and OUTPUT '-' or left out are standard input and output.\n"
+    "Every option left out is the dialogue's ENTER answer, so the same\n"
+    "options and passwords give the dialogue's ciphertext byte for byte.\n"
+    "\n"
+    "The keytext (applied in the order given, as the keytext menu would):\n"
+    "  --cut-keytext N              keep the first N characters\n"
+    "  --add-keytext FILE           add FILE's bytes (255 characters in all)\n"
+    "  --substitute-keytext FILE    replace the keytext by FILE's bytes\n"
+    "  --no-resident-keytext        drop the keytext (ends the changes)\n"
+    "The keyfile:\n"
+    "  --keyfile FILE               read FILE into the key, cyclically\n"
+    "  --keyfile-skip N             pass over its first N characters\n"
+    "  --keyfile-for-fontstring-only  let it shape the fontstring only\n"
+    "The key stream:\n"
+    "  --checksum-feedback          feed the plaintext check back (autokey)\n"
+    "  --generator                  mix in the pseudorandom generator\n"
+    "  --security-level N           up to N key steps a symbol (1)\n"
+    "The keystring and fontstring:\n"
+    "  --keystring-for-fontstring-only  let the keystring shape the\n"
+    "                               fontstring only\n"
+    "  --no-fontstring              build no fontstring\n"
+    "  --permutations N             shuffle the fontstring N times (3; 0 none)\n"
+    "The passwords (never from the arguments or the environment; by default\n"
+    "asked on the terminal without echo, twice when encrypting, with the\n"
+    "dialogue's check line):\n"
+    "  --passwords-file FILE        the first line of FILE\n"
+    "  --passwords-fd N             the first line read from descriptor N\n"
+    "  --no-passwords               empty passwords\n"
+    "Also:\n"
+    "  -o, --output FILE            written beside, put in place when complete\n"
+    "  --wipe-input                 after a complete run, overwrite the input\n"
+    "                               file with blanks in place, then delete it\n"
+    "  --quiet                      no report, no progress line\n"
+    "\n"
+    "Random keyfile characters come from keys tapped at the screen: add them\n"
+    "in the dialogue.\n"
+    "\n"
+    "Exit status: 0 a complete run; 1 a run that did not complete (nothing\n"
+    "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
+    "that cannot be opened or created, or an output that would be the input,\n"
+    "the keyfile or a keytext file. A signal ends it with the signal's status.\n";
+
+namespace {
+
+constexpr int maxPasswords = 255;
+
+// ---- The arguments ----------------------------------------------------------
+
+bool parseCount(const std::string& text, long low, long high, long& value) {
+    if (text.empty() || text.size() > 10) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+struct OptionDoc {
+    const char* name;
+    bool takesValue;
+};
+
+const OptionDoc options[] = {
+    {"--output", true},
+    {"--cut-keytext", true},
+    {"--add-keytext", true},
+    {"--substitute-keytext", true},
+    {"--no-resident-keytext", false},
+    {"--keyfile", true},
+    {"--keyfile-skip", true},
+    {"--keyfile-for-fontstring-only", false},
+    {"--random-keyfile-characters", true},
+    {"--checksum-feedback", false},
+    {"--generator", false},
+    {"--security-level", true},
+    {"--keystring-for-fontstring-only", false},
+    {"--no-fontstring", false},
+    {"--permutations", true},
+    {"--passwords-file", true},
+    {"--passwords-fd", true},
+    {"--no-passwords", false},
+    {"--wipe-input", false},
+    {"--quiet", false},
+    {"--help", false},
+};
+
+const OptionDoc* findOption(const std::string& name) {
+    for (const OptionDoc& o : options)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+bool isCommandLineJob(const std::vector<std::string>& arguments) {
+    return !arguments.empty() && (arguments[0] == "encrypt" || arguments[0] == "decrypt");
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine c;
+    DialogueAnswers& a = c.answers;
+    a.encrypt = !arguments.empty() && arguments[0] == "encrypt";
+    std::vector<std::string> inputs;
+    bool passwordsGiven = false, keytextEnded = false, permutationsGiven = false;
+    bool skipGiven = false;
+    auto problem = [&](const std::string& text) {
+        if (c.problem.empty()) c.problem = text;
+    };
+    bool onlyInputs = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string arg = arguments[i];
+        if (onlyInputs || arg == "-" || arg.empty() || arg[0] != '-') {
+            inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyInputs = true;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (arg == "-o") {
+            arg = "--output";
+        } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
+            value = arg.substr(2);
+            hasValue = true;
+            arg = "--output";
+        } else if (const std::size_t eq = arg.find('=');
+                   arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            hasValue = true;
+            arg = arg.substr(0, eq);
+        }
+        const OptionDoc* option = findOption(arg);
+        if (!option) {
+            problem("unknown option '" + arg + "'");
+            continue;
+        }
+        if (option->takesValue && !hasValue) {
+            if (i + 1 >= arguments.size()) {
+                problem(arg + " needs a value");
+                continue;
+            }
+            value = arguments[++i];
+        } else if (!option->takesValue && hasValue) {
+            problem(arg + " takes no value");
+            continue;
+        }
+        long n = 0;
+        auto count = [&](long low, long high, const char* what) {
+            if (parseCount(value, low, high, n)) return true;
+            problem(arg + " needs " + what + ", not '" + value + "'");
+            return false;
+        };
+        auto keytextChange = [&](KeytextChange change) {
+            if (keytextEnded)
+                problem(arg +
+                        " after --no-resident-keytext: the keytext menu ends there "
+                        "(use --substitute-keytext)");
+            a.keytextChanges.push_back(std::move(change));
+        };
+        auto passwordSource = [&](PasswordSource source) {
+            if (passwordsGiven) problem("give the passwords one way only");
+            passwordsGiven = true;
+            c.passwords = source;
+        };
+        if (arg == "--help") {
+            c.help = true;
+        } else if (arg == "--output") {
+            c.output = value;
+        } else if (arg == "--cut-keytext") {
+            if (count(1, 32767, "a number of characters from 1 to 32767"))
+                keytextChange({KeytextChange::Kind::cut, i16(int(n)), Bytes()});
+        } else if (arg == "--add-keytext" || arg == "--substitute-keytext") {
+            if (value.empty()) problem(arg + " needs a file name");
+            keytextChange({arg == "--add-keytext" ? KeytextChange::Kind::add
+                                                  : KeytextChange::Kind::substitute,
+                           Int16(), value});
+        } else if (arg == "--no-resident-keytext") {
+            keytextChange({KeytextChange::Kind::none, Int16(), Bytes()});
+            keytextEnded = true;
+        } else if (arg == "--keyfile") {
+            if (value.empty()) problem("--keyfile needs a file name");
+            a.keyfileName = value;
+        } else if (arg == "--keyfile-skip") {
+            // A single counts the characters exactly up to 2^24.
+            if (count(0, 16777216, "a number of characters from 0 to 16777216")) {
+                a.skipCount = static_cast<Single>(n);
+                skipGiven = true;
+            }
+        } else if (arg == "--keyfile-for-fontstring-only") {
+            a.keyfileFontOnly = i16(1);
+        } else if (arg == "--random-keyfile-characters") {
+            problem(
+                "random keyfile characters come from keys tapped at the screen: add them "
+                "in the dialogue (sorvek without arguments)");
+        } else if (arg == "--checksum-feedback") {
+            a.autokey = i16(1);
+        } else if (arg == "--generator") {
+            a.generator = i16(1);
+        } else if (arg == "--security-level") {
+            if (count(1, 32767, "a level from 1 to 32767")) a.securityLevel = i16(int(n));
+        } else if (arg == "--keystring-for-fontstring-only") {
+            a.keystringFontOnly = true;
+        } else if (arg == "--no-fontstring") {
+            a.noFontstring = true;
+        } else if (arg == "--permutations") {
+            // 0 is none: the dialogue's 0 stands for its default, 3, and a
+            // negative count performs none.
+            if (count(0, 32767, "a number from 0 to 32767")) {
+                a.permutationCount = n == 0 ? i16(-1) : i16(int(n));
+                permutationsGiven = true;
+            }
+        } else if (arg == "--passwords-file") {
+            passwordSource(PasswordSource::file);
+            if (value.empty()) problem("--passwords-file needs a file name");
+            c.passwordsFile = value;
+        } else if (arg == "--passwords-fd") {
+            passwordSource(PasswordSource::descriptor);
+            if (count(0, INT_MAX, "a descriptor number")) c.passwordsDescriptor = int(n);
+        } else if (arg == "--no-passwords") {
+            passwordSource(PasswordSource::none);
+        } else if (arg == "--wipe-input") {
+            c.wipeInput = true;
+        } else if (arg == "--quiet") {
+            c.quiet = true;
+        }
+    }
+    if (inputs.size() > 1)
+        problem("one input only, not '" + inputs[0] + "' and '" + inputs[1] + "'");
+    if (!inputs.empty()) c.input = inputs[0];
+    if (c.input.empty()) problem("an empty input name");
+    if (c.output.empty()) problem("an empty output name");
+    if (a.keyfileName.empty() && (skipGiven || a.keyfileFontOnly.value() != 0))
+        problem("--keyfile-skip and --keyfile-for-fontstring-only need --keyfile");
+    // The dialogue asks "(N)o fontstring" only where a fontstring can be
+    // declined.
+    if (a.noFontstring && a.keyfileFontOnly.value() != 0)
+        problem(
+            "--no-fontstring with --keyfile-for-fontstring-only: the keyfile's fontstring "
+            "is always built");
+    if (a.noFontstring && a.keystringFontOnly)
+        problem(
+            "--no-fontstring with --keystring-for-fontstring-only: the keystring's "
+            "fontstring is always built");
+    if (a.noFontstring && permutationsGiven) problem("--permutations with --no-fontstring");
+    if (c.wipeInput && c.input == "-") problem("--wipe-input needs an input file");
+    return c;
+}
+
+std::optional<Bytes> passwordsAsTyped(const std::string& text) {
+    Bytes typed;
+    const pc::Charset charset = pc::localeCharset();
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 128) {
+            typed += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        if (charset == pc::Charset::utf8) {
+            int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+            if (more < 0 || i + more >= text.size() + (more > 0 ? 0 : 1)) return std::nullopt;
+            cp = b & (0x3f >> more);
+            for (int k = 1; k <= more; ++k) {
+                if (i + k >= text.size()) return std::nullopt;
+                const unsigned char c = static_cast<unsigned char>(text[i + k]);
+                if ((c & 0xc0) != 0x80) return std::nullopt;
+                cp = (cp << 6) | (c & 0x3f);
+            }
+            i += static_cast<std::size_t>(more) + 1;
+        } else {
+            const std::optional<char32_t> u = pc::unicodeOfByte(charset, b);
+            if (!u) return std::nullopt;
+            cp = *u;
+            ++i;
+        }
+        const std::optional<std::uint8_t> byte = pc::cp437FromUnicode(cp);
+        if (!byte) return std::nullopt;
+        typed += static_cast<char>(*byte);
+    }
+    if (typed.size() > maxPasswords) return std::nullopt;
+    return typed;
+}
+
+namespace {
+
+// ---- Messages -----------------------------------------------------------------
+
+std::string shown(const std::string& name) { return "'" + name + "'"; }
+
+// A run-time error of a file operation in words.
+std::string inWords(int number) {
+    switch (number) {
+    case err::fileNotFound: return "no such file";
+    case err::pathNotFound: return "no such folder";
+    case err::badFileName: return "a name no file can have";
+    case err::fileAlreadyOpen: return "a file of the job already, or one no job may write";
+    case err::permissionDenied:
+    case err::pathFileAccessError: return "permission denied, or a folder";
+    case err::diskFull: return "the disk is full";
+    case err::deviceIoError:
+    case err::diskMediaError: return "an input or output error";
+    case err::tooManyFiles: return "too many open files";
+    case err::deviceUnavailable: return "no reader or device";
+    case err::diskNotReady: return "the disk is not ready";
+    case err::inputPastEnd: return "read past its end";
+    default: return "error " + std::to_string(number);
+    }
+}
+
+// What stops a job before its run: the message and the exit status.
+struct CommandStop {
+    int status;
+    std::string message;
+};
+
+// The files the job names and what each is, for the messages.
+struct NamedFile {
+    std::string name;
+    const char* role;
+};
+
+// Errors of the set-up stop the job with a message naming the file; errors
+// of the run are the run's faults, as in the dialogue, and it goes on to its
+// end, incomplete.
+class CommandErrorHandler final : public ErrorHandler {
+public:
+    explicit CommandErrorHandler(const CommandLine& command) : command_(command) {}
+
+    TrapOutcome handle(Job& job) override {
+        const int code = job.state.errorCode.value();
+        const std::int32_t where = job.state.errorLine;
+        if (job.run.on) return TrapOutcome::continueAfter();
+        std::string file;
+        switch (where) {
+        case 41: file = "input " + shown(command_.input); break;
+        case 45: file = "keytext file " + shown(job.state.keyfileName); break;
+        case 30:
+        case 46:
+        case 48:
+        case 90:
+        case 91:
+        case 23: file = "keyfile " + shown(command_.answers.keyfileName); break;
+        case 49: file = "output " + shown(command_.output); break;
+        default: break;
+        }
+        if (!file.empty()) throw CommandStop{3, "cannot use the " + file + ": " + inWords(code)};
+        throw CommandStop{1, "Error " + std::to_string(code) + " in line " + std::to_string(where)};
+    }
+
+private:
+    const CommandLine& command_;
+};
+
+// A file the job reads, checked before anything begins: it must exist, be
+// readable and be no folder. The reason in words, or "".
+std::string unreadable(const std::string& name) {
+    const std::string path = pc::fs::resolveName(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return folder ? "a folder" : "";
+}
+
+// Whether a keyfile gives the key nothing: empty, or a byte 26 first.
+bool emptyKeyfile(const std::string& name) {
+    const int fd = ::open(pc::fs::resolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    unsigned char first = 0;
+    ssize_t n;
+    do n = ::read(fd, &first, 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n == 0 || (n == 1 && first == 26);
+}
+
+// ---- Passwords ------------------------------------------------------------------
+
+// The first line of descriptor fd, without its line end. Read a byte at a
+// time, so that nothing after the line is taken from a pipe.
+std::optional<std::string> firstLine(int fd) {
+    std::string line;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0 || c == '\n') break;
+        line += c;
+        if (line.size() > 4096) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The terminal's settings while the passwords are typed without echo, put
+// back by an end from outside as well.
+struct termios savedTerminal;
+volatile sig_atomic_t terminalFd = -1;
+struct sigaction previousEnds[3];
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void restoreTerminalAndEnd(int sig) {
+    if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd) {
+        if (::tcgetattr(fd, &savedTerminal) != 0) return;
+        struct termios quiet = savedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        quiet.c_lflag |= ICANON;
+        terminalFd = fd;
+        struct sigaction sa {};
+        sa.sa_handler = restoreTerminalAndEnd;
+        sigfillset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
+        on_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (terminalFd < 0) return;
+        ::tcsetattr(fd_, TCSANOW, &savedTerminal);
+        terminalFd = -1;
+        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_;
+    bool on_ = false;
+};
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The passwords typed at the terminal, with the check line shown after each
+// entry; asked twice when encrypting.
+Bytes passwordsFromTerminal(bool encrypting) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        throw CommandStop{2,
+                          "no terminal to ask the passwords on: give --passwords-file FILE, "
+                          "--passwords-fd N or --no-passwords"};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{tty};
+    auto ask = [&](const char* prompt) {
+        std::optional<std::string> line;
+        {
+            // Echo off before the prompt: what is typed after it is never
+            // shown, however soon it comes.
+            const EchoOff echoOff(tty);
+            writeAll(tty, prompt);
+            line = firstLine(tty);
+        }
+        writeAll(tty, "\n");
+        if (!line) throw CommandStop{2, "the passwords could not be read from the terminal"};
+        std::optional<Bytes> typed = passwordsAsTyped(*line);
+        wipeText(*line);
+        if (!typed)
+            throw CommandStop{2,
+                              "the passwords hold a character the dialogue cannot type, or "
+                              "more than 255"};
+        if (!typed->empty()) {
+            const Bytes check = checkLineText(passwordSums(*typed));
+            // Code page 437 bytes to the terminal as the locale shows them:
+            // the check characters are printable ASCII.
+            writeAll(tty, check + "\n");
+        }
+        Bytes entry = std::move(*typed);
+        return entry;
+    };
+    Bytes first = ask("Passwords? ");
+    if (encrypting) {
+        Bytes again = ask("Passwords again? ");
+        const bool same = again == first;
+        wipeText(again);
+        if (!same) {
+            wipeText(first);
+            throw CommandStop{2, "the two entries of the passwords differ"};
+        }
+    }
+    return first;
+}
+
+Bytes readPasswords(const CommandLine& c) {
+    std::optional<std::string> line;
+    switch (c.passwords) {
+    case PasswordSource::none: return {};
+    case PasswordSource::terminal: return passwordsFromTerminal(c.answers.encrypt);
+    case PasswordSource::file: {
+        if (const std::string why = unreadable(c.passwordsFile); !why.empty())
+            throw CommandStop{
+                3, "cannot read the passwords file " + shown(c.passwordsFile) + ": " + why};
+        const int fd = ::open(pc::fs::resolveName(c.passwordsFile).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile) + ": " +
+                                     std::strerror(errno)};
+        line = firstLine(fd);
+        ::close(fd);
+        if (!line) throw CommandStop{3, "cannot read the passwords file " + shown(c.passwordsFile)};
+        break;
+    }
+    case PasswordSource::descriptor:
+        line = firstLine(c.passwordsDescriptor);
+        if (!line)
+            throw CommandStop{3, "cannot read the passwords from descriptor " +
+                                     std::to_string(c.passwordsDescriptor) + ": " +
+                                     std::strerror(errno)};
+        break;
+    }
+    std::optional<Bytes> typed = passwordsAsTyped(*line);
+    wipeText(*line);
+    if (!typed)
+        throw CommandStop{2,
+                          "the passwords hold a character the dialogue cannot type, or more "
+                          "than 255"};
+    Bytes passwords = std::move(*typed);
+    return passwords;
+}
+
+// ---- The progress line --------------------------------------------------------------
+
+class Progress {
+public:
+    Progress(bool shown, std::int64_t total) : shown_(shown), total_(total) {}
+
+    void update(std::uint64_t done) {
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (!started_) {
+            started_ = true;
+            start_ = last_ = now;
+            return;
+        }
+        // Long runs only, and no more than ten times a second.
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? double(done) / seconds : 0;
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "\r%s", size(double(done)).c_str());
+        if (total_ > 0) {
+            const double share = std::min(100.0, 100.0 * double(done) / double(total_));
+            n += std::snprintf(line + n, sizeof line - std::size_t(n), " of %s  %3.0f%%",
+                               size(double(total_)).c_str(), share);
+        }
+        n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %s/s", size(rate).c_str());
+        if (total_ > 0 && rate > 0 && double(done) < double(total_)) {
+            const long left = std::lround((double(total_) - double(done)) / rate);
+            n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %ld:%02ld left",
+                               left / 60, left % 60);
+        }
+        std::snprintf(line + n, sizeof line - std::size_t(n), "\x1b[K");
+        writeAll(2, line);
+        drawn_ = true;
+    }
+
+    void clear() {
+        if (drawn_) writeAll(2, "\r\x1b[K");
+        drawn_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static std::string size(double bytes) {
+        char text[32];
+        if (bytes < 1024 * 1024)
+            std::snprintf(text, sizeof text, "%.0f KiB", bytes / 1024);
+        else
+            std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024 * 1024));
+        return text;
+    }
+
+    bool shown_;
+    std::int64_t total_;
+    bool started_ = false, drawn_ = false;
+    Clock::time_point start_, last_;
+};
+
+// ---- The report -----------------------------------------------------------------------
+
+// The dialogue's report, its items run together as the screen shows them.
+std::string reportText(const JobState& s) {
+    std::string r;
+    r += "Began" + s.verb + "ion " + s.startTime + "\n";
+    r += "Ended" + s.verb + "ion " + s.endTime + "\n";
+    const Real seconds = s.runSeconds < 0 ? Real(s.runSeconds) + 86400 : Real(s.runSeconds);
+    r += "Run time:" + formatNumber(seconds) + "seconds\n\n";
+    const Int16 check = i16(32) + s.plainCheck;
+    r += countText(s.plainCount, s.plainTotal) + "plaintext chrs; check:" + formatNumber(check) +
+         Bytes(1, static_cast<char>(check.value())) + "\n";
+    r += countText(s.cipherCount, s.cipherTotal) + "ciphertext chrs\n";
+    if (s.keyfileCycle.value() != 0) {
+        r += "\nKeyfile " + s.keyfileName + " used to chr" + formatNumber(s.keyfilePos) +
+             "on cycle" + formatNumber(s.keyfileCycle) + "\n";
+        if (s.keyfileCycle.value() > 1)
+            r += "Keyfile size:" + formatNumber(s.keyfileSize) + "chrs\n";
+        else
+            r += "Keyfile not reused\n";
+    }
+    return r;
+}
+
+}  // namespace
+
+int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
+                   const std::string& residentKeytextFile, std::ostream& err) {
+    const DialogueAnswers& a = c.answers;
+    auto fail = [&](int status, const std::string& message) {
+        err << "sorvek: " << message << '\n';
+        if (status == 2) err << commandUsage;
+        err.flush();
+        return status;
+    };
+    if (!c.problem.empty()) return fail(2, c.problem);
+
+    // Every file the job reads, before anything is asked or written.
+    std::vector<NamedFile> read;
+    if (c.input != "-") read.push_back({c.input, "input"});
+    for (const KeytextChange& change : a.keytextChanges)
+        if (!change.file.empty()) read.push_back({change.file, "keytext file"});
+    if (!a.keyfileName.empty()) read.push_back({a.keyfileName, "keyfile"});
+    for (const NamedFile& f : read)
+        if (const std::string why = unreadable(f.name); !why.empty())
+            return fail(
+                3, std::string("cannot read the ") + f.role + " " + shown(f.name) + ": " + why);
+    if (!a.keyfileName.empty() && emptyKeyfile(a.keyfileName))
+        return fail(3, "the keyfile " + shown(a.keyfileName) +
+                           " is empty (or begins with a byte 26): it gives the key nothing");
+    if (c.output != "-") {
+        const std::optional<FileStatus> out = FileTable::statusOf(c.output);
+        std::vector<NamedFile> kept = read;
+        if (!residentKeytextFile.empty())
+            kept.push_back({residentKeytextFile, "resident keytext file"});
+        for (const NamedFile& f : kept) {
+            const std::optional<FileStatus> other = FileTable::statusOf(f.name);
+            if (out && other && out->identity == other->identity && out->regular)
+                return fail(3, "the output " + shown(c.output) + " is the " + f.role + " " +
+                                   shown(f.name) + ": it would be lost");
+        }
+    }
+
+    Bytes passwords;
+    try {
+        passwords = readPasswords(c);
+    } catch (const CommandStop& stop) {
+        return fail(stop.status, stop.message);
+    }
+
+    // The job on a machine that shows nothing and takes no key; its polls
+    // draw the progress line.
+    struct Watch {
+        Job* job = nullptr;
+        std::optional<Progress> progress;
+    };
+    auto watch = std::make_shared<Watch>();
+    pc::ScriptOptions options;
+    options.systemClock = true;
+    // Without a progress line the polls cost what the dialogue's do.
+    const bool progressShown = !c.quiet && ::isatty(2);
+    if (progressShown)
+        options.onPoll = [watch] {
+            if (!watch->job || !watch->progress || !watch->job->run.on) return;
+            const JobState& s = watch->job->state;
+            watch->progress->update(s.encryptMode.value() != 0 ? s.plainTotal : s.cipherTotal);
+        };
+    pc::Machine machine(
+        std::make_unique<pc::ScriptBackend>(std::vector<pc::ScriptItem>{}, options));
+    Services services(machine);
+    CommandErrorHandler handler(c);
+    Job job(services, handler);
+    if (!residentKeytextFile.empty()) services.files.protectFromWriting(residentKeytextFile);
+    DialogueValues values;
+    values.answers = a;
+    values.answers.passwords = passwords;
+    values.answers.inFileName = c.input == "-" ? "-" : c.input;
+    values.answers.outFileName = c.output == "-" ? "-" : c.output;
+    // No screen to show: the blank display, the quickest.
+    values.answers.displayMode = i16(display::blank);
+    JobState& s = job.state;
+    // However the job ends, its key material is wiped from memory.
+    job.keepSecretsWith([&values, &passwords] {
+        wipeText(values.passwords);
+        wipeText(values.keyString);
+        wipeText(values.answers.passwords);
+        wipeText(passwords);
+    });
+    struct ForgetSecrets {
+        Job& job;
+        ~ForgetSecrets() { job.forgetSecrets(); }
+    } forgetSecrets{job};
+    // The output's name goes free at the end, and an output not put in place
+    // is removed.
+    struct ReleaseOutputs {
+        FileTable& files;
+        ~ReleaseOutputs() { files.releaseOutputs(); }
+    } releaseOutputs{services.files};
+    // However the job ends, the progress line goes.
+    struct ClearProgress {
+        Watch& watch;
+        ~ClearProgress() {
+            if (watch.progress) watch.progress->clear();
+        }
+    } clearProgress{*watch};
+
+    try {
+        job.line(40);
+        beginJob(job);
+        takeMode(job, values.answers);
+        job.line(41);
+        if (c.input == "-") {
+            s.inFileName = "-";
+            job.attempt([&] {
+                services.files.openDescriptor(fileNumber::input, 0, "-", FileMode::forInput);
+            });
+        } else {
+            openInputFile(job, values.answers);
+        }
+        setUpKey(job, values, residentKeytext);
+        job.line(49);
+        if (c.output == "-") {
+            s.outFileName = "-";
+            job.attempt([&] {
+                services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput);
+            });
+        } else {
+            openOutputFile(job, values.answers);
+        }
+        std::int64_t total = 0;
+        if (c.input != "-") {
+            if (const auto in = FileTable::statusOf(c.input); in && in->regular) total = in->size;
+        } else {
+            struct stat st {};
+            if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = st.st_size;
+        }
+        watch->progress.emplace(progressShown, total);
+        watch->job = &job;
+        startRun(job);
+        selectPlotScreen(job);
+        runTimed(job, true);
+        // Nothing is left under the name unless it is the file written.
+        if (c.output != "-") confirmRunOutput(job);
+    } catch (const CommandStop& stop) {
+        return fail(stop.status, stop.message);
+    } catch (const ResumeAtLine&) {
+        return fail(1, "the job could not be set up");
+    }
+    watch->job = nullptr;
+    if (watch->progress) watch->progress->clear();
+
+    if (!c.quiet) err << reportText(s);
+    if (!job.run.complete) {
+        // The dialogue's line, its parts run together.
+        std::string line;
+        try {
+            for (const Bytes& part : incompleteRunLine(job)) line += part;
+        } catch (const CommandStop&) {
+            line = "Run incomplete";
+        }
+        if (c.output == "-")
+            line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
+        err << "sorvek: " << line << '\n';
+        err.flush();
+        return 1;
+    }
+    if (c.wipeInput) {
+        const std::optional<FileStatus> now = FileTable::statusOf(c.input);
+        std::string why;
+        if (!now)
+            why = "it is gone";
+        else if (!job.run.inputFile || now->identity != *job.run.inputFile)
+            why = "it is not the file the run read";
+        else if (!now->regular)
+            why = "it is not a regular file";
+        else
+            try {
+                // The dialogue's overwrite: blanks in place, synced, then
+                // the delete.
+                job.line(70);
+                if (!overwriteAndDelete(job, c.input, job.run.inputFile))
+                    why = "it was not overwritten";
+            } catch (const CommandStop& stop) {
+                why = stop.message;
+            }
+        if (!why.empty()) {
+            err << "sorvek: input " << shown(c.input) << " not wiped: " << why << '\n';
+            err.flush();
+            return 1;
+        }
+    }
+    err.flush();
+    return 0;
+}
+
+}  // namespace sorvek

@@ -1,0 +1,55 @@
+// sorvek on the command line: `sorvek encrypt|decrypt [OPTIONS] [INPUT]
+// [-o OUTPUT]`, for scripts and pipes. No screen: the options fill the
+// dialogue's record of answers (their defaults are its ENTER answers), and
+// the job is set up and run from that record by the dialogue's own steps.
+#pragma once
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sorvek/dialogue/answers.hpp"
+
+namespace sorvek {
+
+// Where the passwords come from; never the arguments or the environment.
+enum class PasswordSource { terminal, file, descriptor, none };
+
+// What the arguments ask for. problem is empty when they are good.
+struct CommandLine {
+    bool help = false;
+    DialogueAnswers answers;                // encrypt and every answer that shapes the key
+    std::string input = "-", output = "-";  // "-": standard input or output
+    PasswordSource passwords = PasswordSource::terminal;
+    std::string passwordsFile;
+    int passwordsDescriptor = -1;
+    bool quiet = false;
+    bool wipeInput = false;
+    std::string problem;
+};
+
+// Whether the arguments (without the program's name) are a command line
+// job: they begin with "encrypt" or "decrypt".
+bool isCommandLineJob(const std::vector<std::string>& arguments);
+
+// Reads the arguments (without the program's name; the first is "encrypt"
+// or "decrypt").
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage lines and the options, for --help.
+extern const char* const commandUsage;
+extern const char* const commandHelp;
+
+// The passwords as the dialogue's line editor takes them when they are
+// typed: the locale's characters as code page 437 bytes. Nothing when a
+// character has no such byte, or the line is longer than 255 bytes.
+std::optional<Bytes> passwordsAsTyped(const std::string& text);
+
+// Runs the job; every message to err. Gives the exit status: 0 a complete
+// run, 1 a run that did not complete, 2 bad arguments, 3 a file that cannot
+// be opened or created, or an output that would be one of the job's inputs.
+// An end from outside unwinds as pc::ProgramExit (128 + the signal).
+int runCommandLine(const CommandLine& command, const Bytes& residentKeytext,
+                   const std::string& residentKeytextFile, std::ostream& err);
+
+}  // namespace sorvek
