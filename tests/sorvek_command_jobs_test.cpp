@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -396,7 +398,58 @@ bool readUntil(int master, std::string& shown, const std::string& text) {
     return true;
 }
 
+// sorvek with these arguments in `dir`, a new pseudo-terminal its
+// controlling terminal only: standard input and output on /dev/null,
+// standard error to the file "err". Gives its process and the terminal's
+// master side.
+pid_t onTerminal(const JobDir& dir, const std::vector<std::string>& arguments, int& master) {
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+        std::vector<char*> argv = {const_cast<char*>(SORVEK_PROGRAM)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SORVEK_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+bool echoing(int master) {
+    struct termios t {};
+    return ::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
 }  // namespace
+
+TEST(SorvekCommandJobs, AnEndAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    const JobDir dir;
+    writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int master = -1;
+        const pid_t pid = onTerminal(dir, {"encrypt", "-o", "tty.cip", "note.txt"}, master);
+        ASSERT_GE(pid, 0);
+        ASSERT_TRUE(echoing(master));
+        std::string shown;
+        ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown;
+        EXPECT_FALSE(echoing(master));
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(echoing(master));
+        ::close(master);
+        EXPECT_FALSE(fsys::exists(dir.file("tty.cip")));
+        EXPECT_EQ(readFile(dir.file("note.txt")), "Meet me at the old mill at noon.\n");
+    }
+}
 
 TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenEncrypting) {
     const JobDir dir;
@@ -435,22 +488,8 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
         const std::string out = std::string(c.direction) == "encrypt" ? "tty.cip" : "tty.txt";
         ::unlink(dir.file(out).c_str());
         int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        const pid_t pid = onTerminal(dir, {c.direction, "-o", out, in}, master);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // The terminal is the controlling one only: standard input,
-            // output and error go elsewhere.
-            if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-            const int null = ::open("/dev/null", O_RDWR);
-            const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(err, 2);
-            ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
-            ::execl(SORVEK_PROGRAM, SORVEK_PROGRAM, c.direction, "-o", out.c_str(), in.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         std::string shown;
         ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown << readFile(dir.file("err"));
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
@@ -557,6 +596,11 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          {"encrypt", "--no-passwords", "-o", "folder", "note.txt"},
          3,
          "a folder"},
+        // Found before the passwords are asked for.
+        {"output in a missing folder, before the passwords",
+         {"encrypt", "-o", "nowhere/out.cip", "note.txt"},
+         3,
+         "cannot use the output 'nowhere/out.cip': no such folder"},
         {"a byte 26 before the input's end",
          {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"},
          1,

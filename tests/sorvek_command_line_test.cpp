@@ -117,6 +117,29 @@ TEST(SorvekInstalled, ReadsOnlyTheKeytextInstalledBesideIt) {
     }
 }
 
+TEST(SorvekCommandLine, HelpAndManualPageNameEveryOption) {
+    const Outcome help = run("--help");
+    ASSERT_EQ(help.status, 0);
+    const std::string page = readFile(PORT_SOURCE_DIR "/sorvek/sorvek.1");
+    for (const char* option :
+         {"--output", "--cut-keytext", "--add-keytext", "--substitute-keytext",
+          "--no-resident-keytext", "--keyfile", "--keyfile-skip", "--keyfile-for-fontstring-only",
+          "--checksum-feedback", "--generator", "--security-level",
+          "--keystring-for-fontstring-only", "--no-fontstring", "--permutations",
+          "--passwords-file", "--passwords-fd", "--no-passwords", "--wipe-input", "--quiet"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(help.out.find(option), std::string::npos);
+        // The page escapes its hyphens.
+        std::string escaped;
+        for (const char c : std::string(option))
+            escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
+    }
+    EXPECT_NE(page.find(".SH COMMAND LINE"), std::string::npos);
+    EXPECT_NE(help.out.find("sorvek encrypt|decrypt [OPTIONS] [INPUT] [-o OUTPUT]"),
+              std::string::npos);
+}
+
 TEST(SorvekManualPage, FormatsWithoutWarnings) {
     if (shell("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
     const std::string page = PORT_SOURCE_DIR "/sorvek/sorvek.1";

@@ -97,6 +97,27 @@ std::string letters(std::size_t n) {
     return text;
 }
 
+// Whether some screen of the run shows `text`, also where it wraps across
+// rows (blanks run together).
+bool shownSomewhere(const std::string& screens, const std::string& text) {
+    auto squeezed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        return out;
+    };
+    const std::string wanted = squeezed(text);
+    for (const auto& screen : testing_support::snapshots(screens)) {
+        std::string rows;
+        for (std::string row : screen.rows()) {
+            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
+            rows += row;
+        }
+        if (squeezed(rows).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // ---- Running the program, with its reads watched ---------------------------
 
 // What to do at a read(2) of `file` (a path as the system shows it,
@@ -401,13 +422,16 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          destroyEverything, 0, nullptr, true, "Error 61 in line 5",
          {"ciphertext file small/cipher.txt not written"}},
         {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
-         destroyEverything, 0, nullptr, false, "ESC", {}},
+         destroyEverything, 0, nullptr, false, "ESC",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
-         failRead, false, "Error 72 in line 1", {}},
+         failRead, false, "Error 72 in line 1",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"keyfile removed", "plain.txt", 300000, "key.bin", "cipher.txt", "", destroyEverything,
-         1152, removeKeyfile, false, "Error 53 in line 30", {}},
+         1152, removeKeyfile, false, "Error 53 in line 30", {"ciphertext file cipher.txt not written"}},
         {"keyfile cut to nothing", "plain.txt", 300000, "key.bin", "cipher.txt", "",
-         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed", {}},
+         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed",
+         {"ciphertext file cipher.txt not written"}},
         // Overwritten as the plaintext, it is not overwritten again as the
         // keyfile: that name now reaches the ciphertext.
         {"keyfile is the plaintext", "in.bin", 5000, "IN.BIN", "out.bin", "", destroyEverything, 0,
@@ -449,7 +473,8 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         }
         const testing_support::RunResult& r = run.result;
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const std::string& text : f.shown) EXPECT_NE(r.screens.find(text), std::string::npos) << text << "\n" << r.screens;
+        for (const std::string& text : f.shown)
+            EXPECT_TRUE(shownSomewhere(r.screens, text)) << text << "\n" << r.screens;
         EXPECT_EQ(readFile(dir + "/keytext.txt"), keytext);
 
         if (!f.incomplete.empty()) {
@@ -520,27 +545,6 @@ int mostBeeps(const std::string& screens) {
     return most;
 }
 
-// Whether some screen of the run shows `text`, also where it wraps across
-// rows (blanks run together).
-bool shownSomewhere(const std::string& screens, const std::string& text) {
-    auto squeezed = [](const std::string& t) {
-        std::string out;
-        for (char c : t)
-            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-        return out;
-    };
-    const std::string wanted = squeezed(text);
-    for (const auto& screen : testing_support::snapshots(screens)) {
-        std::string rows;
-        for (std::string row : screen.rows()) {
-            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
-            rows += row;
-        }
-        if (squeezed(rows).find(wanted) != std::string::npos) return true;
-    }
-    return false;
-}
-
 mode_t permissionsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
@@ -565,6 +569,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         std::int64_t fromByte = -1;
         std::function<int(const std::string& dir, pid_t)> act;
         std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
+        // Run as a user the permissions hold for (root passes them all).
+        bool unprivileged = false;
     };
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
@@ -703,6 +709,18 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, const testing_support::RunResult&) {
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
          }},
+        {"an output in a folder without write permission",
+         {{"plain.txt", letters(500)}},
+         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+         {"Error 75 in line 49"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testing_support::RunResult& r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+         },
+         true},
         {"a private plaintext",
          {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
          // Encrypted, overwritten and renamed; then the other kept.
@@ -729,6 +747,15 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         ::mkfifo((dir + "/key.fifo").c_str(), 0600);
         fsys::create_directory(dir + "/sub");
         testing_support::RunOptions options = optionsIn(dir, row.keys);
+        if (row.unprivileged) {
+            fsys::create_directory(dir + "/locked");
+            ::chmod((dir + "/locked").c_str(), 0555);
+            ::chmod(dir.c_str(), 0777);
+            if (::geteuid() == 0)
+                options.beforeStart = [] {
+                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+                };
+        }
         // A program that waits for ever is ended: that row failed.
         options.timeoutSeconds = 60;
         std::optional<ReadWatch> watch;
