@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "numberer/base/file_test_support.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 #include "testkit/temp_dir.hpp"
 
 namespace {
@@ -15,7 +16,6 @@ namespace {
 using numberer::ExpandFileName;
 using numberer::FileExists;
 using numberer::SameFile;
-using namespace numberer::testing;
 
 TEST(ExpandFileName, MakesAbsoluteNamesTextually) {
     struct Case {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "numberer/base/file_test_support.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace numberer {
 namespace {

@@ -58,7 +58,7 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
         const LabelForm form = ToLabelForm(source, "P.BAS");
         EXPECT_EQ(form.messages, std::vector<std::string>{});
 
-        testing::TempDirectory directory;
+        testkit::InTempDir directory;
         JobSettings settings;
         settings.startingNumber = numbers.start;
         settings.increment = numbers.step;

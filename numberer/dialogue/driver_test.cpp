@@ -27,25 +27,25 @@ std::string Answers(const std::string& yesNo = "NN", const std::string& numbers 
 }
 
 TEST(RunNumberer, EmptyInputGivesAnEmptyOutputAndTheFinalScreen) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 0);
-    ASSERT_TRUE(std::filesystem::exists(directory.FullName("OUT.BAS")));
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "");
+    ASSERT_TRUE(std::filesystem::exists(directory.dir.file("OUT.BAS")));
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "");
     // The progress screen of pass 2, the answers below it, the cursor on row
     // 24 and the closing beep.
     EXPECT_THAT(run.screen(), IsScreenFile("numberer/dialogue/screens/empty_input_final.txt",
-                                           {{"{DIR}", directory.path()}}));
+                                           {{"{DIR}", directory.dir.path()}}));
     EXPECT_TRUE(run.script->atEnd());
 }
 
 TEST(RunNumberer, NonPositiveNumbersTakeTheDefaults) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "A\r\nB\r\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "A\r\nB\r\n");
     ProgramRun run(Answers("NN", "0{Enter}-5{Enter}") + "{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "100 A\r\n110 B\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 A\r\n110 B\r\n");
 }
 
 TEST(RunNumberer, ConditionalSelection) {
@@ -63,11 +63,11 @@ TEST(RunNumberer, ConditionalSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        TempDirectory directory;
-        WriteBytes(directory.FullName("MAIN.BAS"), "0A\r\n1B\r\n3C\r\n");
+        testkit::InTempDir directory;
+        testkit::writeFile(directory.dir.file("MAIN.BAS"), "0A\r\n1B\r\n3C\r\n");
         ProgramRun run(Answers() + c.keys);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), c.written);
+        EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), c.written);
         EXPECT_THAT(run.screen(), RowIs(18, FormatPrompt("Enter Conditionals") + " 0  1  2  3  4  5  6  7  8  9"));
         std::string reversed;
         for (int digit = 0; digit < 10; ++digit)
@@ -78,79 +78,79 @@ TEST(RunNumberer, ConditionalSelection) {
 }
 
 TEST(RunNumberer, KeysTypedDuringThePassesHaveNoEffect) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "[A] X\r\nY\r\nGOTO [A]\r\nZ\r\n" + std::string(8, '\r'));
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] X\r\nY\r\nGOTO [A]\r\nZ\r\n" + std::string(8, '\r'));
     ProgramRun run(Answers() + "{Enter}{poll 1}q{poll 1}{Esc}{poll 1}{F1}{poll 0}{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "100 X\r\n110 Y\r\n120 GOTO 100\r\n130 Z\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 X\r\n110 Y\r\n120 GOTO 100\r\n130 Z\r\n");
     EXPECT_TRUE(run.script->atEnd());
 }
 
 TEST(RunNumberer, OutputNamingTheInputIsAskedAgain) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\r\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
     ProgramRun run("MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadBytes(directory.FullName("MAIN.BAS")), "PRINT 1\r\n");
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "100 PRINT 1\r\n");
-    EXPECT_THAT(run.screen(), RowIs(13, FormatPrompt("Enter Output File") + directory.FullName("OUT.BAS")));
+    EXPECT_EQ(testkit::readFile(directory.dir.file("MAIN.BAS")), "PRINT 1\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 PRINT 1\r\n");
+    EXPECT_THAT(run.screen(), RowIs(13, FormatPrompt("Enter Output File") + directory.dir.file("OUT.BAS")));
     EXPECT_THAT(run.screen(), RowIs(14, FormatPrompt("Starting Line") + "100"));
     EXPECT_EQ(run.script->tones(), 2);  // the refusal and the end
 }
 
 TEST(RunNumberer, FailedOutputCreateEndsWithTheErrorNumber) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\r\n");
-    std::filesystem::create_directory(directory.FullName("SUB"));
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
+    std::filesystem::create_directory(directory.dir.file("SUB"));
     ProgramRun run("MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 5);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 5 creating SUB"));
-    EXPECT_EQ(ReadBytes(directory.FullName("MAIN.BAS")), "PRINT 1\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("MAIN.BAS")), "PRINT 1\r\n");
 }
 
 TEST(RunNumberer, FailedWriteEndsWithTheErrorNumber) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\r\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
     ProgramRun run("MAIN.BAS{Enter}/dev/full{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 101);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 101 writing full"));
 }
 
 TEST(RunNumberer, ErrorsAreListedForTheEndOfTheRun) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "[A] X\n%lib.inc\nGOTO [NOWHERE]\n");
-    WriteBytes(directory.FullName("lib.inc"), "[A] Y\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] X\n%lib.inc\nGOTO [NOWHERE]\n");
+    testkit::writeFile(directory.dir.file("lib.inc"), "[A] Y\n");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errorList, "lib.inc:1: error: Duplicate Symbol: A\n" + directory.FullName("MAIN.BAS") +
+    EXPECT_EQ(run.errorList, "lib.inc:1: error: Duplicate Symbol: A\n" + directory.dir.file("MAIN.BAS") +
                                  ":3: error: Undefined Symbol: NOWHERE\n");
     // The screen shows the last of them only, as it always did.
     EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));
 }
 
 TEST(RunNumberer, FailedRunStillListsTheErrors) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "[A] X\n[A] Y\n");
-    std::filesystem::create_directory(directory.FullName("SUB"));
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] X\n[A] Y\n");
+    std::filesystem::create_directory(directory.dir.file("SUB"));
     ProgramRun run("MAIN.BAS{Enter}SUB/NEW/OUT.BAS{Enter}{Enter}{Enter}NN{Enter}");
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 2 creating OUT.BAS"));
     EXPECT_THAT(run.screen(), CursorAt(24, 1));
-    EXPECT_EQ(run.errorList, directory.FullName("MAIN.BAS") + ":2: error: Duplicate Symbol: A\n");
+    EXPECT_EQ(run.errorList, directory.dir.file("MAIN.BAS") + ":2: error: Duplicate Symbol: A\n");
 }
 
 TEST(RunNumberer, IncludeOfTheOutputStopsTheRunBeforePass2) {
-    TempDirectory directory;
-    WriteBytes(directory.FullName("MAIN.BAS"), "PRINT 1\n%out.bas\n");
-    WriteBytes(directory.FullName("OUT.BAS"), "PRINT 2\n");
+    testkit::InTempDir directory;
+    testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\n%out.bas\n");
+    testkit::writeFile(directory.dir.file("OUT.BAS"), "PRINT 2\n");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 5);
     EXPECT_THAT(run.screen(), RowIs(24, "Include out.bas is the output file OUT.BAS: nothing written"));
     EXPECT_THAT(run.screen(), FieldIs(passField, "    1"));
-    EXPECT_EQ(ReadBytes(directory.FullName("OUT.BAS")), "PRINT 2\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 2);
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "PRINT 2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.dir.path()), {}), 2);
 }
 
 }  // namespace

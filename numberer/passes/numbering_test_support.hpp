@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "numberer/base/file_test_support.hpp"
+#include "testkit/files.hpp"
+#include "testkit/temp_dir.hpp"
 #include "numberer/passes/passes.hpp"
 #include "numberer/record/job.hpp"
 #include "numberer/screen/console_test_support.hpp"
@@ -22,17 +23,17 @@ struct TestJob : ConsoleRig {
 // The files are written to the directory; MAIN.BAS is the main input and
 // OUT.BAS the output unless the settings name others. Runs both passes.
 struct PassRun : TestJob {
-    PassRun(const TempDirectory& directory, const std::map<std::string, std::string>& files,
+    PassRun(const testkit::InTempDir& directory, const std::map<std::string, std::string>& files,
             JobSettings settings = {}) {
         for (const auto& [name, bytes] : files)
-            WriteBytes(directory.FullName(name), bytes);
+            testkit::writeFile(directory.dir.file(name), bytes);
         if (settings.inputName.empty())
-            settings.inputName = directory.FullName("MAIN.BAS");
+            settings.inputName = directory.dir.file("MAIN.BAS");
         if (settings.outputName.empty())
-            settings.outputName = directory.FullName("OUT.BAS");
+            settings.outputName = directory.dir.file("OUT.BAS");
         job->settings = settings;
         RunPasses(*job);
-        output = ReadBytes(settings.outputName);
+        output = testkit::readFile(settings.outputName);
     }
 
     std::string output;

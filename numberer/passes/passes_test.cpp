@@ -128,7 +128,7 @@ TEST(ProgressScreen, PassesEndWithTheExactCounts) {
     for (int i = 0; i < 1000; ++i)
         source += "X\r\n";
     {
-        TempDirectory directory;
+        testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", source + "GOTO [NOWHERE]\r\n"}});
         EXPECT_THAT(run.screen(), FieldIs(passField, "    2"));
         EXPECT_THAT(run.screen(), FieldIs(lineCountField, " 1001"));
@@ -137,14 +137,14 @@ TEST(ProgressScreen, PassesEndWithTheExactCounts) {
         EXPECT_THAT(run.screen(), FieldIs(outputNameField, "OUT.BAS     "));
     }
     {
-        TempDirectory directory;
-        WriteBytes(directory.FullName("OUT.BAS"), "PRINT 9\r\n");
+        testkit::InTempDir directory;
+        testkit::writeFile(directory.dir.file("OUT.BAS"), "PRINT 9\r\n");
         TestJob test;
         test.console.ResetScreen();
         test.job->screen.DrawTemplate();
-        test.job->settings.inputName = directory.FullName("MAIN.BAS");
-        test.job->settings.outputName = directory.FullName("OUT.BAS");
-        WriteBytes(test.job->settings.inputName, source + "%OUT.BAS\r\nZ\r\n");
+        test.job->settings.inputName = directory.dir.file("MAIN.BAS");
+        test.job->settings.outputName = directory.dir.file("OUT.BAS");
+        testkit::writeFile(test.job->settings.inputName, source + "%OUT.BAS\r\nZ\r\n");
         EXPECT_THROW(RunPasses(*test.job), FileError);
         EXPECT_THAT(test.screen(), FieldIs(passField, "    1"));
         EXPECT_THAT(test.screen(), FieldIs(lineCountField, " 1001"));
