@@ -29,43 +29,7 @@ constexpr int statusSourceErrors = 1;
 constexpr int statusBadArguments = 2;
 constexpr int statusFileFailure = 3;
 
-constexpr std::string_view usage =
-    "usage: numberer [--start N] [--step N] [--no-comments] [--squeeze] [--on DIGITS]\n"
-    "                [--map FILE] [--keep-going] [-o OUTPUT] INPUT\n"
-    "       numberer --labels [-o OUTPUT] PROGRAM\n"
-    "       numberer            (no arguments: the questions on the screen)\n";
-
-constexpr std::string_view help =
-    "Puts line numbers on a BASIC program written with labels.\n"
-    "\n"
-    "  --start N        the first line number, 1 to 65529 (default 100)\n"
-    "  --step N         the increment (default 10)\n"
-    "  --no-comments    drop comment lines and comments after statements\n"
-    "  --squeeze        remove the blanks outside strings\n"
-    "  --on DIGITS      the conditional digits switched on (default 0)\n"
-    "  --map FILE       write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE\n"
-    "  --keep-going     write the output even when the source has errors\n"
-    "  -o OUTPUT        the numbered program (default: INPUT with .bas)\n"
-    "  -                as INPUT the standard input, as OUTPUT or the map's\n"
-    "                   FILE the standard output (a file named - is ./-)\n"
-    "  --labels         the way back: PROGRAM, a line-numbered program, in the\n"
-    "                   label form (default OUTPUT: PROGRAM with .src, not\n"
-    "                   replaced unless named); a reference to a missing\n"
-    "                   line is a warning; what numbering could not take\n"
-    "                   back is an error, and nothing is written\n"
-    "  --help, --version\n"
-    "\n"
-    "Errors in the source go to standard error as FILE:LINE: error: message,\n"
-    "changes numbering makes as FILE:LINE: warning: message.\n"
-    "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
-    "output is left as it was and none is made, unless --keep-going (with\n"
-    "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
-    "3 a file could not be read or written (the output is left as it was).\n"
-    "See numberer(1).\n";
-
 constexpr std::string_view standardStream = "-";
-constexpr std::string_view standardInputShown = "<stdin>";
-constexpr std::string_view standardOutputShown = "the standard output";
 
 // A whole number from 1 to 2147483647, digits only.
 std::optional<std::int32_t> PositiveNumber(const std::string& text) {
@@ -82,12 +46,185 @@ std::optional<std::int32_t> PositiveNumber(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
+// A first number beyond the highest gives every line a number no program can
+// have. Any step can number a one-line program; a longer one that does not
+// fit is an error of its source.
+std::string SetNumber(std::int32_t& number, std::int32_t highest, const std::string& option,
+                      const std::string& value) {
+    const auto given = PositiveNumber(value);
+    if (!given || *given > highest)
+        return option + " takes a whole number from 1 to " + std::to_string(highest) + ", not '" +
+               value + "'";
+    number = *given;
+    return {};
+}
+
+std::string SetName(std::string& name, const std::string& option, const std::string& value) {
+    name = value;
+    return value.empty() ? option + " needs a file name" : std::string();
+}
+
+// Every option: its spellings, its value, its lines in the help, and what it
+// sets. The parsing, the usage and the help all read this table.
+struct Option {
+    std::string_view name, otherName;
+    std::string_view value;  // the value's name in the usage and help; empty: none
+    bool numbering;          // a numbering option, refused with --labels
+    bool inUsage;
+    // The help's lines ('\n' between them); options without any are listed
+    // together on the last line.
+    std::string_view help;
+    // Sets what the option asks for; a problem in words, or empty. Null:
+    // no option, a line of the help only.
+    std::string (*set)(CommandLine& line, const std::string& option, const std::string& value);
+};
+
+constexpr Option options[] = {
+    {"--start", "", "N", true, true, "the first line number, 1 to 65529 (default 100)",
+     [](CommandLine& line, const std::string& option, const std::string& value) {
+         return SetNumber(line.settings.startingNumber, highestLineNumber, option, value);
+     }},
+    {"--step", "", "N", true, true, "the increment (default 10)",
+     [](CommandLine& line, const std::string& option, const std::string& value) {
+         return SetNumber(line.settings.increment, INT32_MAX, option, value);
+     }},
+    {"--no-comments", "", "", true, true, "drop comment lines and comments after statements",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.settings.suppressComments = true;
+         return std::string();
+     }},
+    {"--squeeze", "", "", true, true, "remove the blanks outside strings",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.settings.eliminateBlanks = true;
+         return std::string();
+     }},
+    {"--on", "", "DIGITS", true, true, "the conditional digits switched on (default 0)",
+     [](CommandLine& line, const std::string&, const std::string& value) {
+         if (value.find_first_not_of("0123456789") != std::string::npos)
+             return "--on takes conditional digits 0 to 9, not '" + value + "'";
+         line.settings.conditionals.fill(false);
+         for (const char digit : value)
+             line.settings.conditionals[static_cast<std::size_t>(digit - '0')] = true;
+         return std::string();
+     }},
+    {"--map", "", "FILE", true, true, "write the labels: LABEL, TAB, NUMBER, TAB, FILE:LINE",
+     [](CommandLine& line, const std::string&, const std::string& value) {
+         return SetName(line.map, "--map", value);
+     }},
+    {"--keep-going", "", "", true, true, "write the output even when the source has errors",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.settings.writeDespiteErrors = true;
+         return std::string();
+     }},
+    {"-o", "--output", "OUTPUT", false, true, "the numbered program (default: INPUT with .bas)",
+     [](CommandLine& line, const std::string& option, const std::string& value) {
+         return SetName(line.output, option, value);
+     }},
+    {"-", "", "", false, false,
+     "as INPUT the standard input, as OUTPUT or the map's\n"
+     "FILE the standard output (a file named - is ./-)",
+     nullptr},
+    {"--labels", "", "", false, false,
+     "the way back: PROGRAM, a line-numbered program, in the\n"
+     "label form (default OUTPUT: PROGRAM with .src, not\n"
+     "replaced unless named); a reference to a missing\n"
+     "line is a warning; what numbering could not take\n"
+     "back is an error, and nothing is written",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.labels = true;
+         return std::string();
+     }},
+    {"--help", "-h", "", false, false, "",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.help = true;
+         return std::string();
+     }},
+    {"--version", "", "", false, false, "",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.version = true;
+         return std::string();
+     }},
+};
+
+const Option* FindOption(const std::string& spelling) {
+    for (const Option& option : options)
+        if (option.set != nullptr && (spelling == option.name || spelling == option.otherName))
+            return &option;
+    return nullptr;
+}
+
+// "--start N", as the usage and the help show an option.
+std::string Shown(const Option& option) {
+    std::string shown(option.name);
+    if (!option.value.empty())
+        shown.append(" ").append(option.value);
+    return shown;
+}
+
+// The options in brackets after the program's name, in lines of at most 80
+// columns, then the other ways to call it.
+std::string Usage() {
+    constexpr std::string_view start = "usage: numberer ";
+    constexpr std::size_t width = 80;
+    std::string text(start), line;
+    for (const Option& option : options) {
+        if (!option.inUsage)
+            continue;
+        const std::string item = "[" + Shown(option) + "]";
+        if (!line.empty() && start.size() + line.size() + 1 + item.size() > width) {
+            text.append(line).append("\n").append(start.size(), ' ');
+            line.clear();
+        }
+        line.append(line.empty() ? "" : " ").append(item);
+    }
+    text.append(line).append(" INPUT\n");
+    text.append("       numberer --labels [-o OUTPUT] PROGRAM\n"
+                "       numberer            (no arguments: the questions on the screen)\n");
+    return text;
+}
+
+std::string Help() {
+    constexpr std::size_t indent = 2, column = 19;
+    std::string text = "Puts line numbers on a BASIC program written with labels.\n\n";
+    std::string undescribed;
+    for (const Option& option : options) {
+        if (option.help.empty()) {
+            undescribed.append(undescribed.empty() ? "" : ", ").append(Shown(option));
+            continue;
+        }
+        std::string shown = std::string(indent, ' ') + Shown(option);
+        shown.resize(column, ' ');
+        text.append(shown);
+        for (std::size_t at = 0; at < option.help.size();) {
+            const std::size_t end = std::min(option.help.find('\n', at), option.help.size());
+            if (at > 0)
+                text.append(column, ' ');
+            text.append(option.help.substr(at, end - at)).append("\n");
+            at = end + 1;
+        }
+    }
+    text.append(indent, ' ').append(undescribed).append("\n");
+    text.append("\n"
+                "Errors in the source go to standard error as FILE:LINE: error: message,\n"
+                "changes numbering makes as FILE:LINE: warning: message.\n"
+                "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
+                "output is left as it was and none is made, unless --keep-going (with\n"
+                "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
+                "3 a file could not be read or written (the output is left as it was).\n"
+                "See numberer(1).\n");
+    return text;
+}
+
+
+constexpr std::string_view standardInputShown = "<stdin>";
+constexpr std::string_view standardOutputShown = "the standard output";
+
 // A message on standard error; its names may hold any byte.
 void Say(std::ostream& err, const std::string& message) { WriteShownLine(err, "numberer: " + message); }
 
 int BadArguments(std::ostream& err, const std::string& problem) {
     Say(err, problem);
-    err << usage << "Try 'numberer --help' for more.\n";
+    err << Usage() << "Try 'numberer --help' for more.\n";
     return statusBadArguments;
 }
 
@@ -225,7 +362,7 @@ bool Reaches(const FileIdentity& identity, const std::string& fullName) {
 // Numbers the source the command line names (the dialogue's job, without
 // its screen); gives the exit status.
 int NumberSource(const CommandLine& line, std::ostream& err) {
-    JobSettings settings;
+    JobSettings settings = line.settings;
     std::string problem;
     const bool inputIsStream = line.input == standardStream;
     // A filter by default: the standard input numbered onto the standard
@@ -284,15 +421,6 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
         settings.mapName = *map;
         settings.mapShown = line.map;
     }
-    settings.startingNumber = line.start;
-    settings.increment = line.step;
-    settings.suppressComments = line.noComments;
-    settings.eliminateBlanks = line.squeeze;
-    settings.writeDespiteErrors = line.keepGoing;
-    settings.conditionals.fill(false);
-    for (const char digit : line.digitsOn)
-        settings.conditionals[static_cast<std::size_t>(digit - '0')] = true;
-
     const std::unique_ptr<Job> job = CreateJob();
     if (!job) {
         err << "numberer: not enough memory\n";
@@ -435,10 +563,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             option = argument.substr(0, 2);
             attached = argument.substr(2);
         }
-        const bool takesValue = option == "--start" || option == "--step" || option == "--on" ||
-                                option == "--map" || option == "-o" || option == "--output";
+        const Option* const known = FindOption(option);
         std::string value;
-        if (takesValue) {
+        if (known != nullptr && !known->value.empty()) {
             if (attached) {
                 value = *attached;
             } else if (i + 1 < arguments.size()) {
@@ -451,51 +578,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.problem = "option " + option + " takes no value";
             break;
         }
-
-        if (option == "--start" || option == "--step" || option == "--no-comments" ||
-            option == "--squeeze" || option == "--on" || option == "--map" ||
-            option == "--keep-going")
-            line.numberingOptions = true;
-        if (option == "--help" || option == "-h") {
-            line.help = true;
-        } else if (option == "--version") {
-            line.version = true;
-        } else if (option == "--labels") {
-            line.labels = true;
-        } else if (option == "--no-comments") {
-            line.noComments = true;
-        } else if (option == "--squeeze") {
-            line.squeeze = true;
-        } else if (option == "--keep-going") {
-            line.keepGoing = true;
-        } else if (option == "--start" || option == "--step") {
-            // A first number beyond the highest gives every line a number no
-            // program can have. Any step can number a one-line program; a
-            // longer one that does not fit is an error of its source.
-            const bool start = option == "--start";
-            const std::int32_t highest = start ? highestLineNumber : INT32_MAX;
-            const auto number = PositiveNumber(value);
-            if (!number || *number > highest)
-                line.problem = option + " takes a whole number from 1 to " +
-                               std::to_string(highest) + ", not '" + value + "'";
-            else
-                (start ? line.start : line.step) = *number;
-        } else if (option == "--on") {
-            if (value.find_first_not_of("0123456789") != std::string::npos)
-                line.problem = "--on takes conditional digits 0 to 9, not '" + value + "'";
-            else
-                line.digitsOn = value;
-        } else if (option == "--map") {
-            line.map = value;
-            if (value.empty())
-                line.problem = "--map needs a file name";
-        } else if (option == "-o" || option == "--output") {
-            line.output = value;
-            if (value.empty())
-                line.problem = option + " needs a file name";
-        } else {
+        if (known == nullptr) {
             line.problem = "unknown option " + option;
+            break;
         }
+        line.numberingOptions = line.numberingOptions || known->numbering;
+        line.problem = known->set(line, option, value);
     }
     if (line.problem.empty() && !line.help && !line.version) {
         if (names.empty())
@@ -524,7 +612,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (!line.problem.empty())
         return BadArguments(err, line.problem);
     if (line.help) {
-        out << usage << '\n' << help;
+        out << Usage() << '\n' << Help();
         return 0;
     }
     if (line.version) {

@@ -8,18 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "numberer/record/job.hpp"
+
 namespace numberer {
 
 // What the arguments ask for. problem is empty when they are good.
 struct CommandLine {
     bool help = false, version = false;
     bool labels = false;            // the way back: --labels
-    bool numberingOptions = false;  // any of --start ... --map given
-    std::int32_t start = 100, step = 10;
-    bool noComments = false, squeeze = false;
-    bool keepGoing = false;  // write the output despite errors in the source
-    // The conditional digits on: "0" unless --on names others.
-    std::string digitsOn = "0";
+    bool numberingOptions = false;  // any of --start ... --keep-going given
+    // The numbering as the options set it, under the job's own names; the
+    // files are the job's once the names below are checked. The output is
+    // kept from a source with errors only with --keep-going.
+    JobSettings settings = [] {
+        JobSettings settings;
+        settings.writeDespiteErrors = false;
+        return settings;
+    }();
     // "-": the standard input (input), the standard output (output, map).
     std::string map, output, input;
     std::string problem;

@@ -2,14 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace numberer {
 namespace {
+
+// The conditional digits switched on, in order.
+std::string DigitsOn(const std::array<bool, 10>& conditionals) {
+    std::string digits;
+    for (std::size_t digit = 0; digit < conditionals.size(); ++digit)
+        if (conditionals[digit])
+            digits += static_cast<char>('0' + digit);
+    return digits;
+}
 
 TEST(ParseCommandLine, OptionsAndTheirValues) {
     struct Case {
         std::vector<std::string> arguments;
-        std::int32_t start, step;
-        bool noComments, squeeze;
+        std::int32_t startingNumber, increment;
+        bool suppressComments, eliminateBlanks;
         const char *digitsOn, *map, *output, *input;
     };
     const Case cases[] = {
@@ -44,11 +56,11 @@ TEST(ParseCommandLine, OptionsAndTheirValues) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const CommandLine line = ParseCommandLine(c.arguments);
         EXPECT_EQ(line.problem, "");
-        EXPECT_EQ(line.start, c.start);
-        EXPECT_EQ(line.step, c.step);
-        EXPECT_EQ(line.noComments, c.noComments);
-        EXPECT_EQ(line.squeeze, c.squeeze);
-        EXPECT_EQ(line.digitsOn, c.digitsOn);
+        EXPECT_EQ(line.settings.startingNumber, c.startingNumber);
+        EXPECT_EQ(line.settings.increment, c.increment);
+        EXPECT_EQ(line.settings.suppressComments, c.suppressComments);
+        EXPECT_EQ(line.settings.eliminateBlanks, c.eliminateBlanks);
+        EXPECT_EQ(DigitsOn(line.settings.conditionals), c.digitsOn);
         EXPECT_EQ(line.map, c.map);
         EXPECT_EQ(line.output, c.output);
         EXPECT_EQ(line.input, c.input);
@@ -82,8 +94,8 @@ TEST(ParseCommandLine, Problems) {
         EXPECT_EQ(ParseCommandLine(c.arguments).problem, c.problem);
     }
     EXPECT_TRUE(ParseCommandLine({"--labels", "--keep-going", "p.bas"}).numberingOptions);
-    EXPECT_TRUE(ParseCommandLine({"--keep-going", "p.src"}).keepGoing);
-    EXPECT_FALSE(ParseCommandLine({"p.src"}).keepGoing);
+    EXPECT_TRUE(ParseCommandLine({"--keep-going", "p.src"}).settings.writeDespiteErrors);
+    EXPECT_FALSE(ParseCommandLine({"p.src"}).settings.writeDespiteErrors);
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).version);
 }
