@@ -7,6 +7,7 @@
 
 #include "numberer/passes/numbering_test_support.hpp"
 #include "numberer/screen/prompts.hpp"
+#include "testkit/answers.hpp"
 
 namespace numberer {
 namespace {
@@ -21,9 +22,22 @@ struct ProgramRun : testing::ScriptMachine {
     std::string errorList;  // the source errors listed after the screen
 };
 
-// Input and output names, Enter for both numbers, the two yes/no answers.
-std::string Answers(const std::string& yesNo = "NN", const std::string& numbers = "{Enter}{Enter}") {
-    return "MAIN.BAS{Enter}OUT.BAS{Enter}" + numbers + yesNo;
+// The answers of MAIN.BAS numbered into OUT.BAS up to the conditional
+// digits: the keys of those and the end follow.
+std::string Answers(const std::string& yesNo = "NN", const std::string& start = "",
+                    const std::string& step = "") {
+    testkit::NumbererAnswers a;
+    a.start = start;
+    a.step = step;
+    a.yesNo(yesNo).end = "";
+    return a.script();
+}
+
+// A whole job of MAIN.BAS into `output`, with the defaults.
+std::string JobInto(const std::string& output) {
+    testkit::NumbererAnswers a;
+    a.output = output;
+    return a.script();
 }
 
 TEST(RunNumberer, EmptyInputGivesAnEmptyOutputAndTheFinalScreen) {
@@ -43,7 +57,7 @@ TEST(RunNumberer, EmptyInputGivesAnEmptyOutputAndTheFinalScreen) {
 TEST(RunNumberer, NonPositiveNumbersTakeTheDefaults) {
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "A\r\nB\r\n");
-    ProgramRun run(Answers("NN", "0{Enter}-5{Enter}") + "{Enter}");
+    ProgramRun run(Answers("NN", "0", "-5") + "{Enter}");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 A\r\n110 B\r\n");
 }
@@ -89,7 +103,9 @@ TEST(RunNumberer, KeysTypedDuringThePassesHaveNoEffect) {
 TEST(RunNumberer, OutputNamingTheInputIsAskedAgain) {
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
-    ProgramRun run("MAIN.BAS{Enter}main.bas{Enter}OUT.BAS{Enter}{Enter}{Enter}NN{Enter}");
+    testkit::NumbererAnswers answers;
+    answers.refusedOutputs = {"main.bas"};
+    ProgramRun run(answers.script());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(testkit::readFile(directory.dir.file("MAIN.BAS")), "PRINT 1\r\n");
     EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 PRINT 1\r\n");
@@ -102,7 +118,7 @@ TEST(RunNumberer, FailedOutputCreateEndsWithTheErrorNumber) {
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
     std::filesystem::create_directory(directory.dir.file("SUB"));
-    ProgramRun run("MAIN.BAS{Enter}SUB{Enter}{Enter}{Enter}NN{Enter}");
+    ProgramRun run(JobInto("SUB"));
     EXPECT_EQ(run.status, 5);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 5 creating SUB"));
     EXPECT_EQ(testkit::readFile(directory.dir.file("MAIN.BAS")), "PRINT 1\r\n");
@@ -113,7 +129,7 @@ TEST(RunNumberer, FailedWriteEndsWithTheErrorNumber) {
         GTEST_SKIP() << "no /dev/full";
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
-    ProgramRun run("MAIN.BAS{Enter}/dev/full{Enter}{Enter}{Enter}NN{Enter}");
+    ProgramRun run(JobInto("/dev/full"));
     EXPECT_EQ(run.status, 101);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 101 writing full"));
 }
@@ -134,7 +150,7 @@ TEST(RunNumberer, FailedRunStillListsTheErrors) {
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] X\n[A] Y\n");
     std::filesystem::create_directory(directory.dir.file("SUB"));
-    ProgramRun run("MAIN.BAS{Enter}SUB/NEW/OUT.BAS{Enter}{Enter}{Enter}NN{Enter}");
+    ProgramRun run(JobInto("SUB/NEW/OUT.BAS"));
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.screen(), RowIs(24, "File error 2 creating OUT.BAS"));
     EXPECT_THAT(run.screen(), CursorAt(24, 1));
