@@ -12,7 +12,7 @@
 namespace {
 
 using namespace sorvek;
-using sorvek::testing::TempDir;
+using testkit::TempDir;
 using sorvek::testing::TestJob;
 
 constexpr int plaintextSize = 1 << 20;

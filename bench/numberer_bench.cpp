@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "numberer/driver.hpp"
+#include "numberer/dialogue/driver.hpp"
 #include "platform/script_backend.hpp"
 
 namespace {

@@ -99,7 +99,7 @@ struct RunOutcome {
     double plainCount = 0, cipherCount = 0;
     int plainCheck = 0, keySum = 0;
     bool endedByProgram = false;  // the key script ended the program
-    int displayMode = 0;
+    int displayMode = sorvek::display::plaintext;
 };
 
 // Runs the loop from the file `input` to the file `output` as the run does

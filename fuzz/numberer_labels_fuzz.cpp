@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.hpp"
-#include "numberer/driver.hpp"
-#include "numberer/labels.hpp"
+#include "numberer/dialogue/driver.hpp"
+#include "numberer/labels/labels.hpp"
 #include "platform/script_backend.hpp"
 #include "testkit/files.hpp"
 #include "testkit/process.hpp"

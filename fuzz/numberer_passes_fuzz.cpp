@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "numberer/driver.hpp"
+#include "numberer/dialogue/driver.hpp"
 #include "platform/script_backend.hpp"
 #include "testkit/files.hpp"
 #include "testkit/process.hpp"

@@ -29,6 +29,7 @@
 #include "platform/terminal_render.hpp"
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/files.hpp"
+#include "testkit/process.hpp"
 
 namespace {
 
@@ -337,8 +338,7 @@ void listing(fuzzing::Input& in, pc::Display& d) {
     // The folder, removed when the process ends.
     static const struct Folder {
         Folder() {
-            char name[] = "/tmp/render-fuzz-names-XXXXXX";
-            if (const char* made = ::mkdtemp(name); made && ::chdir(made) == 0) path = made;
+            if (const std::string made = testkit::makeTempDir(); ::chdir(made.c_str()) == 0) path = made;
         }
         ~Folder() {
             std::error_code ignored;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "numberer/command.hpp"
-#include "numberer/driver.hpp"
+#include "numberer/command/command.hpp"
+#include "numberer/dialogue/driver.hpp"
 #include "platform/machine.hpp"
 
 namespace {

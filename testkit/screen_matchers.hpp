@@ -4,7 +4,7 @@
 //   EXPECT_THAT(screen, Shows("Undefined Symbol"));
 //   EXPECT_THAT(screen, RowIs(12, "answer"));
 //   EXPECT_THAT(screen, RowIs(3, ::testing::StartsWith("Pmt")));
-//   EXPECT_THAT(screen, IsScreenFile("numberer/screens/title.txt"));
+//   EXPECT_THAT(screen, IsScreenFile("numberer/screen/screens/title.txt"));
 //
 // An expected screen file holds a screen in the form of a snapshot; it is
 // found under PORT_SOURCE_DIR, which the test builds define. Run the tests

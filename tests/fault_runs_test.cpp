@@ -192,7 +192,7 @@ Files readFiles(const std::string& directory, const Files& names) {
     Files now;
     for (const auto& [name, bytes] : names) {
         const std::string path = directory + "/" + name;
-        now[name] = std::filesystem::exists(path) ? testing_support::readFile(path)
+        now[name] = std::filesystem::exists(path) ? testkit::readFile(path)
                                                   : std::string("\x01gone");
     }
     return now;
@@ -248,15 +248,15 @@ void runUnderFaults(const Program& program, bool random, unsigned seedBase) {
         const std::vector<pc::ScriptItem> items =
             random ? pc::parseKeyScript(randomScript(program.words, rng))
                    : mutated(program.jobs[rng() % program.jobs.size()], program.words, rng);
-        testing_support::RunOptions options;
+        testkit::RunOptions options;
         options.keys = offeredToPolls(items, rng);
-        options.directory = testing_support::makeTempDir();
+        options.directory = testkit::makeTempDir();
         options.env = program.env;
         options.timeoutSeconds = timeLimitSeconds;
         for (const auto& [name, bytes] : program.files)
-            testing_support::writeFile(options.directory + "/" + name, bytes);
+            testkit::writeFile(options.directory + "/" + name, bytes);
 
-        const auto result = testing_support::runProgram(program.path, options);
+        const auto result = testkit::runProcess(program.path, options);
         SCOPED_TRACE("run " + std::to_string(run) + " in " + options.directory + ", key script:\n" +
                      options.keys);
         EXPECT_FALSE(result.timedOut) << "no end within " << timeLimitSeconds << " s";

@@ -12,9 +12,9 @@
 
 namespace {
 
-using testing_support::readFile;
-using testing_support::runProgram;
-using testing_support::writeFile;
+using testkit::readFile;
+using testkit::runProcess;
+using testkit::writeFile;
 
 const char* const interpreter = "/usr/bin/pcbasic";
 
@@ -68,14 +68,14 @@ TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string directory = testing_support::makeTempDir();
+        const std::string directory = testkit::makeTempDir();
         writeFile(directory + "/MAIN.BAS", WithLineEnds(mainSource, c.lineEnd));
         writeFile(directory + "/lib.bas", WithLineEnds(librarySource, c.lineEnd));
         if (*c.yesNo) {
-            const auto numbered = runProgram(
+            const auto numbered = runProcess(
                 NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.output = "PROG.BAS"}.yesNo(c.yesNo).script(),
                                    .directory = directory, .env = {}});
-            ASSERT_EQ(numbered.status, 0) << numbered.err << testing_support::lastScreen(numbered.screens);
+            ASSERT_EQ(numbered.status, 0) << numbered.err << testkit::lastScreen(numbered.screens);
         } else {
             const auto numbered = numberer_testing::RunCommand(c.options, {.directory = directory});
             ASSERT_EQ(numbered.status, 0) << numbered.err;

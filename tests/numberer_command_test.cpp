@@ -25,12 +25,12 @@ namespace {
 
 using numberer_testing::CommandOptions;
 using numberer_testing::RunCommand;
-using testing_support::readFile;
-using testing_support::writeFile;
+using testkit::readFile;
+using testkit::writeFile;
 
 // A directory for one test, removed with it.
 struct Directory {
-    Directory() : path(std::filesystem::canonical(testing_support::makeTempDir()).string()) {}
+    Directory() : path(std::filesystem::canonical(testkit::makeTempDir()).string()) {}
     ~Directory() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -90,7 +90,7 @@ TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
         Directory directory;
         writeFile(directory / "main.src", mainSource);
         writeFile(directory / "lib.inc", librarySource);
-        const auto dialogue = testing_support::runProgram(
+        const auto dialogue = testkit::runProcess(
             NUMBERER_PROGRAM,
             {.keys = answers.script(),
              .directory = directory.path,
@@ -468,8 +468,8 @@ TEST(NumbererCommand, MakefileRebuildsAfterAFixedError) {
     const std::string numberer = NUMBERER_PROGRAM;
     writeFile(directory / "Makefile", "game.bas: game.src\n\t" + numberer + " -o $@ game.src\n");
     const auto make = [&]() {
-        const std::string out = testing_support::shell(
-            "cd " + testing_support::quote(directory.path) + " && make 2>&1; echo \"status $?\"");
+        const std::string out = testkit::shell(
+            "cd " + testkit::quote(directory.path) + " && make 2>&1; echo \"status $?\"");
         return out.substr(out.rfind("status "));
     };
     // Timestamps set by hand, one second apart, so that make orders them
@@ -546,9 +546,9 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
         EXPECT_EQ(readFile(directory / "main.src"), "[A] PRINT 1\n%lib.inc\nGOTO [A]\n");
     }
     // A pipe is read once; the second pass reads what was kept of it.
-    const std::string piped = testing_support::shell(
-        "cd " + testing_support::quote(directory.path) + " && cat main.src | " +
-        testing_support::quote(NUMBERER_PROGRAM) + " -");
+    const std::string piped = testkit::shell(
+        "cd " + testkit::quote(directory.path) + " && cat main.src | " +
+        testkit::quote(NUMBERER_PROGRAM) + " -");
     EXPECT_EQ(piped, numbered);
 }
 
@@ -654,7 +654,7 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
     answers.input = "main.src";
     answers.refusedOutputs = {std::string(300, 'n')};
     answers.output = "out.bas";
-    const auto result = testing_support::runProgram(
+    const auto result = testkit::runProcess(
         NUMBERER_PROGRAM,
         {.keys = answers.script(),
          .directory = directory.path,
@@ -663,8 +663,8 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
     EXPECT_EQ(readFile(directory / kept), "the user's own file\n");
     EXPECT_EQ(readFile(directory / "out.bas"), "100 PRINT 1\r\n");
     bool shown = false;
-    for (const auto& screen : testing_support::snapshots(result.screens))
-        shown = shown || ::testing::Matches(testing_support::Shows("File error 5 creating nnnn"))(screen);
+    for (const auto& screen : testkit::snapshots(result.screens))
+        shown = shown || ::testing::Matches(testkit::Shows("File error 5 creating nnnn"))(screen);
     EXPECT_TRUE(shown) << "no snapshot showed the file error";
 }
 

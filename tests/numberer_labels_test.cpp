@@ -18,13 +18,13 @@
 namespace {
 
 using numberer_testing::RunCommand;
-using testing_support::readFile;
-using testing_support::writeFile;
+using testkit::readFile;
+using testkit::writeFile;
 
 const char* const interpreter = "/usr/bin/pcbasic";
 
 struct Directory {
-    Directory() : path(std::filesystem::canonical(testing_support::makeTempDir()).string()) {}
+    Directory() : path(std::filesystem::canonical(testkit::makeTempDir()).string()) {}
     ~Directory() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -289,7 +289,7 @@ TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
     EXPECT_EQ(back.err, "");
     EXPECT_TRUE(readFile(directory / "BACK.BAS") == program);
 
-    const auto dialogue = testing_support::runProgram(
+    const auto dialogue = testkit::runProcess(
         NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.input = "P.src",
                                                             .output = "DIALOGUE.BAS",
                                                             .start = "10",
@@ -302,8 +302,8 @@ TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
     EXPECT_EQ(dialogue.err, "");
     EXPECT_TRUE(readFile(directory / "DIALOGUE.BAS") == program);
     // The last screen counts the labels.
-    EXPECT_THAT(testing_support::lastScreen(dialogue.screens),
-                testing_support::CellsAre(2, 34, 5, " 1000"));
+    EXPECT_THAT(testkit::lastScreen(dialogue.screens),
+                testkit::CellsAre(2, 34, 5, " 1000"));
 }
 
 TEST(NumbererLabels, CommandLine) {

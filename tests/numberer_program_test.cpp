@@ -9,12 +9,12 @@
 
 namespace {
 
-using testing_support::IsScreenFile;
-using testing_support::lastScreen;
-using testing_support::readFile;
-using testing_support::runProgram;
-using testing_support::Shows;
-using testing_support::writeFile;
+using testkit::IsScreenFile;
+using testkit::lastScreen;
+using testkit::readFile;
+using testkit::runProcess;
+using testkit::Shows;
+using testkit::writeFile;
 
 const char* const workedSource =
     "' demo\r\n[START] CLS\r\n= 1, 2, 3\r\n1PRINT 1\r\n0PRINT 0\r\n"
@@ -40,9 +40,9 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yesNo);
-        const std::string directory = testing_support::makeTempDir();
+        const std::string directory = testkit::makeTempDir();
         writeFile(directory + "/demo.bas", workedSource);
-        const auto result = runProgram(
+        const auto result = runProcess(
             NUMBERER_PROGRAM,
             {.keys = testkit::NumbererAnswers{.input = "demo.bas", .output = "demo.out"}.yesNo(c.yesNo).script(),
              .directory = directory, .env = {}});
@@ -59,10 +59,10 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
 }
 
 TEST(NumbererProgram, FailedOutputEndsWithItsErrorNumber) {
-    const std::string directory = testing_support::makeTempDir();
+    const std::string directory = testkit::makeTempDir();
     writeFile(directory + "/MAIN.BAS", "PRINT 1\r\n");
     std::filesystem::create_directory(directory + "/SUB");
-    const auto result = runProgram(
+    const auto result = runProcess(
         NUMBERER_PROGRAM,
         {.keys = testkit::NumbererAnswers{.output = "SUB"}.script(), .directory = directory, .env = {}});
     EXPECT_EQ(result.status, 5);

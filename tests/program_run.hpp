@@ -1,5 +1,7 @@
-// The built programs the whole-program tests run, and the test kit's process
-// runner, files and screens under the names these tests use.
+// The programs the whole-program tests run (see testkit/ for the runner,
+// the screens and their matchers): the ones built here, or other builds
+// named by PORT_TEST_SORVEK and PORT_TEST_NUMBERER (to run a fault table
+// against an older build).
 #pragma once
 #include "testkit/files.hpp"
 #include "testkit/process.hpp"
@@ -8,14 +10,7 @@
 
 namespace testing_support {
 
-using namespace testkit;
-
-inline RunResult runProgram(const std::string& program, const RunOptions& options) {
-    return runProcess(program, options);
-}
-
-// The program the whole-program tests run: the one built here, or another
-// build named by the variable (to run a fault table against an older build).
+// The program named by the variable, else the one built here.
 const char* programUnderTest(const char* variable, const char* built);
 #ifdef SORVEK_BUILT_PROGRAM
 #define SORVEK_PROGRAM (::testing_support::programUnderTest("PORT_TEST_SORVEK", SORVEK_BUILT_PROGRAM))

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "testkit/answers.hpp"
+#include "testkit/temp_dir.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
 
-using testing_support::lastScreen;
+using testkit::lastScreen;
 
 TEST(ScriptEnd, TheRandomCharacterSpinEndsLikeABlockingReadAtTheEnd) {
-    testing_support::RunOptions options;
-    options.directory = testing_support::makeTempDir();
-    testing_support::writeFile(options.directory + "/plain.txt", "attack at dawn");
+    const testkit::TempDir dir;
+    testkit::RunOptions options;
+    options.directory = dir.path();
+    testkit::writeFile(options.directory + "/plain.txt", "attack at dawn");
     // Encrypt with a keyfile, add three random characters, tap the key that
     // starts the spin, and nothing after it.
     testkit::SorvekAnswers answers;
@@ -23,20 +25,20 @@ TEST(ScriptEnd, TheRandomCharacterSpinEndsLikeABlockingReadAtTheEnd) {
     answers.taps = "x";
     options.keys = answers.endAfter(&testkit::SorvekAnswers::taps).script();
     options.timeoutSeconds = 120;
-    const auto run = testing_support::runProgram(SORVEK_PROGRAM, options);
+    const auto run = testkit::runProcess(SORVEK_PROGRAM, options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "key script ended\n");
     // The last snapshot shows the spin under its message: characters that
     // streamed across the screen until the end.
-    const testing_support::Screen screen = lastScreen(run.screens);
+    const testkit::Screen screen = lastScreen(run.screens);
     const auto& rows = screen.rows();
     const auto tap = std::find(rows.begin(), rows.end(), "   Tap keys randomly; (ESC) ends");
     ASSERT_NE(tap, rows.end()) << screen.text();
     ASSERT_NE(tap + 1, rows.end()) << screen.text();
     EXPECT_FALSE(tap[1].empty()) << screen.text();
-    EXPECT_EQ(testing_support::readFile(options.directory + "/plain.txt"), "attack at dawn");
-    EXPECT_EQ(testing_support::readFile(options.directory + "/key.bin"), "");
+    EXPECT_EQ(testkit::readFile(options.directory + "/plain.txt"), "attack at dawn");
+    EXPECT_EQ(testkit::readFile(options.directory + "/key.bin"), "");
 }
 
 }  // namespace

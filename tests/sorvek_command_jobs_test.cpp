@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -26,14 +28,14 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using testing_support::quote;
-using testing_support::readFile;
-using testing_support::shell;
-using testing_support::writeFile;
+using testkit::quote;
+using testkit::readFile;
+using testkit::shell;
+using testkit::writeFile;
 
 // A directory with a resident keytext of its own, removed at the end.
 struct JobDir {
-    JobDir() : path(testing_support::makeTempDir()) { writeFile(path + "/keytext.txt", resident); }
+    JobDir() : path(testkit::makeTempDir()) { writeFile(path + "/keytext.txt", resident); }
     ~JobDir() {
         std::error_code ignored;
         fsys::remove_all(path, ignored);
@@ -48,8 +50,8 @@ struct JobDir {
     std::string path;
 };
 
-testing_support::RunOptions in(const JobDir& dir) {
-    testing_support::RunOptions o;
+testkit::RunOptions in(const JobDir& dir) {
+    testkit::RunOptions o;
     o.directory = dir.path;
     o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
     o.env.erase("TERM");
@@ -58,14 +60,14 @@ testing_support::RunOptions in(const JobDir& dir) {
 
 // The command line: these arguments in `dir`, no terminal, standard input
 // from /dev/null.
-testing_support::RunResult command(const JobDir& dir, std::vector<std::string> arguments,
+testkit::RunResult command(const JobDir& dir, std::vector<std::string> arguments,
                                    std::function<void()> beforeStart = nullptr) {
-    testing_support::RunOptions o = in(dir);
+    testkit::RunOptions o = in(dir);
     o.arguments = std::move(arguments);
     o.asCommand = true;
     o.beforeStart = std::move(beforeStart);
     o.timeoutSeconds = 60;
-    return testing_support::runProgram(SORVEK_PROGRAM, o);
+    return testkit::runProcess(SORVEK_PROGRAM, o);
 }
 
 // ---- The answers of a job, named -------------------------------------------
@@ -227,9 +229,9 @@ Answers randomJob(std::mt19937& random, const JobDir& dir) {
     return a;
 }
 
-std::string failure(const testing_support::RunResult& r) {
+std::string failure(const testkit::RunResult& r) {
     std::ostringstream text;
-    text << "status " << r.status << "\n" << r.err << testing_support::lastScreen(r.screens);
+    text << "status " << r.status << "\n" << r.err << testkit::lastScreen(r.screens);
     return text.str();
 }
 
@@ -245,14 +247,14 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         const std::string passwordsFile = a.passwords.empty() && n % 2 ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
-        testing_support::RunOptions o = in(dir);
+        testkit::RunOptions o = in(dir);
         o.timeoutSeconds = 60;
         a.output = "dialogue.cip";
         o.keys = a.dialogue().script();
-        const testing_support::RunResult dialogue = testing_support::runProgram(SORVEK_PROGRAM, o);
+        const testkit::RunResult dialogue = testkit::runProcess(SORVEK_PROGRAM, o);
         ASSERT_EQ(dialogue.status, 0) << failure(dialogue);
         a.output = "command.cip";
-        const testing_support::RunResult cmd = command(dir, a.options(passwordsFile));
+        const testkit::RunResult cmd = command(dir, a.options(passwordsFile));
         ASSERT_EQ(cmd.status, 0) << cmd.err;
         const std::string ciphertext = readFile(dir.file("dialogue.cip"));
         EXPECT_EQ(readFile(dir.file("command.cip")), ciphertext);
@@ -263,10 +265,10 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         a.input = "command.cip";
         a.output = "dialogue.txt";
         o.keys = a.dialogue().script();
-        const testing_support::RunResult back = testing_support::runProgram(SORVEK_PROGRAM, o);
+        const testkit::RunResult back = testkit::runProcess(SORVEK_PROGRAM, o);
         ASSERT_EQ(back.status, 0) << failure(back);
         a.output = "command.txt";
-        const testing_support::RunResult cmdBack = command(dir, a.options(passwordsFile));
+        const testkit::RunResult cmdBack = command(dir, a.options(passwordsFile));
         ASSERT_EQ(cmdBack.status, 0) << cmdBack.err;
         EXPECT_EQ(readFile(dir.file("dialogue.txt")), plaintext);
         EXPECT_EQ(readFile(dir.file("command.txt")), plaintext);
@@ -282,14 +284,14 @@ TEST(SorvekCommandJobs, EnterEverywhereIsNoOptionAtAll) {
     const JobDir dir;
     writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
     writeFile(dir.file("pw"), "open sesame\n");
-    testing_support::RunOptions o = in(dir);
+    testkit::RunOptions o = in(dir);
     testkit::SorvekAnswers enter;
     enter.input = "note.txt{Enter}";
     enter.output = "dialogue.cip{Enter}";
     enter.passwords = "open sesame{Enter}";
     o.keys = enter.script();
-    ASSERT_EQ(testing_support::runProgram(SORVEK_PROGRAM, o).status, 0);
-    const testing_support::RunResult r =
+    ASSERT_EQ(testkit::runProcess(SORVEK_PROGRAM, o).status, 0);
+    const testkit::RunResult r =
         command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir.file("note.cip")), readFile(dir.file("dialogue.cip")));
@@ -299,7 +301,7 @@ TEST(SorvekCommandJobs, EnterEverywhereIsNoOptionAtAll) {
     EXPECT_NE(r.err.find(" 33 plaintext chrs; check: 100 d\n 34 ciphertext chrs\n"),
               std::string::npos)
         << r.err;
-    const testing_support::RunResult quiet =
+    const testkit::RunResult quiet =
         command(dir, {"encrypt", "--quiet", "--passwords-file", "pw", "-o", "q.cip", "note.txt"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
@@ -340,15 +342,15 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     // Its first line, without the line end (CR LF too).
     writeFile(dir.file("pw"), "open sesame\r\nsecond line\n");
     writeFile(dir.file("pw1"), "open sesame");
-    const testing_support::RunResult file =
+    const testkit::RunResult file =
         command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"});
     ASSERT_EQ(file.status, 0) << file.err;
-    const testing_support::RunResult noEnd =
+    const testkit::RunResult noEnd =
         command(dir, {"encrypt", "--passwords-file", "pw1", "-o", "noend.cip", "note.txt"});
     ASSERT_EQ(noEnd.status, 0) << noEnd.err;
     EXPECT_EQ(readFile(dir.file("noend.cip")), readFile(dir.file("file.cip")));
     const std::string pw = dir.file("pw");
-    const testing_support::RunResult fd =
+    const testkit::RunResult fd =
         command(dir, {"encrypt", "--passwords-fd", "5", "-o", "fd.cip", "note.txt"}, [pw] {
             const int f = ::open(pw.c_str(), O_RDONLY);
             ::dup2(f, 5);
@@ -396,7 +398,58 @@ bool readUntil(int master, std::string& shown, const std::string& text) {
     return true;
 }
 
+// sorvek with these arguments in `dir`, a new pseudo-terminal its
+// controlling terminal only: standard input and output on /dev/null,
+// standard error to the file "err". Gives its process and the terminal's
+// master side.
+pid_t onTerminal(const JobDir& dir, const std::vector<std::string>& arguments, int& master) {
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+        std::vector<char*> argv = {const_cast<char*>(SORVEK_PROGRAM)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SORVEK_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+bool echoing(int master) {
+    struct termios t {};
+    return ::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
 }  // namespace
+
+TEST(SorvekCommandJobs, AnEndAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    const JobDir dir;
+    writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int master = -1;
+        const pid_t pid = onTerminal(dir, {"encrypt", "-o", "tty.cip", "note.txt"}, master);
+        ASSERT_GE(pid, 0);
+        ASSERT_TRUE(echoing(master));
+        std::string shown;
+        ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown;
+        EXPECT_FALSE(echoing(master));
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(echoing(master));
+        ::close(master);
+        EXPECT_FALSE(fsys::exists(dir.file("tty.cip")));
+        EXPECT_EQ(readFile(dir.file("note.txt")), "Meet me at the old mill at noon.\n");
+    }
+}
 
 TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenEncrypting) {
     const JobDir dir;
@@ -410,9 +463,9 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     answers.input = "note.txt{Enter}";
     answers.output = "dialogue.cip{Enter}";
     answers.passwords = "open sesame{Enter}";
-    testing_support::RunOptions o = in(dir);
+    testkit::RunOptions o = in(dir);
     o.keys = answers.script();
-    const testing_support::RunResult dialogue = testing_support::runProgram(SORVEK_PROGRAM, o);
+    const testkit::RunResult dialogue = testkit::runProcess(SORVEK_PROGRAM, o);
     const std::size_t redo = dialogue.screens.find(" (R)edo?");
     ASSERT_NE(redo, std::string::npos) << failure(dialogue);
     const std::size_t lineStart = dialogue.screens.rfind('\n', redo) + 1;
@@ -435,22 +488,8 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
         const std::string out = std::string(c.direction) == "encrypt" ? "tty.cip" : "tty.txt";
         ::unlink(dir.file(out).c_str());
         int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        const pid_t pid = onTerminal(dir, {c.direction, "-o", out, in}, master);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // The terminal is the controlling one only: standard input,
-            // output and error go elsewhere.
-            if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-            const int null = ::open("/dev/null", O_RDWR);
-            const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(err, 2);
-            ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
-            ::execl(SORVEK_PROGRAM, SORVEK_PROGRAM, c.direction, "-o", out.c_str(), in.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
         std::string shown;
         ASSERT_TRUE(readUntil(master, shown, "Passwords? ")) << shown << readFile(dir.file("err"));
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
@@ -557,6 +596,11 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          {"encrypt", "--no-passwords", "-o", "folder", "note.txt"},
          3,
          "a folder"},
+        // Found before the passwords are asked for.
+        {"output in a missing folder, before the passwords",
+         {"encrypt", "-o", "nowhere/out.cip", "note.txt"},
+         3,
+         "cannot use the output 'nowhere/out.cip': no such folder"},
         {"a byte 26 before the input's end",
          {"encrypt", "--no-passwords", "-o", "out.cip", "marked.txt"},
          1,
@@ -579,7 +623,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         writeFile(dir.file("extra.txt"), "more keytext");
         fsys::create_directory(dir.file("folder"));
         const std::string keytext = readFile(dir.file("keytext.txt"));
-        const testing_support::RunResult r = command(dir, row.arguments);
+        const testkit::RunResult r = command(dir, row.arguments);
         EXPECT_EQ(r.status, row.status) << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
         if (row.status == 2) {
@@ -605,20 +649,20 @@ TEST(SorvekCommandJobs, WipeInputOverwritesAndDeletesOnlyAfterACompleteRun) {
     const std::string plaintext = "Meet me at the old mill at noon.\n";
     writeFile(dir.file("note.txt"), plaintext);
     fsys::create_hard_link(dir.file("note.txt"), dir.file("kept.txt"));
-    const testing_support::RunResult r =
+    const testkit::RunResult r =
         command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "note.cip", "note.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fsys::exists(dir.file("note.txt")));
     // Blanks over the file itself: the other name sees them.
     EXPECT_EQ(readFile(dir.file("kept.txt")), std::string(plaintext.size(), ' '));
-    const testing_support::RunResult back =
+    const testkit::RunResult back =
         command(dir, {"decrypt", "--no-passwords", "-o", "back.txt", "note.cip"});
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(readFile(dir.file("back.txt")), plaintext);
 
     // After a run that did not complete the input stays.
     writeFile(dir.file("big.txt"), std::string(100000, 'b'));
-    const testing_support::RunResult full =
+    const testkit::RunResult full =
         command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "/dev/full", "big.txt"});
     EXPECT_EQ(full.status, 1) << full.err;
     EXPECT_EQ(readFile(dir.file("big.txt")), std::string(100000, 'b'));

@@ -10,10 +10,10 @@
 
 namespace {
 
-using testing_support::makeTempDir;
-using testing_support::quote;
-using testing_support::readFile;
-using testing_support::shell;
+using testkit::makeTempDir;
+using testkit::quote;
+using testkit::readFile;
+using testkit::shell;
 
 struct Outcome {
     int status = -1;
@@ -115,6 +115,29 @@ TEST(SorvekInstalled, ReadsOnlyTheKeytextInstalledBesideIt) {
             EXPECT_NE(r.err.find(prefix.path()), std::string::npos) << r.err;
         }
     }
+}
+
+TEST(SorvekCommandLine, HelpAndManualPageNameEveryOption) {
+    const Outcome help = run("--help");
+    ASSERT_EQ(help.status, 0);
+    const std::string page = readFile(PORT_SOURCE_DIR "/sorvek/sorvek.1");
+    for (const char* option :
+         {"--output", "--cut-keytext", "--add-keytext", "--substitute-keytext",
+          "--no-resident-keytext", "--keyfile", "--keyfile-skip", "--keyfile-for-fontstring-only",
+          "--checksum-feedback", "--generator", "--security-level",
+          "--keystring-for-fontstring-only", "--no-fontstring", "--permutations",
+          "--passwords-file", "--passwords-fd", "--no-passwords", "--wipe-input", "--quiet"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(help.out.find(option), std::string::npos);
+        // The page escapes its hyphens.
+        std::string escaped;
+        for (const char c : std::string(option))
+            escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
+    }
+    EXPECT_NE(page.find(".SH COMMAND LINE"), std::string::npos);
+    EXPECT_NE(help.out.find("sorvek encrypt|decrypt [OPTIONS] [INPUT] [-o OUTPUT]"),
+              std::string::npos);
 }
 
 TEST(SorvekManualPage, FormatsWithoutWarnings) {

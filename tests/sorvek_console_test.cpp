@@ -7,16 +7,16 @@
 
 namespace {
 
-using testing_support::IsScreenFile;
-using testing_support::lastScreen;
-using testing_support::RowIs;
-using testing_support::Shows;
+using testkit::IsScreenFile;
+using testkit::lastScreen;
+using testkit::RowIs;
+using testkit::Shows;
 
-testing_support::RunResult runWithKeys(const std::string& keys) {
-    testing_support::RunOptions options;
+testkit::RunResult runWithKeys(const std::string& keys) {
+    testkit::RunOptions options;
     options.keys = keys;
     options.env["SORVEK_TERMINAL_CHECK"] = "1";
-    return testing_support::runProgram(SORVEK_PROGRAM, options);
+    return testkit::runProcess(SORVEK_PROGRAM, options);
 }
 
 TEST(SorvekConsole, TheCheckShowsGlyphsColoursAndKeysAndEscEndsItWithStatus0) {

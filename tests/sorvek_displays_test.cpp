@@ -14,8 +14,8 @@
 
 namespace {
 
-using testing_support::Screen;
-using testing_support::Shows;
+using testkit::Screen;
+using testkit::Shows;
 
 struct Image {
     int width = 0, height = 0;
@@ -41,10 +41,10 @@ Image readImage(const std::string& bytes) {
 }
 
 TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
-    const std::string dir = testing_support::makeTempDir();
+    const std::string dir = testkit::makeTempDir();
     const std::string plaintext = "!#%'+-/13579;=?";  // bank 1 only: one symbol each
-    testing_support::writeFile(dir + "/plain.txt", plaintext);
-    testing_support::RunOptions options;
+    testkit::writeFile(dir + "/plain.txt", plaintext);
+    testkit::RunOptions options;
     options.directory = dir;
     // E, the files, the default options, display O with the coefficient on
     // demand on screen 1, passwords, no fontstring; after the run a key, the
@@ -54,13 +54,13 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     answers.withDisplay('O');
     answers.afterRun = "{Enter}";
     options.keys = answers.script();
-    const auto run = testing_support::runProgram(SORVEK_PROGRAM, options);
+    const auto run = testkit::runProcess(SORVEK_PROGRAM, options);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string ciphertext = testing_support::readFile(dir + "/cipher.txt");
+    const std::string ciphertext = testkit::readFile(dir + "/cipher.txt");
     ASSERT_EQ(ciphertext.size(), plaintext.size());
 
     // The screen the run leaves while it waits for the key.
-    const std::vector<Screen> shots = testing_support::snapshots(run.screens);
+    const std::vector<Screen> shots = testkit::snapshots(run.screens);
     std::size_t n = 0;
     while (n < shots.size() && !Shows("Data pairs:").Matches(shots[n])) ++n;
     ASSERT_LT(n, shots.size()) << run.screens;
@@ -86,7 +86,7 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
     EXPECT_THAT(shot, Shows("\nPlaintext characters:  15\n"));
 
     const Image image =
-        readImage(testing_support::readFile(run.directory + "/.screens." + std::to_string(n + 1) + ".ppm"));
+        readImage(testkit::readFile(run.directory + "/.screens." + std::to_string(n + 1) + ".ppm"));
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 200);
     const auto background = image.at(300, 100);

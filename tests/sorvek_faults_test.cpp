@@ -53,8 +53,8 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using testing_support::readFile;
-using testing_support::writeFile;
+using testkit::readFile;
+using testkit::writeFile;
 
 // ---- Key scripts ----------------------------------------------------------
 
@@ -97,6 +97,27 @@ std::string letters(std::size_t n) {
     return text;
 }
 
+// Whether some screen of the run shows `text`, also where it wraps across
+// rows (blanks run together).
+bool shownSomewhere(const std::string& screens, const std::string& text) {
+    auto squeezed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        return out;
+    };
+    const std::string wanted = squeezed(text);
+    for (const auto& screen : testkit::snapshots(screens)) {
+        std::string rows;
+        for (std::string row : screen.rows()) {
+            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
+            rows += row;
+        }
+        if (squeezed(rows).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // ---- Running the program, with its reads watched ---------------------------
 
 // What to do at a read(2) of `file` (a path as the system shows it,
@@ -117,7 +138,7 @@ struct ReadWatch {
 struct WatchedRun {
     bool started = false;  // false: the watcher could not be set up
     std::string why;       // ... and why
-    testing_support::RunResult result;
+    testkit::RunResult result;
     std::int64_t actedAt = -1;  // where the read acted on started; -1: none was
 };
 
@@ -254,9 +275,9 @@ int serveReads(pid_t pid, int listener, const ReadWatch& watch, std::int64_t& ac
     return status;
 }
 
-// The program run by testing_support::runProgram; with a watch, its reads
+// The program run by testkit::runProcess; with a watch, its reads
 // go through serveReads.
-WatchedRun runSorvek(testing_support::RunOptions options,
+WatchedRun runSorvek(testkit::RunOptions options,
                      const std::optional<ReadWatch>& watch = std::nullopt) {
     WatchedRun run;
     int sockets[2] = {-1, -1};
@@ -288,7 +309,7 @@ WatchedRun runSorvek(testing_support::RunOptions options,
             return status;
         };
     }
-    run.result = testing_support::runProgram(SORVEK_PROGRAM, options);
+    run.result = testkit::runProcess(SORVEK_PROGRAM, options);
     if (!watch) run.started = true;
     return run;
 }
@@ -309,13 +330,13 @@ std::string systemPath(const std::string& dir, const std::string& name) {
 
 // A directory holding a resident keytext file of its own.
 std::string jobDirectory() {
-    const std::string dir = testing_support::makeTempDir();
+    const std::string dir = testkit::makeTempDir();
     writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
     return dir;
 }
 
-testing_support::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
-    testing_support::RunOptions options;
+testkit::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
+    testkit::RunOptions options;
     options.directory = dir;
     options.keys = keys;
     options.env["SORVEK_KEYTEXT_FILE"] = dir + "/keytext.txt";
@@ -328,7 +349,7 @@ std::string decrypted(const std::string& dir, const std::string& ciphertext,
     const WatchedRun run = runSorvek(
         optionsIn(dir, jobUpToTheRun(false, ciphertext, keyfile, "back.txt") + keepEverything +
                            (keyfile.empty() ? "" : "{Enter}")));
-    EXPECT_EQ(run.result.status, 0) << run.result.err << testing_support::lastScreen(run.result.screens);
+    EXPECT_EQ(run.result.status, 0) << run.result.err << testkit::lastScreen(run.result.screens);
     return readFile(dir + "/back.txt");
 }
 
@@ -401,13 +422,16 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          destroyEverything, 0, nullptr, true, "Error 61 in line 5",
          {"ciphertext file small/cipher.txt not written"}},
         {"ESC during the run", "plain.txt", 100000, "", "cipher.txt", "{poll 3000}{Esc}",
-         destroyEverything, 0, nullptr, false, "ESC", {}},
+         destroyEverything, 0, nullptr, false, "ESC",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"read error", "plain.txt", 300000, "", "cipher.txt", "", destroyEverything, 1024,
-         failRead, false, "Error 72 in line 1", {}},
+         failRead, false, "Error 72 in line 1",
+         {"ciphertext file cipher.txt holds the ciphertext of the first"}},
         {"keyfile removed", "plain.txt", 300000, "key.bin", "cipher.txt", "", destroyEverything,
-         1152, removeKeyfile, false, "Error 53 in line 30", {}},
+         1152, removeKeyfile, false, "Error 53 in line 30", {"ciphertext file cipher.txt not written"}},
         {"keyfile cut to nothing", "plain.txt", 300000, "key.bin", "cipher.txt", "",
-         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed", {}},
+         destroyEverything, 1152, cutKeyfile, false, "keyfile key.bin changed",
+         {"ciphertext file cipher.txt not written"}},
         // Overwritten as the plaintext, it is not overwritten again as the
         // keyfile: that name now reaches the ciphertext.
         {"keyfile is the plaintext", "in.bin", 5000, "IN.BIN", "out.bin", "", destroyEverything, 0,
@@ -447,15 +471,16 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
             std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
             continue;
         }
-        const testing_support::RunResult& r = run.result;
+        const testkit::RunResult& r = run.result;
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const std::string& text : f.shown) EXPECT_NE(r.screens.find(text), std::string::npos) << text << "\n" << r.screens;
+        for (const std::string& text : f.shown)
+            EXPECT_TRUE(shownSomewhere(r.screens, text)) << text << "\n" << r.screens;
         EXPECT_EQ(readFile(dir + "/keytext.txt"), keytext);
 
         if (!f.incomplete.empty()) {
             // The plaintext, untouched; no clean-up question.
             const std::string line = "Run incomplete (" + f.incomplete + "):";
-            EXPECT_NE(r.screens.find(line), std::string::npos) << line << "\n" << testing_support::lastScreen(r.screens);
+            EXPECT_NE(r.screens.find(line), std::string::npos) << line << "\n" << testkit::lastScreen(r.screens);
             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
             EXPECT_EQ(readFile(dir + "/" + f.plainName), plaintext);
             if (ownKeyfile && !f.act) {
@@ -520,27 +545,6 @@ int mostBeeps(const std::string& screens) {
     return most;
 }
 
-// Whether some screen of the run shows `text`, also where it wraps across
-// rows (blanks run together).
-bool shownSomewhere(const std::string& screens, const std::string& text) {
-    auto squeezed = [](const std::string& t) {
-        std::string out;
-        for (char c : t)
-            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-        return out;
-    };
-    const std::string wanted = squeezed(text);
-    for (const auto& screen : testing_support::snapshots(screens)) {
-        std::string rows;
-        for (std::string row : screen.rows()) {
-            row.resize(std::max<std::size_t>(row.size(), 80), ' ');
-            rows += row;
-        }
-        if (squeezed(rows).find(wanted) != std::string::npos) return true;
-    }
-    return false;
-}
-
 mode_t permissionsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
@@ -564,11 +568,13 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         // A read of plain.txt to act on, at or past this byte.
         std::int64_t fromByte = -1;
         std::function<int(const std::string& dir, pid_t)> act;
-        std::function<void(const std::string& dir, const testing_support::RunResult&)> check;
+        std::function<void(const std::string& dir, const testkit::RunResult&)> check;
+        // Run as a user the permissions hold for (root passes them all).
+        bool unprivileged = false;
     };
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
-    testing_support::RunResult second;
+    testkit::RunResult second;
     const std::string secondPlain = letters(3000).substr(1000);
     const Row rows[] = {
         {"a byte 26 before the end of a binary file",
@@ -578,7 +584,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
           "ciphertext file cipher.txt holds the ciphertext of the first 40 of 100000 bytes"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(readFile(dir + "/plain.txt"), binary);
              EXPECT_EQ(decrypted(dir, "cipher.txt"), binary.substr(0, 40));
          }},
@@ -596,7 +602,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
                           .result;
              return 0;
          },
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_NE(second.screens.find("Name error 55"), std::string::npos);
              // Each plaintext's ciphertext took its name.
              EXPECT_EQ(decrypted(dir, "plain.txt"), longPlain);
@@ -612,7 +618,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {"(R)erun?"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
              EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"cipher.txt", "keytext.txt", "plain.txt"}));
          }},
@@ -625,7 +631,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
              ::kill(pid, SIGKILL);
              return -1;
          },
-         [&](const std::string& dir, const testing_support::RunResult& r) {
+         [&](const std::string& dir, const testkit::RunResult& r) {
              EXPECT_EQ(r.status, 128 + SIGKILL);
              EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
          }},
@@ -635,7 +641,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {"Run incomplete (ESC):", "ciphertext file cipher.txt holds the ciphertext of the first"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(readFile(dir + "/plain.txt"), longPlain);
              // What was enciphered took the name.
              const std::string back = decrypted(dir, "cipher.txt");
@@ -657,7 +663,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
           "be decrypted):"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult& r) {
+         [&](const std::string& dir, const testkit::RunResult& r) {
              EXPECT_EQ(readFile(dir + "/plain.txt"), letters(5000));
              EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
          }},
@@ -667,7 +673,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult& r) {
+         [&](const std::string& dir, const testkit::RunResult& r) {
              EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(5000));
          }},
@@ -678,7 +684,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {"Name error 64"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult& r) {
+         [&](const std::string& dir, const testkit::RunResult& r) {
              EXPECT_EQ(readFile(dir + "/" + longName), "a file of that name");
              // A beep for each of the 45 keys the full line did not take.
              EXPECT_GE(mostBeeps(r.screens), 45);
@@ -690,7 +696,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {"(R)erun?"},
          -1,
          nullptr,
-         [&](const std::string&, const testing_support::RunResult& r) {
+         [&](const std::string&, const testkit::RunResult& r) {
              EXPECT_FALSE(r.timedOut);
              EXPECT_EQ(r.status, 0);
          }},
@@ -700,9 +706,21 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {"Error 75 in line 41", "Error 75 in line 49"},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
          }},
+        {"an output in a folder without write permission",
+         {{"plain.txt", letters(500)}},
+         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+         {"Error 75 in line 49"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testkit::RunResult& r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+         },
+         true},
         {"a private plaintext",
          {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
          // Encrypted, overwritten and renamed; then the other kept.
@@ -711,7 +729,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          {},
          -1,
          nullptr,
-         [&](const std::string& dir, const testing_support::RunResult&) {
+         [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(permissionsOf(dir + "/plain.txt"), 0600u);  // the ciphertext now
              EXPECT_EQ(permissionsOf(dir + "/open.cip"), 0644u);
              EXPECT_EQ(decrypted(dir, "plain.txt"), letters(500));
@@ -728,7 +746,16 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
         ::mkfifo((dir + "/key.fifo").c_str(), 0600);
         fsys::create_directory(dir + "/sub");
-        testing_support::RunOptions options = optionsIn(dir, row.keys);
+        testkit::RunOptions options = optionsIn(dir, row.keys);
+        if (row.unprivileged) {
+            fsys::create_directory(dir + "/locked");
+            ::chmod((dir + "/locked").c_str(), 0555);
+            ::chmod(dir.c_str(), 0777);
+            if (::geteuid() == 0)
+                options.beforeStart = [] {
+                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+                };
+        }
         // A program that waits for ever is ended: that row failed.
         options.timeoutSeconds = 60;
         std::optional<ReadWatch> watch;
@@ -742,7 +769,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         }
         for (const std::string& text : row.shown)
             EXPECT_TRUE(shownSomewhere(run.result.screens, text))
-                << text << "\n" << testing_support::lastScreen(run.result.screens);
+                << text << "\n" << testkit::lastScreen(run.result.screens);
         fsys::remove(dir + "/plain.fifo");
         fsys::remove(dir + "/key.fifo");
         fsys::remove(dir + "/sub");
@@ -812,7 +839,7 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
     for (const int runs : {2, 3}) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(std::to_string(runs) + " runs, round " + std::to_string(round));
-            const std::string shared = testing_support::makeTempDir();
+            const std::string shared = testkit::makeTempDir();
             const RemovedAtEnd removedShared{shared};
             const std::string output = shared + "/out.cip";
             std::vector<std::string> dirs, plaintexts;
@@ -890,7 +917,7 @@ std::optional<std::vector<Extent>> blockMap(const std::string& path) {
 // A directory on a file system whose files FIEMAP maps: the temporary one,
 // else one beside the tests (a tmpfs keeps no block map).
 std::optional<std::string> mappedDirectory() {
-    std::vector<std::string> candidates = {testing_support::makeTempDir()};
+    std::vector<std::string> candidates = {testkit::makeTempDir()};
     const std::string here = fsys::current_path().string() + "/fiemap-XXXXXX";
     std::vector<char> name(here.begin(), here.end());
     name.push_back('\0');
@@ -975,9 +1002,9 @@ TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
 namespace {
 
 // `sorvek encrypt` over plain.txt into `output` in `dir`, no passwords.
-testing_support::RunOptions encryptCommand(const std::string& dir, const std::string& output,
+testkit::RunOptions encryptCommand(const std::string& dir, const std::string& output,
                                            const std::string& keyfile) {
-    testing_support::RunOptions options = optionsIn(dir, "");
+    testkit::RunOptions options = optionsIn(dir, "");
     options.asCommand = true;
     options.arguments = {"encrypt", "--no-passwords", "-o", output};
     if (!keyfile.empty()) options.arguments.insert(options.arguments.end(), {"--keyfile", keyfile});
@@ -1063,7 +1090,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
                 std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
                 break;
             }
-            const testing_support::RunResult& r = run.result;
+            const testkit::RunResult& r = run.result;
             EXPECT_EQ(r.status, f.status) << r.err;
             EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
             if (f.act) {

@@ -19,8 +19,8 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using testing_support::readFile;
-using testing_support::writeFile;
+using testkit::readFile;
+using testkit::writeFile;
 
 // The answers of a job from its input file on: the resident keytext, no
 // keyfile, the default options, the blank display (a key follows the run),
@@ -98,12 +98,12 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string dir = testing_support::makeTempDir();
+        const std::string dir = testkit::makeTempDir();
         writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
         for (const std::string& file : row.files) writeFile(dir + "/" + file, plaintext);
         if (row.setUp) row.setUp(dir);
 
-        testing_support::RunOptions options;
+        testkit::RunOptions options;
         options.directory = dir;
         options.keys = row.keys;
         options.env["LANG"] = options.env["LC_ALL"] = row.locale;
@@ -121,8 +121,8 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
             ::setrlimit(RLIMIT_AS, &most);
         };
 #endif
-        const testing_support::RunResult r = testing_support::runProgram(SORVEK_PROGRAM, options);
-        const auto last = testing_support::lastScreen(r.screens);
+        const testkit::RunResult r = testkit::runProcess(SORVEK_PROGRAM, options);
+        const auto last = testkit::lastScreen(r.screens);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, row.status) << r.err << last;
         if (!row.error.empty()) {
@@ -134,7 +134,7 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
         for (const std::string& text : row.notShown)
             EXPECT_EQ(r.screens.find(text), std::string::npos) << text << "\n" << r.screens;
         if (row.beeps >= 0) {
-            const auto snapshots = testing_support::snapshots(r.screens);
+            const auto snapshots = testkit::snapshots(r.screens);
             ASSERT_FALSE(snapshots.empty());
             EXPECT_NE(snapshots.front().header().find(" beeps " + std::to_string(row.beeps)),
                       std::string::npos)

@@ -27,14 +27,14 @@
 
 namespace {
 
-using testing_support::makeTempDir;
-using testing_support::quote;
-using testing_support::readFile;
-using testing_support::shell;
-using testing_support::RunOptions;
-using testing_support::RunResult;
-using testing_support::runProgram;
-using testing_support::writeFile;
+using testkit::makeTempDir;
+using testkit::quote;
+using testkit::readFile;
+using testkit::shell;
+using testkit::RunOptions;
+using testkit::RunResult;
+using testkit::runProcess;
+using testkit::writeFile;
 
 constexpr auto npos = std::string::npos;
 
@@ -415,7 +415,7 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
     RunOptions decrypt;
     decrypt.directory = pane.dir();
     decrypt.keys = decryptionKeys;
-    const RunResult back = runProgram(SORVEK_PROGRAM, decrypt);
+    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(pane.file("back.txt"), text);
 }
@@ -472,7 +472,7 @@ TEST_F(TerminalRun, AnUnbracketedPasteIsEncipheredWholeToo) {
     RunOptions decrypt;
     decrypt.directory = pane.dir();
     decrypt.keys = decryptionKeys;
-    const RunResult back = runProgram(SORVEK_PROGRAM, decrypt);
+    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(pane.file("back.txt"), text);
 }

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "platform/script_backend.hpp"
 #include "platform/terminal_charset.hpp"
 #include "platform/terminal_keys.hpp"
+#include "sorvek/command/progress_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/options.hpp"
 #include "sorvek/dialogue/questions.hpp"
@@ -409,6 +408,23 @@ std::string unreadable(const std::string& name) {
     return folder ? "a folder" : "";
 }
 
+// An output that cannot be made: a folder, or a name in a folder that is
+// missing or may not be written. The reason in words, or "".
+std::string unwritable(const std::string& name) {
+    const std::string path = pc::fs::resolveName(name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "a folder";
+        if (!S_ISREG(st.st_mode)) return "";  // a device or a pipe, written directly
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
+    if (errno == ENOENT || errno == ENOTDIR) return "no such folder";
+    return std::strerror(errno);
+}
+
 // Whether a keyfile gives the key nothing: empty, or a byte 26 first.
 bool emptyKeyfile(const std::string& name) {
     const int fd = ::open(pc::fs::resolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -578,66 +594,6 @@ Bytes readPasswords(const CommandLine& c) {
     return passwords;
 }
 
-// ---- The progress line --------------------------------------------------------------
-
-class Progress {
-public:
-    Progress(bool shown, std::int64_t total) : shown_(shown), total_(total) {}
-
-    void update(std::uint64_t done) {
-        if (!shown_) return;
-        const auto now = Clock::now();
-        if (!started_) {
-            started_ = true;
-            start_ = last_ = now;
-            return;
-        }
-        // Long runs only, and no more than ten times a second.
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? double(done) / seconds : 0;
-        char line[160];
-        int n = std::snprintf(line, sizeof line, "\r%s", size(double(done)).c_str());
-        if (total_ > 0) {
-            const double share = std::min(100.0, 100.0 * double(done) / double(total_));
-            n += std::snprintf(line + n, sizeof line - std::size_t(n), " of %s  %3.0f%%",
-                               size(double(total_)).c_str(), share);
-        }
-        n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %s/s", size(rate).c_str());
-        if (total_ > 0 && rate > 0 && double(done) < double(total_)) {
-            const long left = std::lround((double(total_) - double(done)) / rate);
-            n += std::snprintf(line + n, sizeof line - std::size_t(n), "  %ld:%02ld left",
-                               left / 60, left % 60);
-        }
-        std::snprintf(line + n, sizeof line - std::size_t(n), "\x1b[K");
-        writeAll(2, line);
-        drawn_ = true;
-    }
-
-    void clear() {
-        if (drawn_) writeAll(2, "\r\x1b[K");
-        drawn_ = false;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static std::string size(double bytes) {
-        char text[32];
-        if (bytes < 1024 * 1024)
-            std::snprintf(text, sizeof text, "%.0f KiB", bytes / 1024);
-        else
-            std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024 * 1024));
-        return text;
-    }
-
-    bool shown_;
-    std::int64_t total_;
-    bool started_ = false, drawn_ = false;
-    Clock::time_point start_, last_;
-};
-
 // ---- The report -----------------------------------------------------------------------
 
 // The dialogue's report, its items run together as the screen shows them.
@@ -689,6 +645,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         return fail(3, "the keyfile " + shown(a.keyfileName) +
                            " is empty (or begins with a byte 26): it gives the key nothing");
     if (c.output != "-") {
+        // Where the output goes is known before the passwords are asked.
+        if (const std::string why = unwritable(c.output); !why.empty())
+            return fail(3, "cannot use the output " + shown(c.output) + ": " + why);
         const std::optional<FileStatus> out = FileTable::statusOf(c.output);
         std::vector<NamedFile> kept = read;
         if (!residentKeytextFile.empty())
@@ -712,13 +671,13 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     // draw the progress line.
     struct Watch {
         Job* job = nullptr;
-        std::optional<Progress> progress;
+        std::optional<ProgressLine> progress;
     };
     auto watch = std::make_shared<Watch>();
     pc::ScriptOptions options;
     options.systemClock = true;
     // Without a progress line the polls cost what the dialogue's do.
-    const bool progressShown = !c.quiet && ::isatty(2);
+    const bool progressShown = !c.quiet && ::isatty(2) == 1;
     if (progressShown)
         options.onPoll = [watch] {
             if (!watch->job || !watch->progress || !watch->job->run.on) return;
@@ -794,7 +753,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             struct stat st {};
             if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = st.st_size;
         }
-        watch->progress.emplace(progressShown, total);
+        if (progressShown)
+            watch->progress.emplace(total, [](const std::string& text) { writeAll(2, text); });
         watch->job = &job;
         startRun(job);
         selectPlotScreen(job);

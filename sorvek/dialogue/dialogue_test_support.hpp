@@ -28,8 +28,6 @@ inline Bytes testKeytext() {
     return text.substr(0, 247);
 }
 
-using testkit::InTempDir;
-
 // A test job whose errors go to the dialogue's handler (lines 100 and 101),
 // with the trap armed and the alphabet set as line 40 leaves them.
 struct DialogueJob : TestJob {
@@ -74,8 +72,5 @@ struct DialogueJob : TestJob {
 
     static inline DialogueErrorHandler errorLines;
 };
-
-// The answers of a whole job: testkit/answers.hpp.
-using JobAnswers = testkit::SorvekAnswers;
 
 }  // namespace sorvek::testing

@@ -9,18 +9,18 @@
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasRow;
-using testing::HasRunOfRows;
-using testing::IsScreenFile;
-using testing::RowsFrom;
-using testing::TempDir;
+using testkit::HasRow;
+using testkit::HasRunOfRows;
+using testkit::IsScreenFile;
+using testkit::RowsFrom;
+using testkit::TempDir;
 
 // Runs the job loop to the end of the program; gives the exit status.
 int runToEnd(DialogueJob& t, const LineTable& dialogue) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
@@ -14,10 +14,10 @@ namespace {
 using ::testing::Not;
 using ::testing::StartsWith;
 using testing::DialogueJob;
-using testing::HasRow;
-using testing::HasShown;
-using testing::printableCharacters;
-using testing::RowIs;
+using testkit::HasRow;
+using testkit::HasShown;
+using testkit::printableCharacters;
+using testkit::RowIs;
 
 // From the passwords to the run, with the keytext given.
 DialogueJob& throughKeystring(DialogueJob& t, const Bytes& keytext) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
@@ -11,8 +11,8 @@ namespace {
 using ::testing::Conditional;
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasShown;
-using testing::InTempDir;
+using testkit::HasShown;
+using testkit::InTempDir;
 using testing::testKeytext;
 
 TEST(KeytextMenu, Choices) {

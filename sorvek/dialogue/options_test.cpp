@@ -4,7 +4,7 @@
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
 #include "sorvek/engine/display_table.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 using ::testing::Conditional;
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasRow;
-using testing::HasShown;
+using testkit::HasRow;
+using testkit::HasShown;
 
 TEST(Options, AnswersToTheKeyStreamQuestions) {
     struct Case {

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasRowTimes;
-using testing::HasShown;
-using testing::InTempDir;
+using testkit::HasRowTimes;
+using testkit::HasShown;
+using testkit::InTempDir;
 
 TEST(ModeQuestion, AnswersAndLabels) {
     struct Case {

@@ -7,7 +7,7 @@
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
 #include "sorvek/engine/display_table.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
@@ -15,10 +15,10 @@ namespace {
 using ::testing::Conditional;
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasRow;
-using testing::HasRowTimes;
-using testing::HasShown;
-using testing::InTempDir;
+using testkit::HasRow;
+using testkit::HasRowTimes;
+using testkit::HasShown;
+using testkit::InTempDir;
 
 TEST(Run, ClockSeconds) {
     EXPECT_EQ(clockSeconds("00:00:00"), 0);

@@ -4,17 +4,17 @@
 #include <filesystem>
 
 #include "sorvek/dialogue/dialogue_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
 using ::testing::Not;
 using testing::DialogueJob;
-using testing::HasRow;
-using testing::HasShown;
-using testing::InTempDir;
-using testing::JobAnswers;
+using testkit::HasRow;
+using testkit::HasShown;
+using testkit::InTempDir;
+using testkit::SorvekAnswers;
 
 // Every byte but the end-of-file byte 26, and some text.
 std::string samplePlaintext() {
@@ -28,10 +28,10 @@ std::string samplePlaintext() {
 // defaults, a rerun, and cipher.txt decrypted onto the screen, "x" the key
 // after the run; no clean-up is offered after it. `decrypt` may change the
 // second job's answers.
-std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(JobAnswers&) = nullptr) {
-    JobAnswers encryption;
+std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(SorvekAnswers&) = nullptr) {
+    SorvekAnswers encryption;
     encryption.rerun = "r";
-    JobAnswers decryption;
+    SorvekAnswers decryption;
     decryption.mode = "d";
     decryption.input = "cipher.txt{Enter}";
     decryption.output = "{Enter}";
@@ -44,8 +44,8 @@ std::string encryptThenDecryptOntoTheScreen(void (*decrypt)(JobAnswers&) = nullp
 // A job with every key source: resident keytext, keyfile with a skip,
 // passwords, keystring, fontstring with 3 permutations, security level 3,
 // generator and autokey on.
-JobAnswers fullKeyJob(bool encrypt, const std::string& in, const std::string& out) {
-    JobAnswers a;
+SorvekAnswers fullKeyJob(bool encrypt, const std::string& in, const std::string& out) {
+    SorvekAnswers a;
     a.mode = encrypt ? "e" : "d";
     a.input = in + "{Enter}";
     a.keyfile = "key.bin{Enter}";
@@ -68,9 +68,9 @@ TEST(Job, EncryptionAndDecryptionGiveThePlaintextBack) {
     const std::string keyfile = "0123456789abcdefghijklmnopqrstuvwxyz\x01\xff";
     here.dir.write("key.bin", keyfile);
 
-    JobAnswers first = fullKeyJob(true, "plain.bin", "c1.txt");
-    JobAnswers second = fullKeyJob(true, "plain.bin", "c2.txt");
-    JobAnswers back = fullKeyJob(false, "c1.txt", "back.bin");
+    SorvekAnswers first = fullKeyJob(true, "plain.bin", "c1.txt");
+    SorvekAnswers second = fullKeyJob(true, "plain.bin", "c2.txt");
+    SorvekAnswers back = fullKeyJob(false, "c1.txt", "back.bin");
     first.rerun = second.rerun = "r";
     DialogueJob t(first.script() + second.script() + back.script());
     ASSERT_EQ(t.runProgram(), 0);
@@ -101,8 +101,8 @@ TEST(Job, EscapeAtTheModeQuestionGoesToRerunAndEnterThereAsksAgain) {
 }
 
 // Typed plaintext: the run times from the first key to ESC.
-JobAnswers typedJob(const std::string& typed) {
-    JobAnswers a;
+SorvekAnswers typedJob(const std::string& typed) {
+    SorvekAnswers a;
     a.input = "{Enter}";
     a.display.reset();
     a.noFontstring = "n";
@@ -129,7 +129,7 @@ TEST(Job, ReportOfATypedRun) {
 
 TEST(Job, RunOverMidnight) {
     InTempDir here;
-    JobAnswers a = typedJob("{time 00:00:03.00}ab{Esc}");
+    SorvekAnswers a = typedJob("{time 00:00:03.00}ab{Esc}");
     a.noFontstring = "{time 23:59:58.00}n";
     DialogueJob t(a.script());
     ASSERT_EQ(t.runProgram(), 0);
@@ -155,13 +155,13 @@ TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
     InTempDir other;
     other.dir.write("plain.txt", "Hello there");
     DialogueJob short_(
-        encryptThenDecryptOntoTheScreen([](JobAnswers& decryption) { decryption.afterRun.reset(); }));
+        encryptThenDecryptOntoTheScreen([](SorvekAnswers& decryption) { decryption.afterRun.reset(); }));
     EXPECT_EQ(short_.runProgram(), 3);
 }
 
-JobAnswers keyfileJob(const std::string& plaintext, const std::string& skip, InTempDir& here) {
+SorvekAnswers keyfileJob(const std::string& plaintext, const std::string& skip, InTempDir& here) {
     here.dir.write("plain.txt", plaintext);
-    JobAnswers a;
+    SorvekAnswers a;
     a.keyfile = "key.bin{Enter}";
     a.skip = skip + "{Enter}";
     a.fontOnly = "{Enter}";
@@ -177,7 +177,7 @@ TEST(Job, KeyfileReportAndOverwrite) {
         // 200 skipped and 100 read by the run: 300 of 1000.
         InTempDir here;
         here.dir.write("key.bin", std::string(1000, 'k'));
-        const JobAnswers a = keyfileJob(std::string(100, 'p'), "200", here);
+        const SorvekAnswers a = keyfileJob(std::string(100, 'p'), "200", here);
         std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
@@ -191,7 +191,7 @@ TEST(Job, KeyfileReportAndOverwrite) {
         // 25 read from a keyfile of 10: opened three times.
         InTempDir here;
         here.dir.write("key.bin", "0123456789");
-        const JobAnswers a = keyfileJob(std::string(25, 'p'), "0", here);
+        const SorvekAnswers a = keyfileJob(std::string(25, 'p'), "0", here);
         std::filesystem::create_hard_link(here.dir.file("key.bin"), here.dir.file("keep.bin"));
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
@@ -204,7 +204,7 @@ TEST(Job, KeyfileReportAndOverwrite) {
 TEST(Job, KeyfileForTheFontstringOnlyIsNotReported) {
     InTempDir here;
     here.dir.write("key.bin", "0123456789");
-    JobAnswers a = keyfileJob("text", "0", here);
+    SorvekAnswers a = keyfileJob("text", "0", here);
     a.fontOnly = "f";
     a.noFontstring.reset();
     a.permutations = "1{Enter}";
@@ -222,7 +222,7 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         // the input's name.
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
-        JobAnswers a;
+        SorvekAnswers a;
         a.overwriteInput = "o";
         a.rename = "r";
         DialogueJob t(a.script());
@@ -238,7 +238,7 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         // Not overwritten: no rename question.
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
-        DialogueJob t(JobAnswers{}.script());
+        DialogueJob t(SorvekAnswers{}.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));
@@ -251,7 +251,7 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         InTempDir here;
         here.dir.write("plain.txt", "secret plans");
         DialogueJob t(encryptThenDecryptOntoTheScreen(
-            [](JobAnswers& decryption) { decryption.rerun = "o"; }));
+            [](SorvekAnswers& decryption) { decryption.rerun = "o"; }));
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_THAT(t.screenLog(), Not(HasShown("(O)verwrite Ciphertext file")));
@@ -272,7 +272,7 @@ TEST(Job, TheDisplayDoesNotChangeTheCiphertext) {
         SCOPED_TRACE(c.display);
         InTempDir here;
         here.dir.write("plain.txt", samplePlaintext());
-        JobAnswers a;
+        SorvekAnswers a;
         a.display = c.display;
         if (c.screen) a.screen = c.screen;
         if (std::string(c.display) != "{Enter}") a.afterRun = "x";
@@ -289,7 +289,7 @@ TEST(Job, TheDisplayDoesNotChangeTheCiphertext) {
 TEST(Job, UnsupportedPlotScreenFallsBackSilently) {
     InTempDir here;
     here.dir.write("plain.txt", "abc");
-    JobAnswers a;
+    SorvekAnswers a;
     a.display = "k";
     a.screen = "4{Enter}";
     a.afterRun = "x";

@@ -10,20 +10,20 @@
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
 #include "sorvek/job/job_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
 using ::testing::Conditional;
 using ::testing::Not;
-using testing::HasRowsOfScreenFile;
-using testing::IsScreenFile;
-using testing::RowIs;
-using testing::RowsAre;
-using testing::TempDir;
+using testkit::HasRowsOfScreenFile;
+using testkit::IsScreenFile;
+using testkit::RowIs;
+using testkit::RowsAre;
+using testkit::TempDir;
 using testing::TestJob;
-using testing::TextAt;
+using testkit::TextAt;
 
 // With no key source switched on every symbol x becomes (50 - x) mod 95.
 constexpr int fixedKey = 1000;
@@ -345,7 +345,7 @@ TEST(DisplayCounts, ARunPastTwoToTheTwentyFourShowsTheWholeCount) {
             prepare(t, mode, displayKind(mode).pixelScreen);
             JobState& s = t.job.state;
             s.keytext = "key material";
-            s.fontString = testing::printableCharacters();
+            s.fontString = testkit::printableCharacters();
             s.plainCount = 16777213;
             s.plainTotal = 16777213;
             runFile(t, dir, "abcdef");
@@ -453,7 +453,7 @@ TEST(DisplayStrings, ReprintsKeytextAndFontstringWithTheCounter) {
     prepare(t, display::strings, false);
     JobState& s = t.job.state;
     s.keytext = "key material";
-    s.fontString = testing::printableCharacters();
+    s.fontString = testkit::printableCharacters();
     drawDisplayLabels(t.job);
     character(t, 0, 0);
     s.keytext = "KEY MATERIAL";

@@ -13,8 +13,8 @@
 namespace sorvek {
 namespace {
 
-using testing::printableCharacters;
-using testing::TempDir;
+using testkit::printableCharacters;
+using testkit::TempDir;
 using testing::TestJob;
 
 TEST(KeyStep, EachSourceOnItsOwn) {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "sorvek/job/job_test_support.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
 
-using testing::RowsAre;
-using testing::TempDir;
+using testkit::RowsAre;
+using testkit::TempDir;
 using testing::TestJob;
 
 // With no source switched on the key step only masks keySum, so every symbol

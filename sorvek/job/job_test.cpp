@@ -8,12 +8,12 @@
 
 #include "sorvek/job/job_test_support.hpp"
 #include "sorvek/job/printing.hpp"
-#include "sorvek/job/screen_test_support.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
-using testing::RowsAre;
+using testkit::RowsAre;
 using testing::TestJob;
 using Taken = testing::RecordingHandler::Taken;
 

@@ -39,11 +39,6 @@ struct RecordingHandler : ErrorHandler {
     TrapOutcome outcome = TrapOutcome::continueAfter();
 };
 
-using testkit::Screen;
-using testkit::ScreenLog;
-using testkit::TempDir;
-using testkit::printableCharacters;
-
 struct TestJob {
     // `handler` is the job's handler; without one, `recorder` is.
     explicit TestJob(const std::string& keys = "", pc::ScriptOptions options = {},
@@ -60,12 +55,12 @@ struct TestJob {
     Job job;
 
     // The text screen with cursor, mode and beeps, as a snapshot shows it.
-    Screen screen() const { return Screen::of(machine.display(), backend->tones()); }
+    testkit::Screen screen() const { return testkit::Screen::of(machine.display(), backend->tones()); }
     // Row 1..25 of it, in UTF-8, trailing blanks cut.
     std::string row(int r) const { return screen().row(r); }
     // Every row up to the last one that is not blank.
     std::vector<std::string> rows() const { return screen().shownRows(); }
-    ScreenLog screenLog() const { return {backend->snapshotLog()}; }
+    testkit::ScreenLog screenLog() const { return {backend->snapshotLog()}; }
 };
 
 }  // namespace sorvek::testing

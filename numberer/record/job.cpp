@@ -1,0 +1,376 @@
+#include "numberer/record/job.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace numberer {
+
+namespace {
+
+constexpr std::size_t memoryReserve = 40960;
+constexpr std::size_t fileSlots = 1 + inputLevels;
+
+}  // namespace
+
+std::size_t SymbolTable::Hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
+void SymbolTable::Clear() {
+    entries_.clear();
+    names_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+}
+
+void SymbolTable::Reindex(std::size_t slotCount) {
+    std::vector<std::uint32_t> slots(slotCount, 0u);
+    // Oldest first, so that each name's slot ends at its newest entry.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string_view name = Name(entries_[i]);
+        for (std::size_t slot = Hash(name);; ++slot) {
+            std::uint32_t& held = slots[slot & (slotCount - 1)];
+            if (held == 0 || Name(entries_[held - 1u]) == name) {
+                held = static_cast<std::uint32_t>(i + 1);
+                break;
+            }
+        }
+    }
+    slots_.swap(slots);
+}
+
+Symbol* SymbolTable::Append(std::string_view name, std::int32_t number) {
+    name = name.substr(0, maxTextLength);
+    if (entries_.size() >= limit_)
+        return nullptr;
+    // Whatever fails for want of memory leaves the table as it was.
+    try {
+        if (slots_.size() < 2 * (entries_.size() + 1))
+            Reindex(std::max<std::size_t>(256, 2 * slots_.size()));
+        const std::size_t start = names_.size();
+        names_.append(name);
+        try {
+            entries_.push_back({start, static_cast<std::uint8_t>(name.size()), number, {}});
+        } catch (...) {
+            names_.resize(start);
+            throw;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
+    // The newest entry of a name takes its slot.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = Hash(name);; ++slot) {
+        std::uint32_t& held = slots_[slot & mask];
+        if (held == 0 || Name(entries_[held - 1u]) == name) {
+            held = static_cast<std::uint32_t>(entries_.size());
+            return &entries_.back();
+        }
+    }
+}
+
+const Symbol* SymbolTable::Find(std::string_view name) const {
+    if (entries_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = Hash(name);; ++slot) {
+        const std::uint32_t held = slots_[slot & mask];
+        if (held == 0)
+            return nullptr;
+        const Symbol& entry = entries_[held - 1u];
+        if (Name(entry) == name)
+            return &entry;
+    }
+}
+
+std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name) {
+    const Symbol* entry = table.Find(name);
+    return entry ? entry->number : 0;
+}
+
+Job::Job(Console* console, std::unique_ptr<unsigned char[]> buffers)
+    : screen(console), buffers_(std::move(buffers)) {
+    output.Attach(buffers_.get());
+    input.Attach(buffers_.get() + fileBufferSize);
+    for (std::string* work : {&line, &label, &text, &rewritten, &reference})
+        work->reserve(maxTextLength + 1);
+}
+
+namespace {
+
+std::unique_ptr<Job> CreateJobOn(Console* console) {
+    // Beyond the five buffers, a block of the reserve must still be free.
+    const std::unique_ptr<unsigned char[]> reserve(new (std::nothrow) unsigned char[memoryReserve + 1]);
+    std::unique_ptr<unsigned char[]> buffers(new (std::nothrow) unsigned char[fileSlots * fileBufferSize]);
+    if (!reserve || !buffers)
+        return nullptr;
+    return std::unique_ptr<Job>(new (std::nothrow) Job(console, std::move(buffers)));
+}
+
+}  // namespace
+
+std::unique_ptr<Job> CreateJob(Console& console) { return CreateJobOn(&console); }
+std::unique_ptr<Job> CreateJob() { return CreateJobOn(nullptr); }
+
+namespace {
+
+// The errors of the passes, then their warnings: changes made to the
+// program that nothing on the screen shows.
+constexpr std::array<std::string_view, 7> passMessages{
+    "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
+    "Symbol Table Overflow", warningLineCut, warningTabInString};
+constexpr std::uint16_t firstWarning = 5, lastWarning = 6;
+
+// The index of the message among the messages of the passes and then the
+// job's other ones; a new other one is added.
+std::uint16_t MessageIndex(Job& job, std::string_view message) {
+    for (std::size_t i = 0; i < passMessages.size(); ++i)
+        if (passMessages[i] == message)
+            return static_cast<std::uint16_t>(i);
+    std::vector<std::string>& others = job.otherMessages;
+    std::size_t i = 0;
+    while (i < others.size() && others[i] != message)
+        ++i;
+    if (i == others.size()) {
+        if (passMessages.size() + i > UINT16_MAX)
+            throw std::length_error("too many kinds of error");
+        others.emplace_back(message);
+    }
+    return static_cast<std::uint16_t>(passMessages.size() + i);
+}
+
+}  // namespace
+
+void SettleErrorLine(Job& job) {
+    Job::ErrorLine& line = job.errorLine;
+    if (!line.open)
+        return;
+    line.open = false;
+    std::deque<SourceError>& errors = job.errors;
+    const std::size_t count = errors.size() - line.start;
+    const std::size_t first = line.firstPassStart;
+    if (count == 0 || first + count > job.firstPassErrors || line.start < job.firstPassErrors)
+        return;
+    // Listed, pass 1's are left out for pass 2's; where they are the same
+    // errors in the same order, either serves.
+    if (first + count < job.firstPassErrors && errors[first + count].sequence == line.sequence)
+        return;
+    for (std::size_t k = 0; k < count; ++k) {
+        const SourceError& before = errors[first + k];
+        const SourceError& again = errors[line.start + k];
+        if (before.sequence != line.sequence || !before.repeated ||
+            before.message != again.message || before.place.file != again.place.file ||
+            before.place.line != again.place.line || ErrorName(job, before) != ErrorName(job, again))
+            return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        errors[first + k].repeated = false;
+    job.errorNames.resize(errors[line.start].nameStart);
+    errors.resize(line.start);
+}
+
+std::string_view ErrorMessage(const Job& job, const SourceError& error) {
+    if (error.message < passMessages.size())
+        return passMessages[error.message];
+    return job.otherMessages[error.message - passMessages.size()];
+}
+
+std::string_view ErrorName(const Job& job, const SourceError& error) {
+    return std::string_view(job.errorNames).substr(error.nameStart, error.nameLength);
+}
+
+bool IsWarning(const SourceError& error) {
+    return error.message >= firstWarning && error.message <= lastWarning;
+}
+
+void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
+    job.screen.ShowNumber(errorNumberField, number);
+    job.screen.ShowText(errorNameField, name);
+    job.screen.ShowText(errorMessageField, message);
+    KeepError(job, name, message);
+}
+
+void ReportWarning(Job& job, std::string_view message) { KeepError(job, {}, message); }
+
+void NoteLineCut(Job& job) {
+    if (job.state.lineCut)
+        return;
+    job.state.lineCut = true;
+    ReportWarning(job, warningLineCut);
+}
+
+void KeepError(Job& job, std::string_view name, std::string_view message) {
+    const std::uint16_t kind = MessageIndex(job, message);
+    const std::int32_t sequence = job.state.sourceLineCount;
+    if (job.state.pass == 2) {
+        if (job.errorLine.open && job.errorLine.sequence != sequence)
+            SettleErrorLine(job);
+        // The same report of pass 1 at this line, if any, is now repeated.
+        // Pass 2 reads its lines in order, so the search goes on from where
+        // the last one ended.
+        const auto first = job.errors.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
+        auto at = first + static_cast<std::ptrdiff_t>(std::min(job.repeatCursor, job.firstPassErrors));
+        if (at != first && (at - 1)->sequence >= sequence)
+            at = std::lower_bound(
+                first, last, sequence,
+                [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+        while (at != last && at->sequence < sequence)
+            ++at;
+        job.repeatCursor = static_cast<std::size_t>(at - first);
+        if (!job.errorLine.open)
+            job.errorLine = {true, sequence, job.errors.size(), job.repeatCursor};
+        for (; at != last && at->sequence == sequence; ++at)
+            if (!at->repeated && at->message == kind && ErrorName(job, *at) == name) {
+                at->repeated = true;
+                break;
+            }
+    }
+    if (job.errorNames.size() + name.size() > UINT32_MAX)
+        throw std::length_error("too many errors");
+    SourceError error;
+    error.sequence = sequence;
+    error.place = CurrentPlace(job);
+    error.nameStart = static_cast<std::uint32_t>(job.errorNames.size());
+    error.nameLength = static_cast<std::uint32_t>(name.size());
+    error.message = kind;
+    job.errorNames.append(name);
+    job.errors.push_back(error);
+}
+
+SourcePlace CurrentPlace(const Job& job) {
+    const InputStack& input = job.input;
+    if (input.depth() == 0)
+        return {-1, job.state.sourceLineCount};
+    return {input.source(input.depth()), input.top().LineNumber()};
+}
+
+std::string PlaceText(const Job& job, SourcePlace place) {
+    std::string text;
+    if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+        text = job.sourceFiles[static_cast<std::size_t>(place.file)];
+    text += ':';
+    text += std::to_string(place.line);
+    return text;
+}
+
+namespace {
+
+// The errors to list, in the order of their lines: those of pass 1 that pass
+// 2 did not repeat, merged with those of pass 2 (within a line, pass 1's
+// first), each given to visit.
+template <typename Visit>
+void ForEachListed(const Job& job, Visit visit) {
+    const std::deque<SourceError>& errors = job.errors;
+    const std::size_t split = std::min(job.firstPassErrors, errors.size());
+    const auto bySequence = [](const SourceError& a, const SourceError& b) {
+        return a.sequence < b.sequence;
+    };
+    const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(split);
+    if (!std::is_sorted(errors.begin(), middle, bySequence) ||
+        !std::is_sorted(middle, errors.end(), bySequence)) {
+        // Errors reported by hand, out of order: each part put in order first.
+        std::vector<const SourceError*> first, second, ordered;
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            if (!errors[i].repeated)
+                (i < split ? first : second).push_back(&errors[i]);
+        const auto byPointer = [](const SourceError* a, const SourceError* b) {
+            return a->sequence < b->sequence;
+        };
+        std::stable_sort(first.begin(), first.end(), byPointer);
+        std::stable_sort(second.begin(), second.end(), byPointer);
+        std::merge(first.begin(), first.end(), second.begin(), second.end(),
+                   std::back_inserter(ordered), byPointer);
+        for (const SourceError* error : ordered)
+            visit(*error);
+        return;
+    }
+    std::size_t i = 0, j = split;
+    for (;;) {
+        while (i < split && errors[i].repeated)
+            ++i;
+        while (j < errors.size() && errors[j].repeated)
+            ++j;
+        if (i == split && j == errors.size())
+            return;
+        if (j == errors.size() || (i < split && errors[i].sequence <= errors[j].sequence))
+            visit(errors[i++]);
+        else
+            visit(errors[j++]);
+    }
+}
+
+// The line of an error, without its end.
+void AppendError(const Job& job, const SourceError& error, std::string& text) {
+    const SourcePlace& place = error.place;
+    std::string_view file;
+    if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+        file = job.sourceFiles[static_cast<std::size_t>(place.file)];
+    AppendDiagnostic(text, file, place.line, IsWarning(error) ? Severity::warning : Severity::error,
+                     ErrorMessage(job, error), ErrorName(job, error));
+}
+
+}  // namespace
+
+std::vector<std::string> ErrorList(const Job& job) {
+    std::vector<std::string> list;
+    ForEachListed(job, [&](const SourceError& error) {
+        list.emplace_back();
+        AppendError(job, error, list.back());
+    });
+    return list;
+}
+
+void AppendErrorList(const Job& job, std::string& text) {
+    // The size first, so that a long list is written into its room at once.
+    std::size_t size = text.size();
+    ForEachListed(job, [&](const SourceError& error) {
+        const SourcePlace& place = error.place;
+        if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
+            size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
+        std::array<char, 16> digits;
+        size += static_cast<std::size_t>(
+            std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
+            digits.data());
+        size += 1 + 9 + ErrorMessage(job, error).size() + 1;
+        if (error.nameLength > 0)
+            size += 2 + error.nameLength;
+    });
+    text.reserve(size);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
+        text += '\n';
+    });
+}
+
+void WriteErrorList(const Job& job, std::ostream& out) {
+    constexpr std::size_t piece = 1 << 16;
+    std::string text;
+    text.reserve(piece + 2 * maxTextLength + 64);
+    ForEachListed(job, [&](const SourceError& error) {
+        AppendError(job, error, text);
+        text += '\n';
+        if (text.size() >= piece) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    });
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::size_t CountErrors(const Job& job) {
+    std::size_t count = 0;
+    ForEachListed(job, [&](const SourceError& error) { count += IsWarning(error) ? 0 : 1; });
+    return count;
+}
+
+}  // namespace numberer
