@@ -26,14 +26,14 @@
 
 namespace {
 
-using testing_support::makeTempDir;
-using testing_support::quote;
-using testing_support::readFile;
-using testing_support::RunOptions;
-using testing_support::runProgram;
-using testing_support::shell;
-using testing_support::snapshots;
-using testing_support::writeFile;
+using testkit::makeTempDir;
+using testkit::quote;
+using testkit::readFile;
+using testkit::RunOptions;
+using testkit::runProcess;
+using testkit::shell;
+using testkit::snapshots;
+using testkit::writeFile;
 using std::chrono::milliseconds;
 
 bool have(const char* tool) { return !shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
@@ -261,7 +261,7 @@ OwnImage ownImage(const testkit::SorvekAnswers& answers, const std::string& plai
     const std::string dir = makeTempDir();
     writeFile(dir + "/plain.txt", plain);
     o.directory = dir;
-    const auto r = runProgram(SORVEK_PROGRAM, o);
+    const auto r = runProcess(SORVEK_PROGRAM, o);
     OwnImage own;
     const auto shots = snapshots(r.screens);
     for (std::size_t n = 0; n < shots.size(); ++n) {
