@@ -647,19 +647,12 @@ void TerminalBackend::present(const Display& display) {
 }
 
 void TerminalBackend::presentImage(const Display& display) {
-    TermFrame frame(80, frameRows(display, rows_));
     const ImageLayout layout =
-        layoutImage(display.geometry(), cellWidth_, cellHeight_, frame.columns, frame.rows,
+        layoutImage(display.geometry(), cellWidth_, cellHeight_, 80, frameRows(display, rows_),
                     style_ == GraphicsStyle::sixel ? sixelWidth_ : 0,
                     style_ == GraphicsStyle::sixel ? sixelHeight_ : 0);
-    composeImageText(display, layout, frame);
-    painter_.repaintCells(renderer_.uncovered(frame));
-    std::vector<CellRect> painted;
-    painter_.paint(display, layout, out_, painted);
+    drawImageScreen(display, layout, painter_, renderer_, out_, columns_, rows_);
     if (painter_.shown()) imageOnScreen = 1;
-    if (!painted.empty()) renderer_.cursorMoved();
-    for (const CellRect& r : painted) renderer_.forgetCells(r.top, r.left, r.bottom, r.right);
-    renderer_.draw(frame, out_, columns_, rows_);
 }
 
 void TerminalBackend::maybePresent(const Display& display) {

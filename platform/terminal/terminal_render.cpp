@@ -4,7 +4,6 @@
 
 #include "platform/model/cp437.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
-#include "platform/terminal/terminal_image.hpp"
 
 namespace pc {
 
@@ -81,6 +80,18 @@ void TerminalRenderer::forgetCells(int top, int left, int bottom, int right) {
             char32_t& ch = last_->at(r, c).ch;
             if (ch != imageCell) ch = 0xFFFFFFFF;
         }
+}
+
+void drawImageScreen(const Display& display, const ImageLayout& layout, ImagePainter& painter,
+                     TerminalRenderer& renderer, std::string& out, int clipColumns, int clipRows) {
+    TermFrame frame(layout.columns, layout.rows);
+    composeImageText(display, layout, frame);
+    painter.repaintCells(renderer.uncovered(frame));
+    std::vector<CellRect> painted;
+    painter.paint(display, layout, out, painted);
+    if (!painted.empty()) renderer.cursorMoved();
+    for (const CellRect& r : painted) renderer.forgetCells(r.top, r.left, r.bottom, r.right);
+    renderer.draw(frame, out, clipColumns, clipRows);
 }
 
 void TerminalRenderer::invalidate() {

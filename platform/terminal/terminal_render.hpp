@@ -12,6 +12,7 @@
 #include "platform/terminal/graphics_style.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_frame.hpp"
+#include "platform/terminal/terminal_image.hpp"
 
 namespace pc {
 
@@ -74,6 +75,12 @@ private:
     std::optional<bool> cursorShown_;
     std::optional<CursorShape> shape_;
 };
+
+// A pixel screen as an image (sixel or kitty): what changed of the image,
+// then the text over it, drawn again where the image was painted over it.
+void drawImageScreen(const Display& display, const ImageLayout& layout, ImagePainter& painter,
+                     TerminalRenderer& renderer, std::string& out, int clipColumns = 1 << 14,
+                     int clipRows = 1 << 14);
 
 // The SGR parameter for a PC colour as foreground or background.
 int sgrForeground(int pcColour);
