@@ -1,10 +1,6 @@
 #include "platform/script/script_backend.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -12,83 +8,16 @@
 #include <limits>
 #include <map>
 
+#include "platform/end_requests/end_requests.hpp"
 #include "platform/model/cp437.hpp"
-#include "platform/model/font.hpp"
 #include "platform/model/program_exit.hpp"
+#include "platform/raster/raster.hpp"
 
 namespace pc {
 
 namespace {
 
 constexpr std::int64_t microsecondsPerDay = 86'400'000'000LL;
-
-// ---- Ends from outside -------------------------------------------------------
-//
-// A request to end (SIGINT, SIGTERM, SIGHUP) is taken at the program's next
-// key read, poll or clock wait, as on the terminal: the program unwinds from
-// there, so that its files are closed and their buffered bytes written, and
-// finish() raises the signal again. A second request, or a program that gets
-// to none of those calls within a second, ends at once.
-
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int endSignalCount = sizeof endSignals / sizeof endSignals[0];
-struct sigaction previousEnd[endSignalCount];
-bool installedEnd[endSignalCount] = {};
-struct sigaction previousAlarm;
-int backendsAlive = 0;  // the handlers stay while any script back end lives
-volatile std::sig_atomic_t pendingEnd = 0;
-
-extern "C" void scriptEndAtOnce(int sig) {
-    std::signal(sig, SIG_DFL);
-    // Delivered, with the default action, as soon as this handler returns.
-    std::raise(sig);
-}
-
-extern "C" void scriptLateEnd(int) { scriptEndAtOnce(pendingEnd); }
-
-extern "C" void scriptEndRequest(int sig) {
-    if (pendingEnd) {
-        scriptEndAtOnce(sig);
-        return;
-    }
-    const int saved = errno;
-    pendingEnd = sig;
-    struct sigaction sa {};
-    sa.sa_handler = scriptLateEnd;
-    sigfillset(&sa.sa_mask);
-    ::sigaction(SIGALRM, &sa, nullptr);
-    ::alarm(1);
-    errno = saved;
-}
-
-void installEndHandlers() {
-    if (backendsAlive++ > 0) return;
-    ::sigaction(SIGALRM, nullptr, &previousAlarm);
-    for (int i = 0; i < endSignalCount; ++i) {
-        struct sigaction old {};
-        ::sigaction(endSignals[i], nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
-        struct sigaction sa {};
-        sa.sa_handler = scriptEndRequest;
-        sigfillset(&sa.sa_mask);
-        ::sigaction(endSignals[i], &sa, &previousEnd[i]);
-        installedEnd[i] = true;
-    }
-}
-
-void uninstallEndHandlers() {
-    if (--backendsAlive > 0) return;
-    for (int i = 0; i < endSignalCount; ++i)
-        if (installedEnd[i]) {
-            ::sigaction(endSignals[i], &previousEnd[i], nullptr);
-            installedEnd[i] = false;
-        }
-}
-
-// Where the program may be ended by a pending request.
-void takeEndRequest() {
-    if (const int sig = pendingEnd) throw ProgramExit{128 + sig, ""};
-}
 
 const std::map<std::string, KeyEvent>& namedKeys() {
     // clang-format off
@@ -207,24 +136,6 @@ void appendFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// The colours of the pixel image: the 16 colours of the text screen, and the
-// palettes of the 2- and 4-colour screens.
-std::array<std::uint8_t, 3> paletteColor(const ScreenGeometry& g, int index) {
-    // clang-format off
-    static constexpr std::array<std::array<std::uint8_t, 3>, 16> sixteen = {{
-        {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
-        {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-        {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
-    // clang-format on
-    if (g.colors == 2) return index ? sixteen[15] : sixteen[0];
-    if (g.colors == 4) {
-        static constexpr std::array<int, 4> fourColours = {0, 11, 13, 15};
-        return sixteen[static_cast<std::size_t>(fourColours[static_cast<std::size_t>(index & 3)])];
-    }
-    return sixteen[static_cast<std::size_t>(index & 15)];
-}
-
 }  // namespace
 
 std::vector<ScriptItem> parseKeyScript(const std::string& text) {
@@ -324,10 +235,11 @@ ScriptBackend::ScriptBackend(std::vector<ScriptItem> items, ScriptOptions option
     if (!options_.snapshotFile.empty()) {
         std::ofstream truncate(options_.snapshotFile, std::ios::binary | std::ios::trunc);
     }
-    installEndHandlers();
+    // Ends from outside are taken as on the terminal.
+    installEndRequests();
 }
 
-ScriptBackend::~ScriptBackend() { uninstallEndHandlers(); }
+ScriptBackend::~ScriptBackend() { uninstallEndRequests(); }
 
 std::unique_ptr<ScriptBackend> ScriptBackend::fromText(const std::string& keys, ScriptOptions options) {
     return std::make_unique<ScriptBackend>(parseKeyScript(keys), std::move(options));
@@ -405,7 +317,7 @@ long ScriptBackend::quietPolls() const {
     return options_.onPoll ? options_.pollsBetween : std::numeric_limits<long>::max();
 }
 
-const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const { return &pendingEnd; }
+const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const { return &pendingEndRequest(); }
 
 // A poll that leaves the key, and counts as one. Waiting for a key that no
 // poll can ever get would never end.
@@ -446,12 +358,8 @@ void ScriptBackend::waitTicks(const Display&, int ticks) {
 
 void ScriptBackend::finish(const Display& display) {
     snapshot(display);
-    if (const int sig = pendingEnd) {
-        // The request that ended the program: it dies of the signal now.
-        ::alarm(0);
-        ::sigaction(SIGALRM, &previousAlarm, nullptr);
-        scriptEndAtOnce(sig);
-    }
+    // The request that ended the program: it dies of the signal now.
+    endIfRequested();
 }
 
 void ScriptBackend::snapshot(const Display& display) {
@@ -485,36 +393,6 @@ std::string snapshotText(const Display& display, int tones, const std::string& t
         for (int c = 0; c < last; ++c) out += cp437Utf8(display.cell(r, c).ch);
         out += '\n';
     }
-    return out;
-}
-
-std::string pixelImage(const Display& display) {
-    const ScreenGeometry& g = display.geometry();
-    const int w = g.pixelWidth, h = g.pixelHeight;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
-    auto plot = [&](int x, int y, int color) {
-        const auto c = paletteColor(g, color);
-        auto* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
-        p[0] = c[0];
-        p[1] = c[1];
-        p[2] = c[2];
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) plot(x, y, display.pixel(x, y));
-    for (int r = 0; r < g.rows; ++r) {
-        for (int c = 0; c < g.columns; ++c) {
-            const Cell cell = display.cell(r, c);
-            if (cell.ch == ' ' || cell.ch == 0) continue;
-            const int fg = std::min(cell.attr & 15, g.colors - 1);
-            const auto& rows = glyphRows(cell.ch);
-            for (int gy = 0; gy < 8 && r * g.cellHeight + gy < h; ++gy)
-                for (int gx = 0; gx < 8 && gx < g.cellWidth; ++gx)
-                    if (rows[static_cast<std::size_t>(gy)] & (0x80 >> gx))
-                        plot(c * g.cellWidth + gx, r * g.cellHeight + gy, fg);
-        }
-    }
-    std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    out.append(reinterpret_cast<const char*>(rgb.data()), rgb.size());
     return out;
 }
 

@@ -111,7 +111,5 @@ private:
 // own) and the 25 (or rows()) lines of the text grid in UTF-8, trailing
 // blanks cut.
 std::string snapshotText(const Display& display, int tones, const std::string& title = {});
-// The pixel plane with the text drawn in, as a binary PPM (P6) image.
-std::string pixelImage(const Display& display);
 
 }  // namespace pc

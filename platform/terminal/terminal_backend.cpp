@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/end_requests/end_requests.hpp"
 #include "platform/model/program_exit.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_image.hpp"
@@ -83,8 +84,9 @@ char restoreImageBytes[320];
 std::size_t restoreImageLength = 0;
 volatile std::sig_atomic_t imageOnScreen = 0;
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The ends from outside (SIGINT, SIGTERM, SIGHUP) are taken as requests
+// (end_requests); these end the program at once.
+constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
 struct sigaction previousFatal[fatalCount];
 bool installedFatal[fatalCount] = {};
@@ -141,40 +143,12 @@ extern "C" void onFatalSignal(int sig) {
 // key read, poll or clock wait: it unwinds from there, so that what the
 // program holds unwritten (buffered file output) reaches the disk, and the
 // back end's finish then raises the signal again. A program that does not
-// get there within a second, or a second request, ends at once as above.
-volatile std::sig_atomic_t pendingSignal = 0;
+// get there within a second, or a second request, ends at once, the
+// terminal restored first. A wait in poll() is woken through the self-pipe;
+// without it the request cannot wait.
+bool endRequestMayWait() { return wakePipe[1] >= 0; }
 
-extern "C" void onLateSignal(int) {
-    const int saved = errno;
-    restoreNow();
-    const int sig = pendingSignal;
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    errno = saved;
-}
-
-extern "C" void onEndRequest(int sig) {
-    if (pendingSignal || wakePipe[1] < 0) {
-        onFatalSignal(sig);
-        return;
-    }
-    const int saved = errno;
-    pendingSignal = sig;
-    struct sigaction sa {};
-    sa.sa_handler = onLateSignal;
-    sigfillset(&sa.sa_mask);
-    ::sigaction(SIGALRM, &sa, nullptr);
-    ::alarm(1);
-    wake();
-    errno = saved;
-}
-
-bool endRequest(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
-
-// Where the program may be ended by a pending request.
-void takeEndRequest() {
-    if (const int sig = pendingSignal) throw ProgramExit{128 + sig, ""};
-}
+const EndRequestHooks terminalEndRequests{endRequestMayWait, wake, restoreNow};
 
 extern "C" void onResize(int) {
     const int saved = errno;
@@ -414,12 +388,13 @@ TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
         std::atexit(restoreAtExit);
         atExitRegistered = true;
     }
+    installEndRequests(terminalEndRequests);
     for (int i = 0; i < fatalCount; ++i) {
         struct sigaction old {};
         ::sigaction(fatalSignals[i], nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
         struct sigaction sa {};
-        sa.sa_handler = endRequest(fatalSignals[i]) ? onEndRequest : onFatalSignal;
+        sa.sa_handler = onFatalSignal;
         sigfillset(&sa.sa_mask);
         ::sigaction(fatalSignals[i], &sa, &previousFatal[i]);
         installedFatal[i] = true;
@@ -526,6 +501,7 @@ TerminalBackend::~TerminalBackend() {
 }
 
 void TerminalBackend::uninstall() {
+    uninstallEndRequests();
     for (int i = 0; i < fatalCount; ++i)
         if (installedFatal[i]) {
             ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
@@ -860,12 +836,8 @@ void TerminalBackend::finish(const Display& display) {
         const std::string note = graphicsNote_ + "\n";
         [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, note.data(), note.size());
     }
-    if (const int sig = pendingSignal) {
-        // The request that ended the program: it dies of the signal now.
-        ::alarm(0);
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-    }
+    // The request that ended the program: it dies of the signal now.
+    endIfRequested();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/model/cp437.hpp"
+#include "platform/raster/palette.hpp"
 
 namespace pc {
 
@@ -164,32 +165,6 @@ char32_t brailleOf(unsigned dots) {
     for (unsigned i = 0; i < 8; ++i)
         if (dots & (1u << i)) code |= 1u << bit[i];
     return static_cast<char32_t>(0x2800 + code);
-}
-
-int pixelColour(const ScreenGeometry& g, int colour) {
-    if (colour <= 0) return 0;
-    if (g.monochrome) {
-        // Normal, blinking and intensified video of the monochrome screen.
-        static constexpr int mono[4] = {0, 7, 7, 15};
-        return mono[colour & 3];
-    }
-    switch (g.colors) {
-        case 2: return 15;
-        case 4: {
-            // Black, light cyan, light magenta, white.
-            static constexpr int four[4] = {0, 11, 13, 15};
-            return four[colour & 3];
-        }
-        default: return colour & 15;
-    }
-}
-
-int pixelTextColour(const ScreenGeometry& g, std::uint8_t attr) {
-    int c = attr & 15;
-    c = std::min(c, g.colors - 1);
-    // Text in colour 0 would not show on the black screen.
-    if (c == 0) c = g.colors - 1;
-    return pixelColour(g, c);
 }
 
 void composePixels(const Display& display, GraphicsStyle style, TermFrame& frame) {

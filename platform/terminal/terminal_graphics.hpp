@@ -9,11 +9,6 @@
 
 namespace pc {
 
-// The PC colour (0-15) in which colour number `colour` of a screen is shown.
-int pixelColour(const ScreenGeometry& geometry, int colour);
-// The PC colour of text written with attribute attr on a pixel screen.
-int pixelTextColour(const ScreenGeometry& geometry, std::uint8_t attr);
-
 // Fills the frame (80 columns, frameRows() rows) from the pixel plane and
 // lays the text grid over it. A 40-column grid gives each text cell two
 // terminal columns; a run of text (words with single blanks between them)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/raster/palette.hpp"
+
 namespace pc {
 namespace {
 

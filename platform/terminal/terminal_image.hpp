@@ -45,9 +45,6 @@ std::pair<int, int> cellOverText(const ScreenGeometry& geometry, const ImageLayo
 // that it reads as text); no cursor, as on the PC.
 void composeImageText(const Display& display, const ImageLayout& layout, TermFrame& frame);
 
-// The RGB of a PC colour (0-15).
-std::array<std::uint8_t, 3> pcRgb(int pcColour);
-
 struct CellRect {
     int top, left, bottom, right;  // cells, inclusive-exclusive
 };

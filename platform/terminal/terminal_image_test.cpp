@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/raster/palette.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/terminal/terminal_image_model.hpp"
 

@@ -9,8 +9,9 @@
 set(layers
   "platform/model:"
   "platform/end_requests:platform/model"
-  "platform/script:platform/end_requests platform/model"
-  "platform/terminal:platform/end_requests platform/model"
+  "platform/raster:platform/model"
+  "platform/script:platform/end_requests platform/raster"
+  "platform/terminal:platform/end_requests platform/raster"
   "platform:platform/script platform/terminal"
   "sorvek/services:platform"
   "sorvek/job:sorvek/services"
