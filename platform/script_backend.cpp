@@ -91,6 +91,7 @@ void takeEndRequest() {
 }
 
 const std::map<std::string, KeyEvent>& namedKeys() {
+    // clang-format off
     static const std::map<std::string, KeyEvent> keys = {
         {"Enter", asciiKey(13)},        {"Esc", asciiKey(27)},
         {"Backspace", asciiKey(8)},     {"Tab", asciiKey(9)},
@@ -106,6 +107,7 @@ const std::map<std::string, KeyEvent>& namedKeys() {
         {"F9", extendedKey(scan::F9)},     {"F10", extendedKey(scan::F10)},
         {"CtrlLeft", extendedKey(scan::CtrlLeft)}, {"CtrlRight", extendedKey(scan::CtrlRight)},
     };
+    // clang-format on
     return keys;
 }
 
@@ -208,11 +210,13 @@ void appendFile(const std::string& path, const std::string& text) {
 // The colours of the pixel image: the 16 colours of the text screen, and the
 // palettes of the 2- and 4-colour screens.
 std::array<std::uint8_t, 3> paletteColor(const ScreenGeometry& g, int index) {
+    // clang-format off
     static constexpr std::array<std::array<std::uint8_t, 3>, 16> sixteen = {{
         {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
         {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
         {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
         {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
+    // clang-format on
     if (g.colors == 2) return index ? sixteen[15] : sixteen[0];
     if (g.colors == 4) {
         static constexpr std::array<int, 4> fourColours = {0, 11, 13, 15};

@@ -289,6 +289,7 @@ TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys
                               "\x1b[?63;1;2;4;6;9;15;22c";
     const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c";
     const std::string braille = "\xe2\xa0";  // U+28xx in UTF-8
+    // clang-format off
     const Answering cases[] = {
         {"sixel", {sixel}, false, "\x1bP9;1;0q"},
         {"kitty", {kitty}, false, "\x1b_Ga=T,i=1"},
@@ -301,6 +302,7 @@ TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys
         {"kitty cut across reads", {"\x1b_Gi=3", "1;OK\x1b", "\\\x1b[6;20;10t\x1b[?62;", "22c"},
          false, "\x1b_Ga=T,i=1"},
     };
+    // clang-format on
     for (const Answering& c : cases) {
         const PtyRun run = runOnTerminal(
             {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""}}, 80, 25,

@@ -25,6 +25,7 @@ constexpr StandIn ascii(char32_t cp, char byte) { return {cp, byte, false}; }
 // Every glyph of code page 437 beyond ASCII, and the block characters of the
 // pixel screens, in the order of their code points. Box drawing of every
 // weight becomes the single lines of the VT100 set; the rest a look-alike.
+// clang-format off
 constexpr auto standIns = std::to_array<StandIn>({
     ascii(0x00A0, ' '),  ascii(0x00A1, '!'),  ascii(0x00A2, 'c'),  dec(0x00A3, '}'),
     ascii(0x00A5, 'Y'),  ascii(0x00A7, 'S'),  ascii(0x00AA, 'a'),  ascii(0x00AB, '<'),
@@ -67,14 +68,17 @@ constexpr auto standIns = std::to_array<StandIn>({
     ascii(0x2640, '?'),  ascii(0x2642, '?'),  ascii(0x2660, '*'),  ascii(0x2663, '*'),
     ascii(0x2665, '*'),  dec(0x2666, '`'),    ascii(0x266A, '?'),  ascii(0x266B, '?'),
 });
+// clang-format on
 
 static_assert(std::is_sorted(standIns.begin(), standIns.end(),
                              [](const StandIn& a, const StandIn& b) { return a.cp < b.cp; }));
 
 // The eight places where ISO 8859-15 differs from ISO 8859-1.
+// clang-format off
 constexpr std::array<std::pair<unsigned char, char32_t>, 8> latin9Changes = {{
     {0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161}, {0xB4, 0x017D},
     {0xB8, 0x017E}, {0xBC, 0x0152}, {0xBD, 0x0153}, {0xBE, 0x0178}}};
+// clang-format on
 
 // The byte of a character in a single-byte set, or nothing.
 std::optional<char> byteIn(Charset charset, char32_t cp) {

@@ -13,6 +13,7 @@ namespace pc {
 namespace {
 
 TEST(Charset, CodesetNamesOfTheLocales) {
+    // clang-format off
     const std::pair<const char*, Charset> cases[] = {
         {"UTF-8", Charset::utf8},          {"utf8", Charset::utf8},
         {"ISO-8859-1", Charset::latin1},   {"ISO8859-1", Charset::latin1},
@@ -20,6 +21,7 @@ TEST(Charset, CodesetNamesOfTheLocales) {
         {"ANSI_X3.4-1968", Charset::ascii}, {"US-ASCII", Charset::ascii},
         {"KOI8-R", Charset::other},        {"ISO-8859-2", Charset::other},
     };
+    // clang-format on
     for (const auto& [name, charset] : cases) EXPECT_EQ(charsetFromCodeset(name), charset) << name;
 }
 

@@ -16,6 +16,7 @@ TEST(BrailleScreen, SinglePointsSurviveTheScaling) {
         int mode, x, y, row, column;
         char32_t glyph;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 0, 0, 0, 0, U'\u2801'},          // top left dot
         {1, 101, 51, 6, 25, U'\u2802'},      // 2:1 both ways
@@ -26,6 +27,7 @@ TEST(BrailleScreen, SinglePointsSurviveTheScaling) {
         {9, 0, 3, 0, 0, U'\u2802'},
         {12, 639, 399, 24, 79, U'\u2880'},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Display d;
         ASSERT_TRUE(d.setMode(c.mode));

@@ -55,11 +55,13 @@ std::pair<int, int> canvasSpan(int x0, int x1, int origin, int shown, int pixels
 }  // namespace
 
 std::array<std::uint8_t, 3> pcRgb(int pc) {
+    // clang-format off
     static constexpr std::array<std::array<std::uint8_t, 3>, 16> sixteen = {{
         {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
         {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
         {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
         {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
+    // clang-format on
     return sixteen[static_cast<std::size_t>(pc & 15)];
 }
 

@@ -13,6 +13,7 @@ TEST(ImageLayout, WholeFactorsWhereTheyFitCentredOtherwise) {
         int mode, cellWidth, cellHeight;
         int scaleX, scaleY, left, top, shownWidth, shownHeight;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 12, 24, 3, 3, 0, 0, 960, 600},     // fills the cells exactly
         {2, 12, 24, 1, 3, 160, 0, 640, 600},   // 640 across: once, centred
@@ -20,6 +21,7 @@ TEST(ImageLayout, WholeFactorsWhereTheyFitCentredOtherwise) {
         {2, 6, 13, 0, 1, 0, 62, 480, 200},     // too narrow: scaled down across
         {9, 9, 18, 1, 1, 40, 50, 640, 350},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const auto l = layoutImage(*screenGeometry(c.mode), c.cellWidth, c.cellHeight, 80, 25);
         EXPECT_EQ(l.width, 80 * c.cellWidth);

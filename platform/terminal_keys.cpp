@@ -376,11 +376,13 @@ std::optional<KeyEvent> altKey(unsigned char c) {
         const char* shifted;
         std::uint8_t first;
     };
+    // clang-format off
     static constexpr Row rows[] = {
         {"qwertyuiop[]", "QWERTYUIOP{}", 16}, {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
         {"zxcvbnm,./", "ZXCVBNM<>?", 44},     {"1234567890-=", "!@#$%^&*()_+", 120},
         {"\\", "|", 43},
     };
+    // clang-format on
     for (const Row& row : rows)
         for (int i = 0; row.plain[i]; ++i)
             if (c == static_cast<unsigned char>(row.plain[i]) ||

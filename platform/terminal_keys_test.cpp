@@ -175,6 +175,7 @@ std::vector<KeyEvent> decodeIn(Charset charset, const std::string& bytes) {
 }
 
 TEST(KeyDecoder, AltKeysAreThePcAltKeys) {
+    // clang-format off
     const Case cases[] = {
         {"\x1bx", extendedKey(45), "Alt-X"},
         {"\x1bX", extendedKey(45), "Alt-Shift-X is Alt-X"},
@@ -207,6 +208,7 @@ TEST(KeyDecoder, AltKeysAreThePcAltKeys) {
         {"\xb1", extendedKey(120), "meta 1, a stray continuation byte"},
         {"\x8d", extendedKey(28), "meta Enter"},
     };
+    // clang-format on
     expectEachGivesItsKey(cases);
     // Alt with a key the PC has no Alt key for is dropped, never Esc.
     EXPECT_EQ(decode("\x1b\x01y"), std::vector<KeyEvent>{asciiKey('y')});
@@ -296,6 +298,7 @@ TEST(KeyDecoder, CharactersThatArriveTogetherAreAPaste) {
     };
     const KeyEvent up = extendedKey(scan::Up), cr = asciiKey(13);
     const auto a = asciiKey('a'), b = asciiKey('b'), c = asciiKey('c');
+    // clang-format off
     const Case cases[] = {
         {{"abc"}, {a, b, c}, {true, true, true}, "three at once"},
         {{"ab"}, {a, b}, {false, false}, "two may be typed"},
@@ -318,6 +321,7 @@ TEST(KeyDecoder, CharactersThatArriveTogetherAreAPaste) {
         {{"\x1b[200~abc\x1b[201~z"}, {a, b, c, asciiKey('z')}, {true, true, true, false},
          "a bracketed paste is its own"},
     };
+    // clang-format on
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         KeyDecoder d;

@@ -29,6 +29,7 @@ TEST(ReplyFilter, AnswersAreTakenOutWhereverTheyComeAndKeysPassOn) {
         std::string keys;
         bool attributes, sixel, kitty;
     };
+    // clang-format off
     const Case cases[] = {
         {"attributes with sixel", {"\x1b[?63;1;2;4;6c"}, "", true, true, false},
         {"attributes without", {"\x1b[?62;22c"}, "", true, false, false},
@@ -51,6 +52,7 @@ TEST(ReplyFilter, AnswersAreTakenOutWhereverTheyComeAndKeysPassOn) {
         {"an answer broken by ESC", {"\x1b[?6\x1b[A"}, "\x1b[A", false, false, false},
         {"an endless answer", {"\x1b[?" + std::string(200, '1') + "cx"}, "x", false, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Filtered r = filter(c.pieces);
         EXPECT_EQ(r.keys, c.keys) << c.what;

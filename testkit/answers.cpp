@@ -33,6 +33,7 @@ namespace {
 
 // The questions of a job in their order.
 using Question = SorvekAnswers::Answer SorvekAnswers::*;
+// clang-format off
 constexpr Question sorvekQuestions[] = {
     &SorvekAnswers::mode,           &SorvekAnswers::input,        &SorvekAnswers::keytextMenu,
     &SorvekAnswers::keyfile,        &SorvekAnswers::skip,         &SorvekAnswers::fontOnly,
@@ -44,6 +45,7 @@ constexpr Question sorvekQuestions[] = {
     &SorvekAnswers::afterRun,       &SorvekAnswers::overwriteInput, &SorvekAnswers::rename,
     &SorvekAnswers::overwriteKeyfile, &SorvekAnswers::rerun,  &SorvekAnswers::extra,
 };
+// clang-format on
 
 }  // namespace
 

@@ -515,6 +515,7 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
     const std::set<std::string> sources{"main.src", "lib.inc", "bad.src"};
     std::set<std::string> withOut = sources;
     withOut.insert("out.bas");
+    // clang-format off
     const Case cases[] = {
         {"-o - writes to the standard output", {"-o", "-", "main.src"}, "", 0, numbered, "", sources},
         {"a source from the standard input", {"-o", "out.bas", "-"}, "main.src", 0, "", "", withOut},
@@ -530,6 +531,7 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
          "main.src", 2, "", "numberer: the output main.src is the standard input's file\n",
          sources},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(directory / "out.bas");

@@ -59,6 +59,7 @@ TEST(SorvekCommandLine, HelpAndVersionNeedNoTerminal) {
 }
 
 TEST(SorvekCommandLine, AnyOtherArgumentIsAUsageError) {
+    // clang-format off
     const struct {
         const char* arguments;
         const char* named;
@@ -66,6 +67,7 @@ TEST(SorvekCommandLine, AnyOtherArgumentIsAUsageError) {
         {"--verbose", "--verbose"}, {"cipher.txt", "cipher.txt"}, {"--help more", "more"},
         {"--version --help", "--help"}, {"''", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const Outcome o = run(c.arguments);

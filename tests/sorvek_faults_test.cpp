@@ -414,6 +414,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
     // plaintext of several large blocks, so that it fails within the run.)
     auto failRead = [](const std::string&, pid_t) { return EIO; };
     const std::string readError = "read error";
+    // clang-format off
     const Fault faults[] = {
         {"full device", "plain.txt", 50000, "", "/dev/full", "", destroyEverything, 0, nullptr,
          false, "Error 61 in line 5",
@@ -439,6 +440,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         {"output is the resident keytext", "plain.txt", 5000, "", "KEYTEXT.TXT{Enter}cipher.txt", "",
          keepEverything, 0, nullptr, false, "", {"Name error 55"}},
     };
+    // clang-format on
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
         const std::string dir = jobDirectory();
@@ -1041,6 +1043,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             return -1;
         };
     };
+    // clang-format off
     const Fault faults[] = {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
          "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
@@ -1058,6 +1061,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
         {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
     };
+    // clang-format on
     for (const Fault& f : faults) {
         for (const bool existing : {false, true}) {
             if (existing && f.output == "/dev/full") continue;

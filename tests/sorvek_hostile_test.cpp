@@ -65,6 +65,7 @@ struct Row {
 
 TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray) {
     const std::string utf8 = "C.UTF-8", latin1 = "en_US.ISO-8859-1";
+    // clang-format off
     const Row rows[] = {
         {"keytext setting is a FIFO without a writer", utf8, {},
          [](const std::string& dir) { ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0); },
@@ -96,6 +97,7 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
          {"\xc5\xbc\xc3\xb3\xc5\x82w.txt"}, nullptr, "", "E", 3, {"?\u00f3?w    .txt"}, {}, "",
          {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string dir = testkit::makeTempDir();

@@ -348,6 +348,7 @@ TEST_F(TerminalRun, SignalsRestoreTheTerminal) {
 // The questions of a job that encrypts typed plaintext into cipher.txt with
 // the resident keytext and the password "pw", answered up to the run.
 void startTypedEncryption(const Pane& pane) {
+    // clang-format off
     const std::pair<const char*, const char*> steps[] = {
         {"(E)ncrypt or (D)ecrypt?", "e"},   {"Plaintext file to encrypt?", "Enter"},
         {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
@@ -356,6 +357,7 @@ void startTypedEncryption(const Pane& pane) {
         {"Passwords?", "pw Enter"},          {"(R)edo?", "Enter"},
         {"(F)or fontstring only?", "Enter"}, {"(N)o fontstring?", "n"},
     };
+    // clang-format on
     for (const auto& [prompt, keys] : steps) {
         ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
         pane.keys(keys);
@@ -426,6 +428,7 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
 TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
     Pane pane(SORVEK_PROGRAM);
     writeFile(pane.dir() + "/plain.txt", "Meet me at the old mill at noon.\n");
+    // clang-format off
     const std::pair<const char*, const char*> steps[] = {
         {"(E)ncrypt or (D)ecrypt?", "e"},   {"Plaintext file to encrypt?", "plain.txt Enter"},
         {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
@@ -435,6 +438,7 @@ TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
         {"(R)edo?", "Enter"},                {"(F)or fontstring only?", "Enter"},
         {"(N)o fontstring?", "n"},
     };
+    // clang-format on
     for (const auto& [prompt, keys] : steps) {
         ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
         EXPECT_EQ(pane.title(), "sorvek");
@@ -672,6 +676,7 @@ TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
 // the plaintext display, and `password` typed one key at a time, as a
 // person types it.
 void startFileJob(const Pane& pane, const std::string& password) {
+    // clang-format off
     const std::pair<const char*, const char*> steps[] = {
         {"(E)ncrypt or (D)ecrypt?", "e"},    {"Plaintext file to encrypt?", "plain.txt Enter"},
         {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
@@ -679,6 +684,7 @@ void startFileJob(const Pane& pane, const std::string& password) {
         {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
         {"(T)ime-key?", "Enter"},
     };
+    // clang-format on
     for (const auto& [prompt, keys] : steps) {
         ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
         pane.keys(keys);
@@ -804,10 +810,12 @@ TEST_F(TerminalRun, AHostileNameInTheListingChangesNeitherTitleNorScreen) {
 // sorts them in the same locale.
 TEST_F(TerminalRun, AFolderOfLongAndShortNamesIsListedSortedWithLongNamesWhole) {
     Pane pane(SORVEK_PROGRAM);
+    // clang-format off
     const std::vector<std::string> names = {
         "stty.after-first-run", "stty.after-second-run", "NOTE.TXT", "b.c", "Zebra",
         "a-file-with-a-name-of-fifty-characters-exactly.txt", "stty.after", "readme",
         std::string(90, 'w') + ".log"};
+    // clang-format on
     for (const std::string& name : names) writeFile(pane.dir() + "/" + name, "x");
     ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
     pane.keys("e");

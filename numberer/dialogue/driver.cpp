@@ -7,9 +7,11 @@ namespace numberer {
 
 namespace {
 
+// clang-format off
 const TitleLines titleLines{"Program to put Line Numbers", "on a", "BASIC Program Without Numbers",
                             "", "80x87 CoProcessor not Required", "", "Labels in, line numbers out",
                             "", "", ""};
+// clang-format on
 
 }  // namespace
 

@@ -42,6 +42,7 @@ TEST(ErrorList, WarningsForWhatNumberingChangesSilently) {
     // DATA, as a variant made a comment, and as rewritten; TABs in strings
     // but not in a comment or outside the quotes.
     settings.startingNumber = 10000;  // five digits where a reference had three
+    // clang-format off
     PassRun run(directory,
                 {{"MAIN.BAS", "[A]\n"
                               "REM " + x250 + "\n"                  // 2: 254 characters, kept
@@ -54,6 +55,7 @@ TEST(ErrorList, WarningsForWhatNumberingChangesSilently) {
                               "\tPRINT \"open\t\n"                     // 9: a string left open
                               "GOTO [NONE]\n"}},
                 settings);
+    // clang-format on
     const std::vector<std::string> list = ErrorList(*run.job);
     const std::vector<std::string> expected{
         "main.bas:3: warning: line cut at 255 characters",

@@ -58,6 +58,7 @@ TEST(ParseNumber, SignedThirtyTwoBitDecimal) {
         bool ok;
         std::int32_t value;
     };
+    // clang-format off
     const Case cases[] = {
         {"0", true, 0},           {"+12", true, 12},          {"-12", true, -12},
         {"  7", true, 7},         {"007", true, 7},           {"2147483647", true, 2147483647},
@@ -66,6 +67,7 @@ TEST(ParseNumber, SignedThirtyTwoBitDecimal) {
         {"+", false, 0},          {"1-", false, 0},           {"--1", false, 0},
         {"1 2", false, 0},        {"12 ", false, 0},          {"99999999999999999999", false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::int32_t value = -99;
         EXPECT_EQ(numberer::ParseNumber(c.text, value), c.ok) << c.text;
@@ -81,6 +83,7 @@ TEST(AskNumber, FieldEditorKeys) {
         std::int32_t defaultValue, value;
         int beeps;
     };
+    // clang-format off
     const Case cases[] = {
         {"{Enter}", 100, 100, 0},
         {"2{Enter}", 100, 2, 0},               // the first digit replaces the default
@@ -110,6 +113,7 @@ TEST(AskNumber, FieldEditorKeys) {
         // Inner blanks make no number; Esc keeps the edited text.
         {"{CtrlRight}{Left}5{Enter}{Esc}{End}{Backspace}{Enter}", 123, 123, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Rig rig(c.keys);
         rig.console.GotoXY(1, 12);

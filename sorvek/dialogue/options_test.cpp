@@ -75,11 +75,13 @@ TEST(Display, ScreenAndWidth) {
         const char* answer;
         int screen, width;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 1, 320},  {"0", 1, 320},   {"1", 1, 320},   {"2", 2, 640},   {"4", 4, 640},
         {"7", 7, 320}, {"8", 8, 640},   {"9", 9, 640},   {"10", 10, 640}, {"11", 11, 640},
         {"12", 12, 640}, {"13", 13, 320}, {"-3", -3, 320}, {"3", 3, 320},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         DialogueJob t(std::string("k") + c.answer + "{Enter}");

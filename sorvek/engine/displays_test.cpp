@@ -105,6 +105,7 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
         bool toggled = false;
     };
     const Bytes extended("\0H", 2);
+    // clang-format off
     const Case cases[] = {
         // C outside the out-in plot is an ordinary key.
         {display::plaintext, "C", display::plaintext, true},
@@ -137,6 +138,7 @@ TEST(DisplayKeys, EachKeyClearsSwitchesOrTogglesByMode) {
         {display::plaintext, "\x1b", display::plaintext, false},
 
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string what = "mode " + std::to_string(c.mode) + " key " + c.key;
         TestJob t;
@@ -191,6 +193,7 @@ TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
         Input input;
         bool computed;
     };
+    // clang-format off
     const Case cases[] = {
         {2, "", 0, keyboard, false},   {2, "", 0, fileGoingOn, false},
         {2, "", 0, fileAtEnd, true},   {2, "\r", 0, keyboard, true},
@@ -200,6 +203,7 @@ TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
         // A single pair has no coefficient.
         {0, "a", 1, fileAtEnd, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDir dir;
         TestJob t;

@@ -102,10 +102,12 @@ TEST(KeyStep, KeyfileWrapsWhenItsEndIsReachedBeforeARead) {
         int skip, steps;  // reads since the opening: skip + steps
         int cycle, size;
     };
+    // clang-format off
     const Case cases[] = {
         {0, n, 1, 0},      {0, n + 1, 2, n},     {2, n - 1, 2, n}, {n + 3, n - 3, 2, n},
         {0, 2 * n, 2, n},  {0, 2 * n + 1, 3, n}, {3 * n, 1, 4, n},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TestJob t;
         JobState& s = t.job.state;

@@ -261,10 +261,12 @@ private:
     // The digits of a number below 10^15: a guess from its bits, one too
     // few at most.
     static int digitCount(std::uint64_t n) {
+        // clang-format off
         static constexpr std::uint64_t powers[] = {
             1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
             10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
             1000000000000000};
+        // clang-format on
         if (n == 0) return 1;
         const int guess = (std::bit_width(n) * 1233) >> 12;
         return guess + (n >= powers[guess] ? 1 : 0);

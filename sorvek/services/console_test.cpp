@@ -236,6 +236,7 @@ TEST(ConsoleState, CursorAndColoursOutOfRangeRaiseError5AndChangeNothing) {
         int expected;  // -1: error 5
     };
     const std::optional<Int16> keep;
+    // clang-format off
     const Colours cases[] = {
         {0x7E, Int16(14), Int16(1), 0x1E}, {0x07, Int16(28), Int16(0), 0x8C},
         {0x8C, Int16(7), Int16(0), 0x07},  {0x07, Int16(0), Int16(7), 0x70},
@@ -244,6 +245,7 @@ TEST(ConsoleState, CursorAndColoursOutOfRangeRaiseError5AndChangeNothing) {
         {0x7E, Int16(32), Int16(0), -1},   {0x7E, Int16(7), Int16(16), -1},
         {0x7E, Int16(-1), Int16(0), -1},   {0x7E, Int16(7), Int16(-1), -1},
     };
+    // clang-format on
     for (const Colours& c : cases) {
         rig.console.setAttribute(c.start);
         if (c.expected < 0) {

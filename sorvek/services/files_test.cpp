@@ -503,9 +503,11 @@ TEST_F(FileListing, NamesOf83KeepTheirCellLongerOnesAreWholeInJoinedCellsSorted)
     // Sorted by name (byte order here: upper case first), four cells of 18
     // to a row; a name longer than a row starts a row and ends on a cell
     // boundary of the next.
+    // clang-format off
     const std::vector<std::string> names = {
         "archive.tar.gz", "LONGFILENAME.TEXT", "NOEXT", "A.B", "ENDDOT.",
         "twelve-chars", "a-name-of-exactly-thirty-chars", std::string(85, 'z')};
+    // clang-format on
     for (const auto& n : names) put(n, "");
     FileTable files;
     files.listDirectory(console_);

@@ -310,10 +310,12 @@ Bytes formatNumber(Real x, int digits) {
 
     // A whole number of at most n digits is its digits, as the layout below
     // gives it: nothing to round. (The counters of a run are printed so.)
+    // clang-format off
     constexpr long long limits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                     100000000, 1000000000, 10000000000, 100000000000,
                                     1000000000000, 10000000000000, 100000000000000,
                                     1000000000000000};
+    // clang-format on
     if (n < 16 && std::fabs(x) < static_cast<Real>(limits[n])) {
         const auto whole = static_cast<long long>(std::fabs(x));
         if (static_cast<Real>(whole) == std::fabs(x)) {

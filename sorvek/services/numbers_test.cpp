@@ -132,11 +132,13 @@ Scientific fromLibrary(Real v, int n) {
 // Away from ties the library's exact rounding must agree, over the whole
 // range, subnormals included.
 TEST(NumberFormat, AgreesWithTheLibraryAwayFromTies) {
+    // clang-format off
     const std::vector<Real> values = {
         LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, std::nextafter(LDBL_TRUE_MIN, 1.0L) * 3, 1e4000L,
         3e-4000L, static_cast<Real>(FLT_MAX), static_cast<Real>(FLT_TRUE_MIN), 1.0L / 3,
         1e300L, 2.0L / 3, std::ldexp(1.0L, 64) + 2048, 123.456e-30L, 0.3L, 7e-10L,
         static_cast<Real>(0.3f), static_cast<Real>(1.1f), 1e19L, 5e18L, 12345.678e100L};
+    // clang-format on
     for (Real v : values) {
         for (int n : {7, 15}) {
             char wide[64];
@@ -252,6 +254,7 @@ struct StoreCase {
 };
 
 TEST(NumberStore, IntoInt16RoundsTiesToEven) {
+    // clang-format off
     const std::vector<StoreCase> cases = {
         {2.5L, 2, false},      {3.5L, 4, false},      {-2.5L, -2, false},
         {-3.5L, -4, false},    {2.4999L, 2, false},   {-0.5L, 0, false},
@@ -260,6 +263,7 @@ TEST(NumberStore, IntoInt16RoundsTiesToEven) {
         {1e30L, 6, true},      {HUGE_VALL, 6, true},
         {std::numeric_limits<Real>::quiet_NaN(), 6, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (c.error) {
             expectError(c.result, [&] { storeInt16(c.value); }, std::to_string(double(c.value)));

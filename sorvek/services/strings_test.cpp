@@ -96,6 +96,7 @@ TEST(StringEdit, OverwriteKeepsTheLength) {
         int start;
         Bytes t, want;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"ABC", 3, "XYZ", "ABX"},
         {"ABC", 4, "XYZ", "ABC"},
@@ -104,6 +105,7 @@ TEST(StringEdit, OverwriteKeepsTheLength) {
         {"", 1, "X", ""},
         {"ABCDE", 2, Bytes("\0\0", 2), Bytes("A\0\0DE", 5)},
     };
+    // clang-format on
     for (auto c : cases) {
         overwriteText(c.v, i16(c.start), c.t);
         EXPECT_EQ(c.v, c.want) << c.start << " '" << c.t << "'";
