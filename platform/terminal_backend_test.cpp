@@ -1,7 +1,7 @@
 // The terminal back end on a terminal of our own: a child process gets a new
 // pseudo-terminal as its standard input and output and runs the machine on
 // it, while the test types at the other end and reads what was drawn.
-#include "platform/terminal_backend.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The removal of half-written files on an end from outside, as the platform
 // offers it.
 #pragma once
-#include "platform/end_signals.hpp"
+#include "platform/end_requests/end_signals.hpp"
 
 namespace numberer {
 

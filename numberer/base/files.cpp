@@ -14,7 +14,7 @@
 #include "numberer/base/end_signals.hpp"
 #include "numberer/base/filenames.hpp"
 #include "numberer/base/text.hpp"
-#include "platform/dosfs.hpp"
+#include "platform/model/dosfs.hpp"
 
 namespace numberer {
 
