@@ -230,10 +230,22 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
         const int next = from[static_cast<std::size_t>(at) + 1];
         return next < 0 ? pixels : std::max(next, from[static_cast<std::size_t>(at)] + 1);
     };
+    std::array<std::uint8_t, 256> shade{};
+    for (int c = 0; c < 256; ++c) shade[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(pixelColour(g, c & 15));
+    const bool enlarged = layout.scaleX > 0 && layout.scaleY > 0;
     for (const Rect& r : rects) {
         for (int y = r.y0; y < r.y1; ++y) {
             const int sy = fromY[static_cast<std::size_t>(y)];
             std::uint8_t* row = &canvas_[static_cast<std::size_t>(y) * W];
+            if (enlarged && sy >= 0) {
+                // Nearest neighbour: one point of the screen for each pixel.
+                const std::uint8_t* const source = pixels + static_cast<std::size_t>(sy) * pw;
+                for (int x = r.x0; x < r.x1; ++x) {
+                    const int sx = fromX[static_cast<std::size_t>(x)];
+                    row[x] = sx < 0 ? 0 : shade[source[sx]];
+                }
+                continue;
+            }
             for (int x = r.x0; x < r.x1; ++x) {
                 const int sx = fromX[static_cast<std::size_t>(x)];
                 if (sx < 0 || sy < 0) {
@@ -262,18 +274,29 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
     }
 
     if (style_ == GraphicsStyle::sixel) {
-        std::vector<std::uint8_t> mask(static_cast<std::size_t>(W) * H, 0);
-        int y0 = H, y1 = 0;
-        for (const Rect& r : rects) {
+        // What is sent: the rectangles (kept marked only while it is sent).
+        mask_.resize(static_cast<std::size_t>(W) * H);
+        if (whole) std::fill(mask_.begin(), mask_.end(), 0);
+        for (const Rect& r : rects)
             for (int y = r.y0; y < r.y1; ++y)
-                std::fill(mask.begin() + static_cast<long>(y) * W + r.x0,
-                          mask.begin() + static_cast<long>(y) * W + r.x1, 1);
-            y0 = std::min(y0, r.y0);
-            y1 = std::max(y1, r.y1);
-        }
+                std::fill(mask_.begin() + static_cast<long>(y) * W + r.x0,
+                          mask_.begin() + static_cast<long>(y) * W + r.x1, 1);
         // Images at the top left of the terminal, never scrolling it.
         if (whole) out += "\x1b[?80h";
-        sendSixel(mask, y0, y1, out);
+        std::vector<std::pair<int, int>> spans;  // of each band: the columns sent
+        for (const Rect& r : rects) {
+            spans.resize(std::max(spans.size(), static_cast<std::size_t>((r.y1 + 5) / 6)), {W, 0});
+            for (int band = r.y0 / 6; band * 6 < r.y1; ++band) {
+                auto& [x0, x1] = spans[static_cast<std::size_t>(band)];
+                x0 = std::min(x0, r.x0);
+                x1 = std::max(x1, r.x1);
+            }
+        }
+        sendSixel(spans, out);
+        for (const Rect& r : rects)
+            for (int y = r.y0; y < r.y1; ++y)
+                std::fill(mask_.begin() + static_cast<long>(y) * W + r.x0,
+                          mask_.begin() + static_cast<long>(y) * W + r.x1, 0);
     } else {
         if (whole) {
             out += removal();
@@ -285,22 +308,32 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
     shown_ = true;
 }
 
-void ImagePainter::sendSixel(const std::vector<std::uint8_t>& mask, int y0, int y1,
-                             std::string& out) const {
-    const int W = layout_.width;
+void ImagePainter::sendSixel(const std::vector<std::pair<int, int>>& spans, std::string& out) const {
+    const int W = layout_.width, H = layout_.height;
+    const std::vector<std::uint8_t>& mask = mask_;
+    // The colours of each band, and of all.
+    std::vector<unsigned> bandColours(spans.size(), 0);
+    unsigned used = 0;
+    int firstBand = -1, lastBand = -1;
+    for (std::size_t band = 0; band < spans.size(); ++band) {
+        const auto [x0, x1] = spans[band];
+        if (x0 >= x1) continue;
+        if (firstBand < 0) firstBand = static_cast<int>(band);
+        lastBand = static_cast<int>(band);
+        for (int y = static_cast<int>(band) * 6; y < std::min(static_cast<int>(band) * 6 + 6, H); ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * W;
+            for (int x = x0; x < x1; ++x)
+                if (mask[at + x]) bandColours[band] |= 1u << canvas_[at + x];
+        }
+        used |= bandColours[band];
+    }
+    if (firstBand < 0) return;
     // Where the terminal has no image mode of its own the image starts at
     // the cursor: at the top left too.
     out += "\x1b[H\x1bP9;1;0q\"1;1;";
     appendNumber(out, W);
     out += ';';
-    appendNumber(out, y1);
-    // The colours that occur.
-    unsigned used = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < W; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * W + x;
-            if (mask[at]) used |= 1u << canvas_[at];
-        }
+    appendNumber(out, std::min((lastBand + 1) * 6, H));
     for (int c = 0; c < 16; ++c) {
         if (!(used & (1u << c))) continue;
         const auto rgb = pcRgb(c);
@@ -322,23 +355,12 @@ void ImagePainter::sendSixel(const std::vector<std::uint8_t>& mask, int y0, int 
             out.append(static_cast<std::size_t>(count), ch);
         }
     };
-    const int firstBand = y0 / 6;
     out.append(static_cast<std::size_t>(firstBand), '-');
-    for (int band = firstBand; band * 6 < y1; ++band) {
+    for (int band = firstBand; band <= lastBand; ++band) {
         if (band > firstBand) out += '-';
-        const int top = band * 6, bottom = std::min(top + 6, y1);
-        // The columns of this band that are sent, and their colours.
-        int x0 = W, x1 = 0;
-        unsigned colours = 0;
-        for (int y = top; y < bottom; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x)
-                if (mask[at + x]) {
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x + 1);
-                    colours |= 1u << canvas_[at + x];
-                }
-        }
+        const int top = band * 6, bottom = std::min(top + 6, H);
+        const auto [x0, x1] = spans[static_cast<std::size_t>(band)];
+        const unsigned colours = bandColours[static_cast<std::size_t>(band)];
         bool first = true;
         for (int c = 0; c < 16; ++c) {
             if (!(colours & (1u << c))) continue;

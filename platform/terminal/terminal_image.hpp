@@ -71,7 +71,8 @@ public:
     std::string removal() const;
 
 private:
-    void sendSixel(const std::vector<std::uint8_t>& mask, int y0, int y1, std::string& out) const;
+    // The marked pixels of the canvas (mask_) in the bands' spans of columns.
+    void sendSixel(const std::vector<std::pair<int, int>>& spans, std::string& out) const;
     void sendKitty(int x0, int y0, int x1, int y1, bool whole, std::string& out) const;
 
     GraphicsStyle style_;
@@ -80,6 +81,7 @@ private:
     int mode_ = -1;
     std::vector<std::uint8_t> sent_;    // the screen's pixels as last sent
     std::vector<std::uint8_t> canvas_;  // the image, PC colours
+    std::vector<std::uint8_t> mask_;    // the pixels being sent
     std::vector<std::pair<int, int>> repaint_;
 };
 

@@ -32,6 +32,8 @@ public:
         return pixels_[static_cast<std::size_t>(y) * width_ + x];
     }
     bool kittyShown() const { return kittyShown_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     // Reads one sequence that starts at b[i] (ESC P or ESC _) and moves i
     // past it; an error says what the painter should not have sent.
