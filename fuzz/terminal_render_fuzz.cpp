@@ -28,6 +28,7 @@
 #include "platform/model/display.hpp"
 #include "platform/model/dosfs.hpp"
 #include "platform/machine.hpp"
+#include "platform/raster/palette.hpp"
 #include "platform/script/script_backend.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
