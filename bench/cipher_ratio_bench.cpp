@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/process_pairs.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/services/settings.hpp"

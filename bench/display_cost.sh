@@ -8,6 +8,10 @@
 #
 #     bench/display_cost.sh SORVEK [KIB [DISPLAYS [RUNS]]]
 #
+# With TERMINAL=xterm the runs are in xterm instead, in its VT340 mode on a
+# virtual X server (Xvfb; keys typed with xdotool), where the plots are
+# sixel images; the terminal's processor time is xterm's.
+#
 # KIB is the plaintext size (default 1024), DISPLAYS a list of display
 # letters (default "P B S O K T"), RUNS the runs of each display (default 1;
 # with more, in turns, the median of each figure is printed, and the wall
@@ -19,10 +23,23 @@ displays=${3:-"P B S O K T"}
 runs=${4:-1}
 keytext=$(realpath "$(dirname "$0")/../share/sorvek/keytext")
 
+terminal=${TERMINAL:-tmux}
 work=$(mktemp -d)
 socket=display-cost-$$
 tm() { env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+xserver=""
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    [ -n "$xserver" ] && kill "$xserver" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+if [ "$terminal" = xterm ]; then
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$work/display" &
+    xserver=$!
+    until [ -s "$work/display" ]; do sleep 0.05; done
+    export DISPLAY=":$(cat "$work/display")"
+fi
 
 # Printable text in lines of 63 characters and a line feed.
 awk -v n=$((kib * 1024)) 'BEGIN {
@@ -32,6 +49,56 @@ awk -v n=$((kib * 1024)) 'BEGIN {
 
 cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now() { date +%s.%N; }
+
+# Keys for xterm, in send-keys' words (Enter, or text).
+xkeys() {
+    for k in "$@"; do
+        if [ "$k" = Enter ]; then xdotool key --delay 30 Return; else xdotool type --delay 30 -- "$k"; fi
+    done
+}
+
+# The same run in xterm: all answers but the last typed before the clock
+# starts, as typing there takes its time.
+runOnceXterm() {
+    local display=$1
+    rm -f "$work/cipher.txt" "$work/pid"
+    cat > "$work/run.sh" <<EOF
+cd '$work'
+export SORVEK_KEYTEXT_FILE='$keytext' LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS TMUX
+echo \$\$ > pid
+exec '$sorvek'
+EOF
+    xterm -ti vt340 -fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -e sh "$work/run.sh" &
+    local xterm=$!
+    until [ -s "$work/pid" ]; do kill -0 "$xterm" || exit 1; sleep 0.05; done
+    pid=$(cat "$work/pid")
+    # Raw mode: keys typed before it would be flushed.
+    until stty -a -F "$(readlink "/proc/$pid/fd/0")" 2>/dev/null | grep -q -- -icanon; do sleep 0.05; done
+    xdotool mousemove 400 300
+    letter=$display extra=()
+    [ "$display" = P ] && letter=Enter
+    [ "$display" = O ] && extra+=(Enter)
+    case $display in O | K | T) extra+=(Enter) ;; esac
+    xkeys E plain.bin Enter Enter Enter cipher.txt Enter Enter Enter Enter \
+        "$letter" "${extra[@]}" pw Enter Enter Enter Enter
+    sleep 0.5
+    sorvekBefore=$(cpuTicks "$pid") serverBefore=$(cpuTicks "$xterm") start=$(now)
+    xkeys Enter
+    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ]; do
+        sleep 0.005
+    done
+    end=$(now)
+    sorvekAfter=$(cpuTicks "$pid") serverAfter=$(cpuTicks "$xterm")
+    hz=$(getconf CLK_TCK)
+    awk -v w="$(echo "$end - $start - 8 / 18.2" | bc -l)" -v s=$((sorvekAfter - sorvekBefore)) \
+        -v t=$((serverAfter - serverBefore)) -v hz="$hz" \
+        'BEGIN { printf "%.3f %.3f %.3f\n", w, s / hz, t / hz }' > "$work/result"
+    kill "$pid" 2>/dev/null || true
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    kill "$xterm" 2>/dev/null || true
+    wait "$xterm" 2>/dev/null || true
+}
 
 # One run of a display: its wall time, sorvek's and tmux's processor time.
 runOnce() {
@@ -60,7 +127,7 @@ EOF
     tm send-keys -t d E plain.bin Enter Enter Enter cipher.txt Enter Enter Enter Enter \
         "$letter" "${extra[@]}" pw Enter Enter Enter Enter Enter
     # The run has ended when the ciphertext is written and closed.
-    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*cipher.txt' 2>/dev/null)" ]; do
+    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ]; do
         sleep 0.005
     done
     end=$(now)
@@ -82,13 +149,13 @@ EOF
 declare -A results
 for ((run = 1; run <= runs; run++)); do
     for display in $displays; do
-        runOnce "$display"
+        if [ "$terminal" = xterm ]; then runOnceXterm "$display"; else runOnce "$display"; fi
         results[$display]+="$(cat "$work/result")"$'\n'
     done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '%-8s %10s %14s %12s %10s\n' display "wall s" "sorvek cpu s" "tmux cpu s" "wall / B"
+printf '%-8s %10s %14s %12s %10s\n' display "wall s" "sorvek cpu s" "$terminal cpu s" "wall / B"
 base=""
 case " $displays " in *" B "*) base=$(printf '%s' "${results[B]}" | awk '{ print $1 }' | median) ;; esac
 for display in $displays; do

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "numberer/dialogue/driver.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 
 namespace {
 

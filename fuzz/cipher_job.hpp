@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/program_exit.hpp"
+#include "platform/model/program_exit.hpp"
 #include "sorvek/job/job_test_support.hpp"
 #include "testkit/cipher_run.hpp"
 #include "testkit/files.hpp"

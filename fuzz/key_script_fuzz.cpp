@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/program_exit.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/model/program_exit.hpp"
+#include "platform/script/script_backend.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

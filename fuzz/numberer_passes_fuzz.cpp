@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "numberer/dialogue/driver.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "testkit/files.hpp"
 #include "testkit/process.hpp"
 

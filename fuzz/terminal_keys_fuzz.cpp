@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/cp437.hpp"
-#include "platform/dosfs.hpp"
-#include "platform/terminal_charset.hpp"
-#include "platform/terminal_keys.hpp"
+#include "platform/model/cp437.hpp"
+#include "platform/model/dosfs.hpp"
+#include "platform/model/charset.hpp"
+#include "platform/terminal/terminal_keys.hpp"
 
 namespace {
 

@@ -8,10 +8,14 @@
 // Some screens are sorvek's listing of file names from the input.
 // After every drawing the model terminal must show the frame: every cell's
 // glyph (in a single-byte set, the one glyphIn chooses) and colours, and the
-// cursor.
+// cursor. Pixel screens are sometimes sent as sixel or kitty images, read by
+// a strict model of such a terminal (only the painter's own sequences, its
+// colours, its base64): every pixel of the image must be the screen's point
+// under it, and the text stays in the cells.
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,13 +24,17 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "platform/cp437.hpp"
-#include "platform/display.hpp"
-#include "platform/dosfs.hpp"
+#include "platform/model/cp437.hpp"
+#include "platform/model/display.hpp"
+#include "platform/model/dosfs.hpp"
 #include "platform/machine.hpp"
-#include "platform/script_backend.hpp"
-#include "platform/terminal_charset.hpp"
-#include "platform/terminal_render.hpp"
+#include "platform/raster/palette.hpp"
+#include "platform/script/script_backend.hpp"
+#include "platform/model/charset.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
+#include "platform/terminal/terminal_image.hpp"
+#include "platform/terminal/terminal_image_model.hpp"
+#include "platform/terminal/terminal_render.hpp"
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/files.hpp"
 #include "testkit/process.hpp"
@@ -131,6 +139,7 @@ public:
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const TermCell& want = frame.at(r, c);
+                if (want.ch == pc::imageCell) continue;
                 const Cell& got = cells_[static_cast<std::size_t>(r * columns_ + c)];
                 if (got.ch != shown(want.ch) || got.fg != want.fg || got.bg != want.bg ||
                     got.blink != want.blink)
@@ -154,6 +163,11 @@ public:
     }
 
     void setControl(pc::CursorControl control) { control_ = control; }
+    // Images are read into this model (nullptr: none may come).
+    void setImages(pc::ImageModel* images, bool sixel) {
+        images_ = images;
+        sixel_ = sixel;
+    }
 
 private:
     // A byte of a single-byte set, marked when it is of the line-drawing set.
@@ -185,6 +199,11 @@ private:
             (b[i + 2] == '0' || b[i + 2] == 'B')) {
             lineDrawing_ = b[i + 2] == '0';  // G0: the line-drawing set or ASCII
             i += 3;
+            return std::nullopt;
+        }
+        if (i + 1 < b.size() && (b[i + 1] == 'P' || b[i + 1] == '_')) {
+            if (!images_ || (b[i + 1] == 'P') != sixel_) return bad();
+            if (auto wrong = images_->read(b, i)) return "an image the painter should not send: " + *wrong;
             return std::nullopt;
         }
         if (i + 1 >= b.size() || b[i + 1] != '[') return bad();
@@ -219,6 +238,8 @@ private:
                 shown_ = false;
             } else if (final == 'h' && single && params[0] == 25) {
                 shown_ = true;
+            } else if (final == 'h' && single && params[0] == 80 && images_ && sixel_) {
+                // sixel images at the top left, never scrolling
             } else if (final == 'c' && single && control_ == pc::CursorControl::linuxConsole &&
                        (params[0] == 6 || params[0] == 2)) {
                 shape_ = params[0] == 6 ? pc::CursorShape::block : pc::CursorShape::underline;
@@ -281,7 +302,42 @@ private:
     std::optional<bool> shown_;
     std::optional<pc::CursorShape> shape_;
     pc::CursorControl control_ = pc::CursorControl::decscusr;
+    pc::ImageModel* images_ = nullptr;
+    bool sixel_ = false;
 };
+
+// The colour of the image at (x, y): the screen's point there, scaled as the
+// painter scales (nearest neighbour up; down, the most frequent colour other
+// than 0 of the points that fall into the pixel), black round the screen.
+int expectedColour(const pc::Display& d, const pc::ImageLayout& l, int x, int y) {
+    const auto& g = d.geometry();
+    const int pw = g.pixelWidth, ph = g.pixelHeight;
+    if (x < l.left || x >= l.left + l.shownWidth || y < l.top || y >= l.top + l.shownHeight) return 0;
+    auto range = [](int at, int origin, int shown, int pixels) {
+        const int from = static_cast<int>(static_cast<long>(at - origin) * pixels / shown);
+        const int to = static_cast<int>(static_cast<long>(at - origin + 1) * pixels / shown);
+        return std::pair<int, int>{from, std::max(to, from + 1)};
+    };
+    const auto [x0, x1] = range(x, l.left, l.shownWidth, pw);
+    const auto [y0, y1] = range(y, l.top, l.shownHeight, ph);
+    int n[16] = {};
+    for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx) ++n[d.pixel(xx, yy) & 15];
+    int colour = 0;
+    for (int c = 1; c < 16; ++c)
+        if (n[c] > 0 && (colour == 0 || n[c] > n[colour])) colour = c;
+    return pc::pixelColour(g, colour);
+}
+
+std::uint32_t rgbOf(int pc, bool sixel) {
+    std::uint32_t out = 0;
+    for (const auto c : pc::pcRgb(pc)) {
+        int v = c;
+        if (sixel) v = ((c * 100 + 127) / 255 * 255 + 50) / 100;  // in per cent and back
+        out = out << 8 | static_cast<std::uint32_t>(v);
+    }
+    return out;
+}
 
 // A pixel screen costs a hundred text screens to compose: one in eight.
 int someMode(fuzzing::Input& in) {
@@ -399,7 +455,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         roomy ? 80 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(90));
     const int rows =
         roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
-    const auto style = in.flag() ? pc::GraphicsStyle::halfblock : pc::GraphicsStyle::braille;
+    static constexpr pc::GraphicsStyle styles[] = {pc::GraphicsStyle::braille, pc::GraphicsStyle::halfblock,
+                                                   pc::GraphicsStyle::sixel, pc::GraphicsStyle::kitty};
+    const pc::GraphicsStyle style = styles[in.below(4)];
+    const bool images = pc::imageStyle(style);
+    const bool sixel = style == pc::GraphicsStyle::sixel;
+    // Cells small enough to check every pixel of the image.
+    const int cellWidth = 2 + static_cast<int>(in.below(9)), cellHeight = 4 + static_cast<int>(in.below(13));
     const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
     static constexpr pc::Charset charsets[] = {pc::Charset::utf8,   pc::Charset::utf8,
                                                pc::Charset::latin1, pc::Charset::latin9,
@@ -411,6 +473,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::TerminalRenderer renderer(control, charset);
     ModelTerminal terminal(columns, rows, charset);
     terminal.setControl(control);
+    pc::ImagePainter painter(images ? style : pc::GraphicsStyle::sixel);
+    std::unique_ptr<pc::ImageModel> shown;
 
     for (int round = 0; round < 6 && !in.empty(); ++round) {
         for (unsigned n = 1 + in.below(6); n > 0 && !in.empty(); --n) {
@@ -421,20 +485,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (round > 0 && in.below(5) == 0) {
             renderer.invalidate();
+            painter.forget();
             terminal.scramble(in.byte());
+            if (shown) shown->clear();
         }
-        const TermFrame frame = pc::composeFrame(display, style, rows);
-        std::string out;
-        renderer.draw(frame, out, columns, rows);
         const std::string context = "mode " + std::to_string(display.mode()) + ", charset " +
                                     std::to_string(static_cast<int>(charset)) + ", terminal " +
                                     std::to_string(columns) + "x" + std::to_string(rows) +
+                                    ", style " + std::to_string(static_cast<int>(style)) + ", cells " +
+                                    std::to_string(cellWidth) + "x" + std::to_string(cellHeight) +
                                     ", drawing " + std::to_string(round + 1);
+        std::string out;
+        TermFrame frame;
+        std::optional<pc::ImageLayout> layout;
+        // The back end draws nothing on a terminal too small for the screen.
+        if (images && display.graphics() && columns >= 80 && rows >= pc::frameRows(display, rows)) {
+            layout = pc::layoutImage(display.geometry(), cellWidth, cellHeight, 80,
+                                     pc::frameRows(display, rows));
+            if (!shown || shown->width() != layout->width || shown->height() != layout->height)
+                shown = std::make_unique<pc::ImageModel>(layout->width, layout->height);
+            terminal.setImages(shown.get(), sixel);
+            frame = TermFrame(layout->columns, layout->rows);
+            pc::composeImageText(display, *layout, frame);
+            pc::drawImageScreen(display, *layout, painter, renderer, out, columns, rows);
+        } else {
+            if (painter.shown()) {
+                out += painter.removal();
+                painter.forget();
+            }
+            terminal.setImages(shown.get(), sixel);
+            frame = pc::composeFrame(display, style, rows);
+            renderer.draw(frame, out, columns, rows);
+        }
         if (auto bad = terminal.read(out))
             fuzzing::fail("only the renderer's own sequences and glyphs reach the terminal",
                           context + ": " + *bad);
         if (auto bad = terminal.shows(frame))
             fuzzing::fail("the terminal shows the frame", context + ": " + *bad);
+        if (layout) {
+            for (int y = 0; y < layout->height; ++y)
+                for (int x = 0; x < layout->width; ++x) {
+                    const std::uint32_t want = rgbOf(expectedColour(display, *layout, x, y), sixel);
+                    if (shown->at(x, y) != want)
+                        fuzzing::fail("the image shows the screen's points",
+                                      context + ": pixel " + std::to_string(x) + "," + std::to_string(y));
+                }
+        }
     }
     return 0;
 }

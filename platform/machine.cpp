@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/script_backend.hpp"
-#include "platform/terminal_backend.hpp"
+#include "platform/script/script_backend.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 
 namespace pc {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.hpp"
-#include "platform/clock.hpp"
-#include "platform/display.hpp"
-#include "platform/keys.hpp"
-#include "platform/program_exit.hpp"
+#include "platform/model/backend.hpp"
+#include "platform/model/clock.hpp"
+#include "platform/model/display.hpp"
+#include "platform/model/keys.hpp"
+#include "platform/model/program_exit.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The terminal back end on a terminal of our own: a child process gets a new
 // pseudo-terminal as its standard input and output and runs the machine on
 // it, while the test types at the other end and reads what was drawn.
-#include "platform/terminal_backend.hpp"
+#include "platform/terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -337,6 +338,46 @@ TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys
         // Nothing of the answers was shown.
         for (const char* part : {"63;1", "31;OK", "24;12t", "20;10t"})
             EXPECT_EQ(run.output.find(part), std::string::npos) << c.what << ": " << part;
+    }
+}
+
+TEST(TerminalBackend, TheImageGoesOnAStopAndComesBackOnTheContinue) {
+    struct Case {
+        const char* style;
+        const char* image;    // how the image is sent
+        const char* removal;  // what takes it away
+    };
+    for (const Case c : {Case{"sixel", "\x1bP9;1;0q", "\x1b[?2004l\x1b[?80l"},
+                         Case{"kitty", "\x1b_Ga=T,i=1", "\x1b_Ga=d,d=I,i=1,q=2\x1b\\\x1b[0m\x1b[H\x1b[2J"}}) {
+        const PtyRun run = runOnTerminal(
+            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""},
+             {"PCIO_GRAPHICS", c.style}},
+            80, 25,
+            [](Machine& m) {
+                // The note on the forced style is not this test's.
+                ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+                m.setMode(1);
+                m.display().setPixel(100, 100, 3);
+                show(m, "READY");
+                // Stopped from outside: in a session of its own the stop
+                // itself is discarded, the terminal is given back and taken
+                // again all the same.
+                ::raise(SIGTSTP);
+                show(m, "AGAIN");
+                return std::string("done");
+            },
+            [](const TerminalEnd&) {});
+        EXPECT_EQ(run.report, "done");
+        const std::string& out = run.output;
+        const auto first = out.find(c.image);
+        ASSERT_NE(first, std::string::npos) << c.style;
+        const auto removed = out.find(c.removal, first);
+        ASSERT_NE(removed, std::string::npos) << c.style << ": " << out;
+        // The terminal's clear, then the image again at the continue.
+        EXPECT_NE(out.find("\x1b[2J", removed), std::string::npos) << c.style;
+        EXPECT_NE(out.find(c.image, removed), std::string::npos) << c.style << ": " << out;
+        // At the end the image is taken away again.
+        EXPECT_NE(out.rfind(c.removal), removed) << c.style;
     }
 }
 

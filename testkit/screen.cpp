@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/display.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/model/display.hpp"
+#include "platform/script/script_backend.hpp"
 
 namespace testkit {
 

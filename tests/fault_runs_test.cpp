@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/dosfs.hpp"
+#include "platform/model/dosfs.hpp"
 
 namespace numberer {
 

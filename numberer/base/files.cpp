@@ -11,10 +11,10 @@
 #include <cstring>
 #include <random>
 
-#include "numberer/base/end_signals.hpp"
 #include "numberer/base/filenames.hpp"
 #include "numberer/base/text.hpp"
-#include "platform/dosfs.hpp"
+#include "platform/end_requests/end_signals.hpp"
+#include "platform/model/dosfs.hpp"
 
 namespace numberer {
 
@@ -371,11 +371,11 @@ void OutputFile::Create(std::string_view name, std::string_view shown) {
         int fd, err;
         {
             // Created and registered for removal in one step.
-            EndSignalsHeld held;
+            pc::EndSignalsHeld held;
             fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             err = errno;
             if (fd >= 0)
-                removal_ = RemoveOnEndSignal(temporary_);
+                removal_ = pc::RemoveOnEndSignal(temporary_);
         }
         if (fd >= 0) {
             fd_ = fd;
@@ -445,8 +445,8 @@ void OutputFile::Commit() {
     {
         // Either the whole new file takes the place of the old one, or a
         // signal has removed it and the old one stays.
-        EndSignalsHeld held;
-        if (!ForgetRemoval(removal_) && removal_ >= 0)
+        pc::EndSignalsHeld held;
+        if (!pc::ForgetRemoval(removal_) && removal_ >= 0)
             err = EINTR;
         else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             err = errno;
@@ -467,8 +467,8 @@ void OutputFile::Abandon() {
     if (temporary_.empty())
         return;
     {
-        EndSignalsHeld held;
-        if (ForgetRemoval(removal_) || removal_ < 0)
+        pc::EndSignalsHeld held;
+        if (pc::ForgetRemoval(removal_) || removal_ < 0)
             ::unlink(temporary_.c_str());
         removal_ = -1;
     }

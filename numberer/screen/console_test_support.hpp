@@ -8,7 +8,7 @@
 
 #include "numberer/screen/console.hpp"
 #include "numberer/screen/progress_screen.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace numberer::testing {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.hpp"
+#include "platform/model/clock.hpp"
 
 namespace numberer {
 

@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
-#include "platform/dosfs.hpp"
+#include "platform/model/dosfs.hpp"
 #include "platform/machine.hpp"
-#include "platform/script_backend.hpp"
-#include "platform/terminal_charset.hpp"
-#include "platform/terminal_keys.hpp"
+#include "platform/script/script_backend.hpp"
+#include "platform/model/charset.hpp"
+#include "platform/terminal/terminal_keys.hpp"
 #include "sorvek/command/progress_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/options.hpp"

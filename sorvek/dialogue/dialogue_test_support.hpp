@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "sorvek/job/job.hpp"
 #include "testkit/cipher_run.hpp"
 #include "testkit/screen.hpp"

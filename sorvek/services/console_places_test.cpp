@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/screens.hpp"
 

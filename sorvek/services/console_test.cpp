@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 
 namespace sorvek {
 namespace {

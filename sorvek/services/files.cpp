@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "sorvek/services/console.hpp"
-#include "platform/dosfs.hpp"
-#include "platform/end_signals.hpp"
+#include "platform/model/dosfs.hpp"
+#include "platform/end_requests/end_signals.hpp"
 
 namespace sorvek {
 

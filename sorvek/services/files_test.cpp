@@ -16,7 +16,7 @@
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/error_test_support.hpp"
 #include "platform/machine.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "testkit/files.hpp"
 #include "testkit/temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 #include "sorvek/services/services.hpp"
 #include "testkit/files.hpp"
 #include "testkit/temp_dir.hpp"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/font.hpp"
-#include "platform/script_backend.hpp"
+#include "platform/model/font.hpp"
+#include "platform/script/script_backend.hpp"
 #include "testkit/files.hpp"
 #include "testkit/temp_dir.hpp"
 

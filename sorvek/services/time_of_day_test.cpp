@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/script_backend.hpp"
+#include "platform/script/script_backend.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # A library of a layer builds alone: a scratch tree holds its folder, the
-# folders under it and the platform's headers, nothing else, and the library
-# is built there and linked into an empty program (which fails on a library
-# it links that is not in the tree).
+# folders under it and (for the programs' folders) the platform's headers,
+# nothing else, and the library is built there and linked into an empty
+# program (which fails on a library it links that is not in the tree).
 #   cmake -DSOURCE=<top> -DFOLDER=numberer/passes -DLIBRARY=numberer_passes
 #         -DSCRATCH=<folder> -DCXX=<compiler> [-DJOBS=N] -P build_alone.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -20,11 +20,21 @@ endif()
 # only what changed; a file gone from the source goes from the copy.
 set(tree ${SCRATCH}/source)
 file(REMOVE_RECURSE ${tree})
-file(GLOB headers ${SOURCE}/platform/*.hpp)
-file(COPY ${headers} DESTINATION ${tree}/platform)
+# A folder of the programs gets every header of the platform; a folder of
+# the platform only the folders under it, built as they are.
+set(in_platform OFF)
+if(FOLDER MATCHES "^platform/")
+  set(in_platform ON)
+else()
+  file(GLOB_RECURSE headers RELATIVE ${SOURCE} ${SOURCE}/platform/*.hpp)
+  foreach(header IN LISTS headers)
+    get_filename_component(parent ${tree}/${header} DIRECTORY)
+    file(COPY ${SOURCE}/${header} DESTINATION ${parent})
+  endforeach()
+endif()
 set(subdirectories "")
 foreach(folder IN LISTS allowed_${FOLDER})
-  if(folder STREQUAL "platform")
+  if(folder MATCHES "^platform(/|$)" AND NOT in_platform)
     continue()
   endif()
   get_filename_component(parent ${tree}/${folder} DIRECTORY)

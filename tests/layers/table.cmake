@@ -7,7 +7,12 @@
 # Each folder, then the folders directly under it (blanks between them).
 # A new folder is placed here before it may hold code.
 set(layers
-  "platform:"
+  "platform/model:"
+  "platform/end_requests:platform/model"
+  "platform/raster:platform/model"
+  "platform/script:platform/end_requests platform/raster"
+  "platform/terminal:platform/end_requests platform/raster"
+  "platform:platform/script platform/terminal"
   "sorvek/services:platform"
   "sorvek/job:sorvek/services"
   "sorvek/engine:sorvek/job"
