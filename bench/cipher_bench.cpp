@@ -12,8 +12,8 @@
 namespace {
 
 using namespace sorvek;
-using testkit::TempDir;
 using sorvek::testing::TestJob;
+using testkit::TempDir;
 
 constexpr int plaintextSize = 1 << 20;
 

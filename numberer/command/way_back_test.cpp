@@ -66,8 +66,7 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
         std::string expected;
         std::istringstream lines(source);
         for (std::string text; std::getline(lines, text);) {
-            if (text.back() == '\r')
-                text.pop_back();
+            if (text.back() == '\r') text.pop_back();
             expected += text + "\r\n";
         }
         EXPECT_EQ(run.output, expected) << form.text;

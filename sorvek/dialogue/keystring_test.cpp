@@ -11,9 +11,9 @@
 namespace sorvek {
 namespace {
 
+using testing::DialogueJob;
 using ::testing::Not;
 using ::testing::StartsWith;
-using testing::DialogueJob;
 using testkit::HasRow;
 using testkit::HasShown;
 using testkit::printableCharacters;

@@ -8,8 +8,8 @@
 namespace sorvek {
 namespace {
 
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRowTimes;
 using testkit::HasShown;
 using testkit::InTempDir;

@@ -13,8 +13,8 @@
 namespace sorvek {
 namespace {
 
-using testkit::RowsAre;
 using testing::TestJob;
+using testkit::RowsAre;
 using Taken = testing::RecordingHandler::Taken;
 
 // The program counter of the error that leaves the job's next operation.
