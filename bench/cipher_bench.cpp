@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace {

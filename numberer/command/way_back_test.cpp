@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "numberer/labels/labels.hpp"
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {

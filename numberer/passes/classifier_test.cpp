@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 #include "numberer/passes/output.hpp"
 #include "numberer/passes/symbols.hpp"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 
 namespace numberer {
 namespace {

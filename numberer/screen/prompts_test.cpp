@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 #include "testkit/temp_dir.hpp"
 
 namespace {

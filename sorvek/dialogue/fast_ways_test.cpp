@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
 #include "testkit/answers.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <new>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "testkit/screen_matchers.hpp"
 

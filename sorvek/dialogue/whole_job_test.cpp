@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {

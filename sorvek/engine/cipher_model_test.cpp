@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace sorvek {

@@ -9,7 +9,7 @@
 
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 
 namespace sorvek {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/screen_matchers.hpp"
 #include "testkit/cipher_run.hpp"
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "sorvek/job/printing.hpp"
 #include "testkit/screen_matchers.hpp"
 

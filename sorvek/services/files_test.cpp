@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "sorvek/services/console.hpp"
-#include "sorvek/services/error_test_support.hpp"
+#include "sorvek/services/error_test.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
 #include "testkit/files.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sorvek/services/error_test_support.hpp"
+#include "sorvek/services/error_test.hpp"
 
 namespace sorvek {
 namespace {

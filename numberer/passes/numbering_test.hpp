@@ -9,7 +9,7 @@
 #include "testkit/temp_dir.hpp"
 #include "numberer/passes/passes.hpp"
 #include "numberer/record/job.hpp"
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 
 namespace numberer::testing {
 
