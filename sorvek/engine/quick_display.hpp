@@ -91,7 +91,9 @@ struct QuickCharacter {
     JobState& s = job.state;
     Console& console = job.services.console;
     Screens& screens = job.services.screens;
-    const DisplayKind& kind = displayKind(s.displayMode.value());
+    // A copy: its flags stay in registers across the prints and points,
+    // which the compiler cannot see leave the table alone.
+    const DisplayKind kind = displayKind(s.displayMode.value());
     // The places printed at are on the screen (25 rows, 40 columns at least).
     if (!kind.drawsEachCharacter || !s.polledKey.empty() || console.height() < 25 ||
         console.width() < 40)
