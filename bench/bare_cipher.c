@@ -29,7 +29,7 @@ struct reader {
     unsigned char buffer[blockSize];
 };
 
-static int fill(struct reader *r) {
+static int fill(struct reader* r) {
     ssize_t got = read(r->fd, r->buffer, blockSize);
     r->count = got > 0 ? (size_t)got : 0;
     r->next = 0;
@@ -37,7 +37,7 @@ static int fill(struct reader *r) {
 }
 
 /* The next byte without taking it; -1 at the end or at a byte 26. */
-static inline int peek(struct reader *r) {
+static inline int peek(struct reader* r) {
     if (r->next == r->count && !fill(r)) return -1;
     return r->buffer[r->next] == endMarker ? -1 : r->buffer[r->next];
 }
@@ -152,7 +152,7 @@ static void decrypt(void) {
     }
 }
 
-static size_t fromHex(const char *hex, unsigned char *into, size_t capacity) {
+static size_t fromHex(const char* hex, unsigned char* into, size_t capacity) {
     size_t n = 0;
     unsigned v;
     if (strcmp(hex, "-") == 0) return 0;
@@ -160,7 +160,7 @@ static size_t fromHex(const char *hex, unsigned char *into, size_t capacity) {
     return n;
 }
 
-static int openOrDie(const char *name, int flags) {
+static int openOrDie(const char* name, int flags) {
     int fd = open(name, flags, 0666);
     if (fd < 0) {
         perror(name);
@@ -169,29 +169,43 @@ static int openOrDie(const char *name, int flags) {
     return fd;
 }
 
-int main(int argc, char **argv) {
-    char name[64], value[1024], keyfileName[1024] = "-", inputName[1024] = "", outputName[1024] = "";
+int main(int argc, char** argv) {
+    char name[64], value[1024], keyfileName[1024] = "-", inputName[1024] = "",
+                                outputName[1024] = "";
     int encrypting = 1;
     double skip = 0;
-    FILE *state;
+    FILE* state;
     if (argc != 2 || !(state = fopen(argv[1], "r"))) {
         fprintf(stderr, "usage: bare_cipher STATEFILE\n");
         return 2;
     }
     while (fscanf(state, "%63s %1023s", name, value) == 2) {
-        if (!strcmp(name, "encrypt")) encrypting = atoi(value);
-        else if (!strcmp(name, "level")) level = atoi(value);
-        else if (!strcmp(name, "keysum")) keySum = atoi(value);
-        else if (!strcmp(name, "autokey")) autokey = atoi(value);
-        else if (!strcmp(name, "prng")) prng = atoi(value);
-        else if (!strcmp(name, "random")) randomState = (uint32_t)strtoul(value, NULL, 10);
-        else if (!strcmp(name, "keytext")) fromHex(value, keytext, sizeof keytext);
-        else if (!strcmp(name, "keytextlength")) keytextLength = atoi(value);
-        else if (!strcmp(name, "fontstring")) haveFont = fromHex(value, font, sizeof font) == 95;
-        else if (!strcmp(name, "keyfile")) strcpy(keyfileName, value);
-        else if (!strcmp(name, "skip")) skip = atof(value);
-        else if (!strcmp(name, "input")) strcpy(inputName, value);
-        else if (!strcmp(name, "output")) strcpy(outputName, value);
+        if (!strcmp(name, "encrypt"))
+            encrypting = atoi(value);
+        else if (!strcmp(name, "level"))
+            level = atoi(value);
+        else if (!strcmp(name, "keysum"))
+            keySum = atoi(value);
+        else if (!strcmp(name, "autokey"))
+            autokey = atoi(value);
+        else if (!strcmp(name, "prng"))
+            prng = atoi(value);
+        else if (!strcmp(name, "random"))
+            randomState = (uint32_t)strtoul(value, NULL, 10);
+        else if (!strcmp(name, "keytext"))
+            fromHex(value, keytext, sizeof keytext);
+        else if (!strcmp(name, "keytextlength"))
+            keytextLength = atoi(value);
+        else if (!strcmp(name, "fontstring"))
+            haveFont = fromHex(value, font, sizeof font) == 95;
+        else if (!strcmp(name, "keyfile"))
+            strcpy(keyfileName, value);
+        else if (!strcmp(name, "skip"))
+            skip = atof(value);
+        else if (!strcmp(name, "input"))
+            strcpy(inputName, value);
+        else if (!strcmp(name, "output"))
+            strcpy(outputName, value);
     }
     fclose(state);
     if (level < 1) level = 1;
@@ -204,18 +218,22 @@ int main(int argc, char **argv) {
     }
     input.fd = openOrDie(inputName, O_RDONLY);
     outputFd = openOrDie(outputName, O_WRONLY | O_CREAT | O_TRUNC);
-    if (encrypting) encrypt();
-    else decrypt();
+    if (encrypting)
+        encrypt();
+    else
+        decrypt();
     flushOutput();
     if (fsync(outputFd) != 0 || close(outputFd) != 0) return 1;
     {
         char directory[1024];
-        char *slash;
+        char* slash;
         int fd;
         strcpy(directory, outputName);
         slash = strrchr(directory, '/');
-        if (slash) *slash = 0;
-        else strcpy(directory, ".");
+        if (slash)
+            *slash = 0;
+        else
+            strcpy(directory, ".");
         fd = open(directory, O_RDONLY);
         if (fd < 0 || fsync(fd) != 0) return 1;
         close(fd);

@@ -48,7 +48,7 @@ static int depth;
 static int pass, suppress, eliminate, undefinedReference, errorCount;
 static int flags[10];
 static long currentLine, lineCount, start, step;
-static const char *outputName;
+static const char* outputName;
 
 static char symbolNames[capacity][maxText + 1];
 static size_t symbolLengths[capacity];
@@ -56,7 +56,7 @@ static long symbolNumbers[capacity];
 static int symbols;
 
 /* The shown names of the files read, in the order each pass opens them. */
-static char **sources;
+static char** sources;
 static int sourceCount, sourceRoom, filesOpened;
 
 /* The last error, as the screen shows it. */
@@ -68,10 +68,10 @@ static char errorName[maxText + 1], errorMessage[25];
 struct pending {
     long sequence, line;
     int source;
-    const char *message;
+    const char* message;
     char name[maxText + 1];
 };
-static struct pending *pendings;
+static struct pending* pendings;
 static int pendingCount, pendingRoom, pendingNext;
 
 static unsigned char output[bufferSize];
@@ -88,7 +88,7 @@ static void flushOutput(void) {
     outputCount = 0;
 }
 
-static void put(const char *bytes, size_t n) {
+static void put(const char* bytes, size_t n) {
     while (n > 0) {
         size_t part;
         if (outputCount == bufferSize) flushOutput();
@@ -101,7 +101,7 @@ static void put(const char *bytes, size_t n) {
     }
 }
 
-static size_t decimal(long number, char *digits) {
+static size_t decimal(long number, char* digits) {
     char reversed[24];
     size_t n = 0, i;
     do {
@@ -119,7 +119,7 @@ static void printPlace(int source, long line) {
 
 static void printPending(long upTo) {
     while (pendingNext < pendingCount && pendings[pendingNext].sequence <= upTo) {
-        struct pending *p = &pendings[pendingNext++];
+        struct pending* p = &pendings[pendingNext++];
         printPlace(p->source, p->line);
         fputs(p->message, stderr);
         if (p->name[0]) fprintf(stderr, ": %s", p->name);
@@ -127,7 +127,7 @@ static void printPending(long upTo) {
     }
 }
 
-static void reportError(long number, const char *name, size_t length, const char *message) {
+static void reportError(long number, const char* name, size_t length, const char* message) {
     int source = -1;
     long line = lineCount;
     errorNumber = number;
@@ -140,8 +140,9 @@ static void reportError(long number, const char *name, size_t length, const char
         line = stack[depth - 1].lineNumber;
     }
     if (pass == 1) {
-        struct pending *p;
-        if (strcmp(message, "Duplicate Symbol") != 0 && strcmp(message, "Symbol Table Overflow") != 0)
+        struct pending* p;
+        if (strcmp(message, "Duplicate Symbol") != 0 &&
+            strcmp(message, "Symbol Table Overflow") != 0)
             return;
         if (pendingCount == pendingRoom) {
             pendingRoom = pendingRoom ? 2 * pendingRoom : 64;
@@ -162,7 +163,7 @@ static void reportError(long number, const char *name, size_t length, const char
     fputc('\n', stderr);
 }
 
-static int refill(struct input *f) {
+static int refill(struct input* f) {
     ssize_t got;
     if (f->atEnd) return 0;
     got = read(f->fd, f->buffer, bufferSize);
@@ -172,7 +173,7 @@ static int refill(struct input *f) {
     return got > 0;
 }
 
-static int hasMoreLines(struct input *f) {
+static int hasMoreLines(struct input* f) {
     if (f->atEnd || (f->next == f->count && !refill(f))) return 0;
     if (f->buffer[f->next] == endOfFile) {
         f->atEnd = 1;
@@ -183,7 +184,7 @@ static int hasMoreLines(struct input *f) {
 
 static int lineCut; /* the line being handled has its warning for a cut */
 
-static void reportWarning(const char *message) {
+static void reportWarning(const char* message) {
     int source = -1;
     long line = lineCount;
     if (depth > 0) {
@@ -204,7 +205,7 @@ static void noteCut(void) {
 
 /* A carriage return, a line feed or the two together end a line; a byte 26
  * ends the file. Only the first 255 characters are kept. */
-static size_t readLine(struct input *f, char *line) {
+static size_t readLine(struct input* f, char* line) {
     size_t length = 0;
     f->lineNumber++;
     for (;;) {
@@ -221,12 +222,14 @@ static size_t readLine(struct input *f, char *line) {
             return length;
         }
         if (c == 10) return length;
-        if (length < maxText) line[length++] = (char)c;
-        else noteCut();
+        if (length < maxText)
+            line[length++] = (char)c;
+        else
+            noteCut();
     }
 }
 
-static void trim(char **text, size_t *length) {
+static void trim(char** text, size_t* length) {
     while (*length > 0 && ((*text)[*length - 1] == ' ' || (*text)[*length - 1] == '\t')) --*length;
     while (*length > 0 && (**text == ' ' || **text == '\t')) {
         ++*text;
@@ -234,13 +237,13 @@ static void trim(char **text, size_t *length) {
     }
 }
 
-static void upper(char *text, size_t length) {
+static void upper(char* text, size_t length) {
     size_t i;
     for (i = 0; i < length; i++)
         if (text[i] >= 'a' && text[i] <= 'z') text[i] = (char)(text[i] - 'a' + 'A');
 }
 
-static long lookup(const char *name, size_t length) {
+static long lookup(const char* name, size_t length) {
     int i;
     for (i = symbols - 1; i >= 0; i--)
         if (symbolLengths[i] == length && memcmp(symbolNames[i], name, length) == 0)
@@ -248,7 +251,7 @@ static long lookup(const char *name, size_t length) {
     return 0;
 }
 
-static void defineLabel(const char *name, size_t length, long number) {
+static void defineLabel(const char* name, size_t length, long number) {
     if (lookup(name, length) > 0) {
         reportError(lineCount, name, length, "Duplicate Symbol");
         return;
@@ -270,8 +273,8 @@ static void advanceLineNumber(void) {
         currentLine += step;
 }
 
-static int openInput(const char *name, const char *shown) {
-    struct input *f;
+static int openInput(const char* name, const char* shown) {
+    struct input* f;
     struct stat info;
     int i, fd;
     if (depth == levels || strcmp(name, outputName) == 0) return 0;
@@ -313,7 +316,7 @@ static void writeNumber(long number, char first) {
     if (!eliminate || (first >= '0' && first <= '9')) put(" ", 1);
 }
 
-static void writeLine(long number, const char *text, size_t length) {
+static void writeLine(long number, const char* text, size_t length) {
     writeNumber(number, text[0]);
     put(text, length);
     put("\r\n", 2);
@@ -321,7 +324,7 @@ static void writeLine(long number, const char *text, size_t length) {
 
 static int textCut; /* append lost characters */
 
-static void append(char *out, size_t *n, const char *bytes, size_t length) {
+static void append(char* out, size_t* n, const char* bytes, size_t length) {
     if (length > maxText - *n) {
         length = maxText - *n;
         textCut = 1;
@@ -332,7 +335,7 @@ static void append(char *out, size_t *n, const char *bytes, size_t length) {
 
 /* References become line numbers, blanks outside strings are collapsed or
  * removed, a comment is kept or cut. */
-static size_t substitute(const char *text, size_t length, char *out) {
+static size_t substitute(const char* text, size_t length, char* out) {
     size_t n = 0, i;
     int inString = 0;
     char previous = ' ';
@@ -341,8 +344,10 @@ static size_t substitute(const char *text, size_t length, char *out) {
         char c = text[i];
         if (c == '"') inString = !inString;
         if (inString) {
-            if (n < maxText) out[n++] = c;
-            else textCut = 1;
+            if (n < maxText)
+                out[n++] = c;
+            else
+                textCut = 1;
         } else if (c == ' ') {
             if (!eliminate && previous != ' ' && n < maxText) out[n++] = c;
         } else if (c == '\'') {
@@ -350,7 +355,7 @@ static size_t substitute(const char *text, size_t length, char *out) {
             break;
         } else if (c == '[') {
             char name[maxText + 1], digits[24];
-            char *p = name;
+            char* p = name;
             size_t close = i + 1, k;
             long number;
             while (close < length && text[close] != ']') close++;
@@ -487,9 +492,7 @@ static void classifyLine(void) {
         if (!openInput(line, shown)) reportError(lineCount, line, n, "Include File Ignored");
         return;
     }
-    default:
-        substituteIt = 1;
-        break;
+    default: substituteIt = 1; break;
     }
 
     if (pass == 2) {
@@ -502,7 +505,7 @@ static void classifyLine(void) {
     advanceLineNumber();
 }
 
-static void runPass(int which, const char *input, const char *shown) {
+static void runPass(int which, const char* input, const char* shown) {
     pass = which;
     undefinedReference = 0;
     currentLine = start;
@@ -515,10 +518,10 @@ static void runPass(int which, const char *input, const char *shown) {
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     char temporary[4096], directory[4096];
-    const char *digits;
-    char *slash;
+    const char* digits;
+    char* slash;
     int fd;
     if (argc != 9) {
         fprintf(stderr,
@@ -549,8 +552,10 @@ int main(int argc, char **argv) {
         return 3;
     strcpy(directory, outputName);
     slash = strrchr(directory, '/');
-    if (slash) *slash = 0;
-    else strcpy(directory, ".");
+    if (slash)
+        *slash = 0;
+    else
+        strcpy(directory, ".");
     fd = open(directory, O_RDONLY);
     if (fd < 0 || fsync(fd) != 0) return 3;
     close(fd);

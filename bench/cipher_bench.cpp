@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace {
 
 using namespace sorvek;
-using testkit::TempDir;
 using sorvek::testing::TestJob;
+using testkit::TempDir;
 
 constexpr int plaintextSize = 1 << 20;
 

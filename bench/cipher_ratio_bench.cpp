@@ -134,18 +134,16 @@ void writeRunState(const fs::path& dir, const std::string& keys, const sorvek::B
             out << "encrypt " << s.encryptMode.value() << "\nlevel " << s.securityLevel.value()
                 << "\nkeysum " << s.keySum.value() << "\nautokey " << s.autokeyAnswer.value()
                 << "\nprng " << s.prngAnswer.value() << "\nrandom " << j.services.random.state()
-                << "\nkeytext " << hex(s.keytext) << "\nkeytextlength "
-                << s.keytextLength.value() << "\nfontstring " << hex(s.fontString)
-                << "\nkeyfile " << (s.keyfileCycle.value() != 0 ? s.keyfileName : "-")
-                << "\nskip " << s.skipCount << "\ninput " << s.inFileName
-                << "\noutput bare.txt\n";
+                << "\nkeytext " << hex(s.keytext) << "\nkeytextlength " << s.keytextLength.value()
+                << "\nfontstring " << hex(s.fontString) << "\nkeyfile "
+                << (s.keyfileCycle.value() != 0 ? s.keyfileName : "-") << "\nskip " << s.skipCount
+                << "\ninput " << s.inFileName << "\noutput bare.txt\n";
             written = true;
             throw pc::ProgramExit{0, ""};
         };
         try {
             sorvek::runJobLoop(job, lines);
-        } catch (const pc::ProgramExit&) {
-        }
+        } catch (const pc::ProgramExit&) {}
     }
     fs::current_path(before);
     if (!written) throw std::runtime_error("the key script did not reach the run");
@@ -208,8 +206,9 @@ void compare(benchmark::State& state, const fs::path& dir, const Case& c) {
             if (cipher.empty() || cipher != readFile(dir / "bare.txt") ||
                 cipher != readFile(dir / "command.txt")) {
                 failed = true;
-                state.SkipWithError("the dialogue, the command line and the bare loop give "
-                                    "different ciphertexts");
+                state.SkipWithError(
+                    "the dialogue, the command line and the bare loop give "
+                    "different ciphertexts");
                 break;
             }
         }
@@ -247,7 +246,8 @@ void compare(benchmark::State& state, const fs::path& dir, const Case& c) {
 int main(int argc, char** argv) {
     std::string value, prepareInto;
     if (takeFlag(argc, argv, "--pairs", value)) pairs = std::max(1, std::stoi(value));
-    if (takeFlag(argc, argv, "--plaintext-kib", value)) plaintextKib = std::max(1, std::stoi(value));
+    if (takeFlag(argc, argv, "--plaintext-kib", value))
+        plaintextKib = std::max(1, std::stoi(value));
     takeFlag(argc, argv, "--prepare", prepareInto);
 
     // Both sides read the same resident keytext, whatever the user's setting.
@@ -270,12 +270,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const fs::path root = fs::temp_directory_path() / ("cipher-ratio-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("cipher-ratio-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
         const fs::path dir = root / c.name;
         benchmark::RegisterBenchmark(c.name.c_str(),
                                      [dir, c, &resident](benchmark::State& state) {
-                                         if (!fs::exists(dir / "bare.state")) prepare(dir, c, resident);
+                                         if (!fs::exists(dir / "bare.state"))
+                                             prepare(dir, c, resident);
                                          compare(state, dir, c);
                                      })
             ->Iterations(pairs)

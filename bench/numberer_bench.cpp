@@ -22,13 +22,19 @@ std::string GeneratedSource() {
         const int label = i / 100;
         switch (i % 10) {
         case 0:
-            source += "[L" + std::to_string(label) + "] X" + std::to_string(label) + " = 0  ' start\r\n";
+            source +=
+                "[L" + std::to_string(label) + "] X" + std::to_string(label) + " = 0  ' start\r\n";
             break;
         case 1: source += "\tFOR I = 1 TO 10 : X = X + I : NEXT I\r\n"; break;
-        case 2: source += "\tIF X > 5 THEN GOTO [L" + std::to_string((label * 7) % 100) + "]\r\n"; break;
+        case 2:
+            source += "\tIF X > 5 THEN GOTO [L" + std::to_string((label * 7) % 100) + "]\r\n";
+            break;
         case 3: source += "' a comment line with [brackets] in it\r\n"; break;
         case 4: source += "= 1, 2, 3, 4, 5, 6, 7, 8\r\n"; break;
-        case 5: source += "\tPRINT \"VALUE [\"; X; \"] 'quoted\"  : GOSUB [L" + std::to_string(label) + "]\r\n"; break;
+        case 5:
+            source += "\tPRINT \"VALUE [\"; X; \"] 'quoted\"  : GOSUB [L" + std::to_string(label) +
+                      "]\r\n";
+            break;
         case 6: source += "1PRINT \"DEBUG\"; X\r\n"; break;
         case 7: source += "!PRINT USING \"###\"; X\r\n"; break;
         case 8: source += "\r\n"; break;
@@ -55,8 +61,7 @@ void TwoPasses(benchmark::State& state) {
     job->settings.suppressComments = state.range(0) != 0;
     job->settings.eliminateBlanks = state.range(0) != 0;
 
-    for (auto _ : state)
-        numberer::RunPasses(*job);
+    for (auto _ : state) numberer::RunPasses(*job);
     state.SetItemsProcessed(state.iterations() * sourceLines);
     state.counters["output_bytes"] =
         static_cast<double>(std::filesystem::file_size(job->settings.outputName));

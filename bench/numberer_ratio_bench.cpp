@@ -95,14 +95,13 @@ std::string BodyLine(std::mt19937& random, int labels) {
 void WriteIncludes(const fs::path& dir, std::mt19937& random, int labels) {
     for (int level = 1; level <= 3; ++level) {
         std::string file;
-        for (int i = 0; i < 6; ++i)
-            Line(file, BodyLine(random, labels), random);
-        if (level < 3)
-            Line(file, "  %lib" + std::to_string(level + 1) + ".bas", random);
-        for (int i = 0; i < 3; ++i)
-            Line(file, BodyLine(random, labels), random);
+        for (int i = 0; i < 6; ++i) Line(file, BodyLine(random, labels), random);
+        if (level < 3) Line(file, "  %lib" + std::to_string(level + 1) + ".bas", random);
+        for (int i = 0; i < 3; ++i) Line(file, BodyLine(random, labels), random);
         if (level == 3)
-            file += "\x1a" "PRINT \"after the end\"\r\n";
+            file +=
+                "\x1a"
+                "PRINT \"after the end\"\r\n";
         std::ofstream(dir / ("LIB" + std::to_string(level) + ".BAS"), std::ios::binary) << file;
     }
 }
@@ -122,10 +121,18 @@ void WriteMain(const fs::path& dir, std::mt19937& random) {
         if (i % labelEvery == 0 && defined < labels) {
             const int k = defined++;
             switch (k % 4) {
-            case 0: Line(file, "[L" + std::to_string(k) + "] X" + std::to_string(k) + " = 0  ' start", random); break;
+            case 0:
+                Line(file, "[L" + std::to_string(k) + "] X" + std::to_string(k) + " = 0  ' start",
+                     random);
+                break;
             case 1: Line(file, "[L" + std::to_string(k) + "]", random); break;
-            case 2: Line(file, "  [l" + std::to_string(k) + "]  ' a label with a comment", random); break;
-            default: Line(file, "[L" + std::to_string(k) + "]PRINT [L" + std::to_string(k) + "]", random); break;
+            case 2:
+                Line(file, "  [l" + std::to_string(k) + "]  ' a label with a comment", random);
+                break;
+            default:
+                Line(file, "[L" + std::to_string(k) + "]PRINT [L" + std::to_string(k) + "]",
+                     random);
+                break;
             }
         } else if (i == 5000) {
             Line(file, "GOSUB [NOWHERE]", random);
@@ -161,21 +168,17 @@ void Prepare(const fs::path& dir, const Case& c) {
     WriteIncludes(dir, random, 100);
     WriteMain(dir, random);
     if (c.dialogue) {
-        if (c.digits != "0")
-            throw std::logic_error("the key script chooses no conditionals");
+        if (c.digits != "0") throw std::logic_error("the key script chooses no conditionals");
         std::ofstream(dir / "keys", std::ios::binary) << KeyScript(c, dir);
     }
 }
 
 std::vector<std::string> NumbererArgs(const Case& c) {
-    if (c.dialogue)
-        return {NUMBERER_PROGRAM};
+    if (c.dialogue) return {NUMBERER_PROGRAM};
     std::vector<std::string> args{NUMBERER_PROGRAM, "--start", std::to_string(c.start), "--step",
                                   std::to_string(c.step)};
-    if (c.suppress)
-        args.push_back("--no-comments");
-    if (c.eliminate)
-        args.push_back("--squeeze");
+    if (c.suppress) args.push_back("--no-comments");
+    if (c.eliminate) args.push_back("--squeeze");
     // The source has errors: the output is written all the same.
     args.insert(args.end(), {"--keep-going", "--on", c.digits, "-o", "OUT.BAS", "MAIN.BAS"});
     return args;
@@ -215,8 +218,7 @@ void Compare(benchmark::State& state, const fs::path& dir, const Case& c) {
 
 std::string Quoted(const std::vector<std::string>& args) {
     std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + ("'" + a + "'");
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("'" + a + "'");
     return text;
 }
 
@@ -224,10 +226,8 @@ std::string Quoted(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::string value, prepareInto;
-    if (bench::takeFlag(argc, argv, "--pairs", value))
-        pairs = std::max(1, std::stoi(value));
-    if (bench::takeFlag(argc, argv, "--lines", value))
-        sourceLines = std::max(1L, std::stol(value));
+    if (bench::takeFlag(argc, argv, "--pairs", value)) pairs = std::max(1, std::stoi(value));
+    if (bench::takeFlag(argc, argv, "--lines", value)) sourceLines = std::max(1L, std::stol(value));
     bench::takeFlag(argc, argv, "--prepare", prepareInto);
 
     if (!prepareInto.empty()) {
@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
         const fs::path dir = root / c.name;
         benchmark::RegisterBenchmark(c.name.c_str(),
                                      [dir, c](benchmark::State& state) {
-                                         if (!fs::exists(dir / "MAIN.BAS"))
-                                             Prepare(dir, c);
+                                         if (!fs::exists(dir / "MAIN.BAS")) Prepare(dir, c);
                                          Compare(state, dir, c);
                                      })
             ->Iterations(pairs)

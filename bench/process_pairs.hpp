@@ -66,8 +66,8 @@ inline Timing runChild(const fs::path& dir, const Child& child) {
     const testkit::RunResult result = testkit::runProcess(child.argv[0], run);
     if (!child.errors.empty()) testkit::writeFile(child.errors, result.err);
     if (result.status != child.status)
-        throw std::runtime_error(child.argv[0] + " ended with status " + std::to_string(result.status) +
-                                 " in " + dir.string());
+        throw std::runtime_error(child.argv[0] + " ended with status " +
+                                 std::to_string(result.status) + " in " + dir.string());
     return {result.wallSeconds, result.cpuSeconds};
 }
 

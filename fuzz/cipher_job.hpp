@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "platform/model/program_exit.hpp"
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 #include "testkit/files.hpp"
 #include "testkit/process.hpp"

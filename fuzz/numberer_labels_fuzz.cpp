@@ -27,8 +27,7 @@ std::string workDirectory;
 
 bool has(const numberer::LabelForm& form, std::string_view words) {
     for (const std::string& message : form.messages)
-        if (message.find(words) != std::string::npos)
-            return true;
+        if (message.find(words) != std::string::npos) return true;
     return false;
 }
 
@@ -44,8 +43,7 @@ std::string numbered(const std::string& labelForm, std::string& errors) {
     job->settings.increment = 10;
     numberer::RunPasses(*job);
     errors.clear();
-    for (const std::string& error : numberer::ErrorList(*job))
-        errors += error + "\n";
+    for (const std::string& error : numberer::ErrorList(*job)) errors += error + "\n";
     return readFile("OUT.BAS");
 }
 
@@ -62,8 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 8192)
-        return 0;  // at most about 800 lines: all numbers stay below 65529
+    if (size > 8192) return 0;  // at most about 800 lines: all numbers stay below 65529
     const std::string program(reinterpret_cast<const char*>(data), size);
     const numberer::LabelForm first = numberer::ToLabelForm(program, "P.BAS");
     // Every message names the file and a line.
@@ -71,15 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t digits = 6;
         while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9')
             ++digits;
-        FUZZ_CHECK(message.rfind("P.BAS:", 0) == 0 && digits > 6 &&
-                       (message.compare(digits, 11, ": warning: ") == 0 ||
-                        message.compare(digits, 9, ": error: ") == 0),
-                   "a message is FILE:LINE: warning: or FILE:LINE: error:", fuzzing::escaped(message));
+        FUZZ_CHECK(
+            message.rfind("P.BAS:", 0) == 0 && digits > 6 &&
+                (message.compare(digits, 11, ": warning: ") == 0 ||
+                 message.compare(digits, 9, ": error: ") == 0),
+            "a message is FILE:LINE: warning: or FILE:LINE: error:", fuzzing::escaped(message));
     }
-    if (first.numberedLines == 0 || first.errors > 0)
-        return 0;
-    const std::string context = "program:\n" + fuzzing::escaped(program) + "\nlabel form:\n" +
-                                fuzzing::escaped(first.text);
+    if (first.numberedLines == 0 || first.errors > 0) return 0;
+    const std::string context =
+        "program:\n" + fuzzing::escaped(program) + "\nlabel form:\n" + fuzzing::escaped(first.text);
     std::string errors;
     const std::string output = numbered(first.text, errors);
     FUZZ_CHECK(errors.empty(), "a label form given without errors numbers without errors",
@@ -87,15 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A reference to a missing line keeps its number, which may be a line
     // of the output.
-    if (has(first, ": warning: no line "))
-        return 0;
+    if (has(first, ": warning: no line ")) return 0;
     const numberer::LabelForm again = numberer::ToLabelForm(output, "OUT.BAS");
     FUZZ_CHECK(again.errors == 0 || has(again, "longer than 255"),
                "the label form of an output has no error but a line made too long",
                context + "\noutput:\n" + fuzzing::escaped(output) + "\nits label form:\n" +
                    fuzzing::escaped(again.text));
-    if (again.errors > 0 || has(again, "stands on a line of its own"))
-        return 0;
+    if (again.errors > 0 || has(again, "stands on a line of its own")) return 0;
     const std::string back = numbered(again.text, errors);
     FUZZ_CHECK(errors.empty() && back == output,
                "an output comes back byte for byte through its label form",

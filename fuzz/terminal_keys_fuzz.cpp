@@ -230,7 +230,8 @@ void typed(fuzzing::Input& in) {
 std::optional<char> latinByte(pc::Charset charset, char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
     for (int b = 0xA0; b < 0x100; ++b)
-        if (pc::unicodeOfByte(charset, static_cast<unsigned char>(b)) == cp) return static_cast<char>(b);
+        if (pc::unicodeOfByte(charset, static_cast<unsigned char>(b)) == cp)
+            return static_cast<char>(b);
     return std::nullopt;
 }
 
@@ -260,8 +261,8 @@ void names(fuzzing::Input& in) {
         onDisk += bytes;
         sentBytes += bytes;
     }
-    const std::string shown = "charset " + std::to_string(static_cast<int>(charset)) + ": " +
-                              fuzzing::escaped(onDisk);
+    const std::string shown =
+        "charset " + std::to_string(static_cast<int>(charset)) + ": " + fuzzing::escaped(onDisk);
     FUZZ_CHECK(pc::fs::nameToCodePage(onDisk, charset) == codePage,
                "the listing shows the name's characters", shown);
     pc::KeyDecoder d(charset);

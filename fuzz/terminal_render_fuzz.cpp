@@ -203,7 +203,8 @@ private:
         }
         if (i + 1 < b.size() && (b[i + 1] == 'P' || b[i + 1] == '_')) {
             if (!images_ || (b[i + 1] == 'P') != sixel_) return bad();
-            if (auto wrong = images_->read(b, i)) return "an image the painter should not send: " + *wrong;
+            if (auto wrong = images_->read(b, i))
+                return "an image the painter should not send: " + *wrong;
             return std::nullopt;
         }
         if (i + 1 >= b.size() || b[i + 1] != '[') return bad();
@@ -312,7 +313,8 @@ private:
 int expectedColour(const pc::Display& d, const pc::ImageLayout& l, int x, int y) {
     const auto& g = d.geometry();
     const int pw = g.pixelWidth, ph = g.pixelHeight;
-    if (x < l.left || x >= l.left + l.shownWidth || y < l.top || y >= l.top + l.shownHeight) return 0;
+    if (x < l.left || x >= l.left + l.shownWidth || y < l.top || y >= l.top + l.shownHeight)
+        return 0;
     auto range = [](int at, int origin, int shown, int pixels) {
         const int from = static_cast<int>(static_cast<long>(at - origin) * pixels / shown);
         const int to = static_cast<int>(static_cast<long>(at - origin + 1) * pixels / shown);
@@ -394,7 +396,8 @@ void listing(fuzzing::Input& in, pc::Display& d) {
     // The folder, removed when the process ends.
     static const struct Folder {
         Folder() {
-            if (const std::string made = testkit::makeTempDir(); ::chdir(made.c_str()) == 0) path = made;
+            if (const std::string made = testkit::makeTempDir(); ::chdir(made.c_str()) == 0)
+                path = made;
         }
         ~Folder() {
             std::error_code ignored;
@@ -434,8 +437,9 @@ void listing(fuzzing::Input& in, pc::Display& d) {
         const std::size_t dot = std::min(glyphs.find('.'), glyphs.size());
         for (const std::string& part : {glyphs.substr(0, dot), glyphs.substr(dot)}) {
             const std::size_t found = text.find(part, at);
-            FUZZ_CHECK(found != std::string::npos, "every name is listed as its glyphs, in order",
-                       fuzzing::escaped(entry.name) + " in " + fuzzing::escaped(text.substr(0, 400)));
+            FUZZ_CHECK(
+                found != std::string::npos, "every name is listed as its glyphs, in order",
+                fuzzing::escaped(entry.name) + " in " + fuzzing::escaped(text.substr(0, 400)));
             at = found + part.size();
         }
     }
@@ -455,13 +459,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         roomy ? 80 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(90));
     const int rows =
         roomy ? 25 + static_cast<int>(in.below(8)) : 1 + static_cast<int>(in.below(34));
-    static constexpr pc::GraphicsStyle styles[] = {pc::GraphicsStyle::braille, pc::GraphicsStyle::halfblock,
-                                                   pc::GraphicsStyle::sixel, pc::GraphicsStyle::kitty};
+    static constexpr pc::GraphicsStyle styles[] = {
+        pc::GraphicsStyle::braille, pc::GraphicsStyle::halfblock, pc::GraphicsStyle::sixel,
+        pc::GraphicsStyle::kitty};
     const pc::GraphicsStyle style = styles[in.below(4)];
     const bool images = pc::imageStyle(style);
     const bool sixel = style == pc::GraphicsStyle::sixel;
     // Cells small enough to check every pixel of the image.
-    const int cellWidth = 2 + static_cast<int>(in.below(9)), cellHeight = 4 + static_cast<int>(in.below(13));
+    const int cellWidth = 2 + static_cast<int>(in.below(9)),
+              cellHeight = 4 + static_cast<int>(in.below(13));
     const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
     static constexpr pc::Charset charsets[] = {pc::Charset::utf8,   pc::Charset::utf8,
                                                pc::Charset::latin1, pc::Charset::latin9,
@@ -489,12 +495,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             terminal.scramble(in.byte());
             if (shown) shown->clear();
         }
-        const std::string context = "mode " + std::to_string(display.mode()) + ", charset " +
-                                    std::to_string(static_cast<int>(charset)) + ", terminal " +
-                                    std::to_string(columns) + "x" + std::to_string(rows) +
-                                    ", style " + std::to_string(static_cast<int>(style)) + ", cells " +
-                                    std::to_string(cellWidth) + "x" + std::to_string(cellHeight) +
-                                    ", drawing " + std::to_string(round + 1);
+        const std::string context =
+            "mode " + std::to_string(display.mode()) + ", charset " +
+            std::to_string(static_cast<int>(charset)) + ", terminal " + std::to_string(columns) +
+            "x" + std::to_string(rows) + ", style " + std::to_string(static_cast<int>(style)) +
+            ", cells " + std::to_string(cellWidth) + "x" + std::to_string(cellHeight) +
+            ", drawing " + std::to_string(round + 1);
         std::string out;
         TermFrame frame;
         std::optional<pc::ImageLayout> layout;
@@ -527,8 +533,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (int x = 0; x < layout->width; ++x) {
                     const std::uint32_t want = rgbOf(expectedColour(display, *layout, x, y), sixel);
                     if (shown->at(x, y) != want)
-                        fuzzing::fail("the image shows the screen's points",
-                                      context + ": pixel " + std::to_string(x) + "," + std::to_string(y));
+                        fuzzing::fail(
+                            "the image shows the screen's points",
+                            context + ": pixel " + std::to_string(x) + "," + std::to_string(y));
                 }
         }
     }

@@ -36,18 +36,15 @@ int RunDialogue() {
     // The terminal is restored first, so that what follows lands below the
     // screen: the errors the screen showed only one at a time.
     machine->finish();
-    if (finished)
-        numberer::WriteErrorList(*finished, std::cerr);
-    if (!message.empty())
-        std::cerr << message << '\n';
+    if (finished) numberer::WriteErrorList(*finished, std::cerr);
+    if (!message.empty()) std::cerr << message << '\n';
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc <= 1)
-        return RunDialogue();
+    if (argc <= 1) return RunDialogue();
     const int status = numberer::RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
     if (!std::cout.flush()) {
         std::cerr << "numberer: cannot write the standard output\n";

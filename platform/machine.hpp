@@ -30,7 +30,7 @@ public:
     Backend& backend() { return *backend_; }
 
     // Keyboard.
-    KeyEvent readKey();                 // blocks
+    KeyEvent readKey();                  // blocks
     std::optional<KeyEvent> pollKey() {  // never blocks; a program polls once a character
         if (nextPollQuiet()) {
             --quietPolls_;
@@ -41,7 +41,7 @@ public:
     // Whether the next poll is one the machine answers itself: it finds no
     // key and reaches no back end, so nothing can end the program there.
     bool nextPollQuiet() const { return quietPolls_ > 0 && !(endRequest_ && *endRequest_); }
-    bool keyWaiting();                  // a poll that leaves the key queued
+    bool keyWaiting();  // a poll that leaves the key queued
     // Waits up to that many milliseconds for a key a poll would get; true
     // when one is waiting (it stays queued), false when the time is up.
     bool waitForKey(int milliseconds);

@@ -16,14 +16,17 @@ TEST(KeyScript, ItemsBecomeKeys) {
     const auto items = parseKeyScript("a{Enter}\n{Left}{F9}{CtrlLeft}{x7B}{s99}\r{Esc}");
     std::vector<KeyEvent> keys;
     for (const auto& i : items) keys.push_back(i.key);
-    const std::vector<KeyEvent> expected = {asciiKey('a'), asciiKey(13), extendedKey(75),
+    const std::vector<KeyEvent> expected = {asciiKey('a'),   asciiKey(13),     extendedKey(75),
                                             extendedKey(67), extendedKey(115), asciiKey('{'),
                                             extendedKey(99), asciiKey(27)};
     EXPECT_EQ(keys, expected);
 }
 
 TEST(KeyScript, MalformedItemNamesItAndOffset) {
-    struct Case { const char* text; const char* mentions; };
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
     for (const Case& c : {Case{"ab{Bogus}", "{Bogus} at offset 2"}, Case{"{Enter", "offset 0"},
                           Case{"x{xZZ}", "offset 1"}, Case{"{poll x}", "offset 0"},
                           Case{"{time 25:00:00.00}", "offset 0"}}) {
@@ -39,11 +42,15 @@ TEST(KeyScript, MalformedItemNamesItAndOffset) {
 TEST(KeyScript, AMalformedItemIsShownWithoutItsRawBytes) {
     // A NUL in the item used to end the message before the offset, and
     // control bytes went to the terminal as they were.
-    struct Case { std::string text; const char* message; };
-    for (const Case& c : {Case{std::string("{\0\0}", 4), "unknown item {{x00}{x00}} at offset 0"},
-                          Case{"ab{\x1b[2J\xff}", "unknown item {{x1B}[2J{xFF}} at offset 2"},
-                          Case{"{" + std::string(50, 'y') + "}",
-                               "unknown item {yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...} at offset 0"}}) {
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{std::string("{\0\0}", 4), "unknown item {{x00}{x00}} at offset 0"},
+          Case{"ab{\x1b[2J\xff}", "unknown item {{x1B}[2J{xFF}} at offset 2"},
+          Case{"{" + std::string(50, 'y') + "}",
+               "unknown item {yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...} at offset 0"}}) {
         try {
             parseKeyScript(c.text);
             ADD_FAILURE() << c.message;
@@ -55,11 +62,11 @@ TEST(KeyScript, AMalformedItemIsShownWithoutItsRawBytes) {
 
 TEST(KeyScript, PollsFindKeysOnlyAfterAPollItem) {
     Machine m(ScriptBackend::fromText("a{poll 2}b"));
-    EXPECT_FALSE(m.pollKey());                // "a" is not released to polls
-    EXPECT_EQ(m.readKey(), asciiKey('a'));    // a blocking read takes it
-    EXPECT_FALSE(m.pollKey());                // two polls find nothing ...
+    EXPECT_FALSE(m.pollKey());              // "a" is not released to polls
+    EXPECT_EQ(m.readKey(), asciiKey('a'));  // a blocking read takes it
+    EXPECT_FALSE(m.pollKey());              // two polls find nothing ...
     EXPECT_FALSE(m.keyWaiting());
-    EXPECT_TRUE(m.keyWaiting());              // ... then "b" is there
+    EXPECT_TRUE(m.keyWaiting());  // ... then "b" is there
     EXPECT_EQ(m.pollKey(), asciiKey('b'));
     EXPECT_FALSE(m.pollKey());
 }
@@ -101,7 +108,10 @@ void expectScriptEnd(Call call) {
 }
 
 TEST(KeyScript, PrintedItemsParseToTheSameItems) {
-    struct Case { const char* script; const char* printed; };
+    struct Case {
+        const char* script;
+        const char* printed;
+    };
     for (const Case& c : {
              Case{"ab c~", "ab c~"},
              Case{"{x7B}}", "{x7B}}"},
@@ -158,11 +168,11 @@ TEST(KeyScript, EndOfScriptEndsTheProgramWithStatus3) {
 TEST(KeyScript, WaitingForAKeyCountsAsAPollAndLeavesTheKey) {
     Machine m(ScriptBackend::fromText("a{poll 2}b"));
     const DateTime start = m.now();
-    EXPECT_FALSE(m.waitForKey(5));            // "a" is for blocking reads
+    EXPECT_FALSE(m.waitForKey(5));  // "a" is for blocking reads
     EXPECT_EQ(m.readKey(), asciiKey('a'));
-    EXPECT_FALSE(m.waitForKey(5));            // two polls find nothing ...
+    EXPECT_FALSE(m.waitForKey(5));  // two polls find nothing ...
     EXPECT_FALSE(m.pollKey());
-    EXPECT_TRUE(m.waitForKey(5));             // ... then "b" waits, and stays
+    EXPECT_TRUE(m.waitForKey(5));  // ... then "b" waits, and stays
     EXPECT_TRUE(m.waitForKey(5));
     EXPECT_EQ(m.pollKey(), asciiKey('b'));
     EXPECT_EQ(m.now().second, start.second);  // the clock did not move
@@ -262,7 +272,9 @@ TEST(Snapshot, ShowsModeCursorAndGlyphsWithTrailingBlanksCut) {
     d.setCursor(4, 9);
     const std::string s = snapshotText(d, 2);
     EXPECT_EQ(s.substr(0, s.find('\n')), "--- screen 0 cursor 5,10 shape 6-7 beeps 2");
-    EXPECT_NE(s.find("\n\xE2\x95\x94" "A\n   \xE2\x97\x98\n"), std::string::npos);
+    EXPECT_NE(s.find("\n\xE2\x95\x94"
+                     "A\n   \xE2\x97\x98\n"),
+              std::string::npos);
     EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 26);
 }
 
@@ -274,7 +286,8 @@ TEST(Snapshot, TheWindowTitleTheProgramSetEndsTheHeader) {
     m.setTitle("");
     m.readKey();
     const std::string& log = backend.snapshotLog();
-    EXPECT_EQ(log.rfind("--- screen 0 cursor 1,1 shape 6-7 beeps 0 title prog: press a key\n", 0), 0u)
+    EXPECT_EQ(log.rfind("--- screen 0 cursor 1,1 shape 6-7 beeps 0 title prog: press a key\n", 0),
+              0u)
         << log;
     EXPECT_NE(log.find("\n--- screen 0 cursor 1,1 shape 6-7 beeps 0\n"), std::string::npos) << log;
 }

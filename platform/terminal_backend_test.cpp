@@ -73,8 +73,8 @@ using Typist = std::function<void(const TerminalEnd&)>;
 
 // Runs body on a machine over a new terminal of that size, in a child
 // process with these variables set; the typist works the terminal meanwhile.
-PtyRun runOnTerminal(const std::map<std::string, std::string>& environment, int columns,
-                     int rows, const Body& body, const Typist& typist) {
+PtyRun runOnTerminal(const std::map<std::string, std::string>& environment, int columns, int rows,
+                     const Body& body, const Typist& typist) {
     PtyRun run;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -150,8 +150,7 @@ void show(Machine& m, const std::string& word) {
 }
 
 int elapsedMs(Clock::time_point since) {
-    return static_cast<int>(
-        std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
+    return static_cast<int>(std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
 }
 
 TEST(TerminalBackend, WaitingForAKeyEndsAtATypedKeyOrWhenTheTimeIsUp) {
@@ -210,8 +209,7 @@ TEST(TerminalBackend, CharactersThatArriveTogetherAreAPasteToo) {
             for (int i = 0; i < 299; ++i) r += m.readKey().ascii == 'y' ? "" : " not y";
             r += " " + std::to_string(m.readKey().ascii);  // the line end
             show(m, "SHOWN");
-            while (!m.waitForKey(100)) {
-            }
+            while (!m.waitForKey(100)) {}
             const auto typed = m.pollKey();
             r += " " + std::to_string(typed ? typed->ascii : 0);
             return r;
@@ -228,7 +226,11 @@ TEST(TerminalBackend, CharactersThatArriveTogetherAreAPasteToo) {
 
 TEST(TerminalBackend, TakingAndLeavingTheTerminal) {
     const PtyRun run = runOnTerminal(
-        utf8Xterm, 80, 25, [](Machine& m) { show(m, "READY"); return std::string("done"); },
+        utf8Xterm, 80, 25,
+        [](Machine& m) {
+            show(m, "READY");
+            return std::string("done");
+        },
         [](const TerminalEnd&) {});
     EXPECT_EQ(run.report, "done");
     const std::string& out = run.output;
@@ -246,14 +248,19 @@ TEST(TerminalBackend, ASmallTerminalIsAskedToGrowFirst) {
     };
     for (const Case c : {Case{true, "it grows"}, Case{false, "it does not"}}) {
         const PtyRun run = runOnTerminal(
-            utf8Xterm, 100, 24, [](Machine& m) { show(m, "READY"); return std::string(); },
+            utf8Xterm, 100, 24,
+            [](Machine& m) {
+                show(m, "READY");
+                return std::string();
+            },
             [&](const TerminalEnd& t) {
                 // Never narrower: 100 columns stay.
                 ASSERT_TRUE(t.waitFor("\x1b[8;25;100t"));
                 if (c.grows) t.resize(100, 25);
             });
-        const bool message = run.output.find("Please enlarge the terminal to at least 80 x 25 "
-                                             "(now 100 x 24)") != std::string::npos;
+        const bool message = run.output.find(
+                                 "Please enlarge the terminal to at least 80 x 25 "
+                                 "(now 100 x 24)") != std::string::npos;
         EXPECT_EQ(message, !c.grows) << c.what << ": " << run.output;
     }
 }
@@ -286,8 +293,9 @@ struct Answering {
 };
 
 TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys) {
-    const std::string sixel = "\x1b[?1;0;256S\x1b[?2;0;960;600S\x1b[6;24;12t\x1b[4;600;960t"
-                              "\x1b[?63;1;2;4;6;9;15;22c";
+    const std::string sixel =
+        "\x1b[?1;0;256S\x1b[?2;0;960;600S\x1b[6;24;12t\x1b[4;600;960t"
+        "\x1b[?63;1;2;4;6;9;15;22c";
     const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c";
     const std::string braille = "\xe2\xa0";  // U+28xx in UTF-8
     // clang-format off
@@ -347,10 +355,14 @@ TEST(TerminalBackend, TheImageGoesOnAStopAndComesBackOnTheContinue) {
         const char* image;    // how the image is sent
         const char* removal;  // what takes it away
     };
-    for (const Case c : {Case{"sixel", "\x1bP9;1;0q", "\x1b[?2004l\x1b[?80l"},
-                         Case{"kitty", "\x1b_Ga=T,i=1", "\x1b_Ga=d,d=I,i=1,q=2\x1b\\\x1b[0m\x1b[H\x1b[2J"}}) {
+    for (const Case c :
+         {Case{"sixel", "\x1bP9;1;0q", "\x1b[?2004l\x1b[?80l"},
+          Case{"kitty", "\x1b_Ga=T,i=1", "\x1b_Ga=d,d=I,i=1,q=2\x1b\\\x1b[0m\x1b[H\x1b[2J"}}) {
         const PtyRun run = runOnTerminal(
-            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""},
+            {{"TERM", "xterm"},
+             {"TMUX", ""},
+             {"LC_ALL", "C.UTF-8"},
+             {"PCIO_KEYS", ""},
              {"PCIO_GRAPHICS", c.style}},
             80, 25,
             [](Machine& m) {
@@ -386,7 +398,10 @@ TEST(TerminalBackend, AForcedImageStyleIsUsedWithANoteWhenTheTerminalDidNotRepor
         int err[2];
         ASSERT_EQ(::pipe(err), 0);
         const PtyRun run = runOnTerminal(
-            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""},
+            {{"TERM", "xterm"},
+             {"TMUX", ""},
+             {"LC_ALL", "C.UTF-8"},
+             {"PCIO_KEYS", ""},
              {"PCIO_GRAPHICS", style}},
             80, 25,
             [&](Machine& m) {
@@ -401,7 +416,8 @@ TEST(TerminalBackend, AForcedImageStyleIsUsedWithANoteWhenTheTerminalDidNotRepor
         ::close(err[1]);
         std::string note;
         char buf[512];
-        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) note.append(buf, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+            note.append(buf, static_cast<std::size_t>(n));
         ::close(err[0]);
         EXPECT_EQ(run.report, "done");
         const std::string s = style;

@@ -67,7 +67,8 @@ SorvekAnswers& SorvekAnswers::escapeAt(Answer SorvekAnswers::*question) {
 }
 
 SorvekAnswers& SorvekAnswers::upToTheRun() {
-    for (Answer* a : {&typed, &afterRun, &overwriteInput, &rename, &overwriteKeyfile, &rerun}) a->reset();
+    for (Answer* a : {&typed, &afterRun, &overwriteInput, &rename, &overwriteKeyfile, &rerun})
+        a->reset();
     return *this;
 }
 

@@ -20,8 +20,8 @@ struct SorvekAnswers {
     Answer skip, fontOnly, addRandom, taps;  // asked with a keyfile
     Answer output = "cipher.txt{Enter}";
     Answer autokey = "{Enter}", generator = "{Enter}", security = "{Enter}";
-    Answer display = "{Enter}";    // asked when the input is a file
-    Answer correlation, screen;    // asked for the out-in display; for a plotting one
+    Answer display = "{Enter}";  // asked when the input is a file
+    Answer correlation, screen;  // asked for the out-in display; for a plotting one
     Answer passwords = "pw{Enter}", redo = "{Enter}";
     Answer keystringFontOnly = "{Enter}", noFontstring = "{Enter}";
     Answer permutations = "{Enter}";
@@ -60,12 +60,12 @@ struct NumbererAnswers {
     // Outputs refused before `output` (the input's name, say), each asked again.
     std::vector<std::string> refusedOutputs{};
     std::string output = "OUT.BAS";
-    std::string start{}, step{};       // typed before ENTER; "" takes the default
-    std::string comments = "N";        // the key at "Suppress Comments ?"
-    std::string blanks = "N";          // the key at "Eliminate Blanks ?"
-    std::string conditionals{};        // the digits switched before the end key
-    std::string end = "{Enter}";       // the key that ends the questions
-    std::string before{};              // keys before the first question
+    std::string start{}, step{};  // typed before ENTER; "" takes the default
+    std::string comments = "N";   // the key at "Suppress Comments ?"
+    std::string blanks = "N";     // the key at "Eliminate Blanks ?"
+    std::string conditionals{};   // the digits switched before the end key
+    std::string end = "{Enter}";  // the key that ends the questions
+    std::string before{};         // keys before the first question
 
     // The two yes/no keys at once ("yn": suppress comments, keep blanks),
     // and the conditional digits after them ("NY13").

@@ -9,7 +9,8 @@ namespace testkit {
 
 using namespace sorvek;
 
-void setUpCipherRun(Job& job, const CipherSetup& k, const std::string& input, const std::string& output) {
+void setUpCipherRun(Job& job, const CipherSetup& k, const std::string& input,
+                    const std::string& output) {
     JobState& s = job.state;
     job.services.random.reset();
     s.encryptMode = i16(k.encrypt);
@@ -42,7 +43,8 @@ void setUpCipherRun(Job& job, const CipherSetup& k, const std::string& input, co
     }
 }
 
-bool runCipher(Job& job, const CipherSetup& setup, const std::string& input, const std::string& output) {
+bool runCipher(Job& job, const CipherSetup& setup, const std::string& input,
+               const std::string& output) {
     setUpCipherRun(job, setup, input, output);
     const bool ended = runCipherLoop(job);
     job.services.files.closeAllFiles();

@@ -16,13 +16,13 @@ struct CipherSetup {
     int autokey = 0, generator = 0;  // the answers (0: off)
     int level = 1;                   // the security level
     int keySum = 0;
-    std::string keystring;           // the keystring as keytext, and how much of it is used
+    std::string keystring;  // the keystring as keytext, and how much of it is used
     int keystringLength = 0;
-    std::string fontString;          // "" or a permutation of the 95 characters
-    std::string keyfile;             // its path; "" = none
-    double skip = 0;                 // characters of the keyfile skipped
+    std::string fontString;  // "" or a permutation of the 95 characters
+    std::string keyfile;     // its path; "" = none
+    double skip = 0;         // characters of the keyfile skipped
     int display = sorvek::display::blank;
-    int screen = 1;                  // the pixel screen of a plotting display
+    int screen = 1;  // the pixel screen of a plotting display
 };
 
 // Sets the job up for a run from the file `input` to the file `output`.

@@ -17,7 +17,9 @@ namespace testkit {
 
 namespace {
 
-std::string in(const RunOptions& options, const char* name) { return options.directory + "/" + name; }
+std::string in(const RunOptions& options, const char* name) {
+    return options.directory + "/" + name;
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ pid_t startProcess(const std::string& program, RunOptions& options) {
     ::unlink(screens.c_str());
 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
@@ -91,7 +94,8 @@ RunResult finishProcess(pid_t pid, const RunOptions& options) {
     return finishProcess(pid, options, std::chrono::steady_clock::now());
 }
 
-RunResult finishProcess(pid_t pid, const RunOptions& options, std::chrono::steady_clock::time_point start) {
+RunResult finishProcess(pid_t pid, const RunOptions& options,
+                        std::chrono::steady_clock::time_point start) {
     RunResult result;
     result.directory = options.directory;
     int status = 0;
@@ -113,7 +117,8 @@ RunResult finishProcess(pid_t pid, const RunOptions& options, std::chrono::stead
         ::wait4(pid, &status, 0, &usage);
     }
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const std::string out = in(options, ".stdout"), err = in(options, ".stderr");

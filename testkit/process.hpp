@@ -18,8 +18,8 @@
 namespace testkit {
 
 struct RunOptions {
-    std::string keys;                        // the key script (PCIO_KEYS), written to .keys
-    std::string directory;                   // working directory; empty: a new temporary one (runProcess)
+    std::string keys;       // the key script (PCIO_KEYS), written to .keys
+    std::string directory;  // working directory; empty: a new temporary one (runProcess)
     std::map<std::string, std::string> env;  // further variables (PCIO_CLOCK, ...)
     bool snapshots = true;                   // collect PCIO_SCREEN
     // Runs in the child just before the program starts (to watch its
@@ -27,23 +27,23 @@ struct RunOptions {
     std::function<void()> beforeStart = nullptr;
     // Waits for the program in place of waitpid; gives its wait status.
     std::function<int(pid_t)> wait = nullptr;
-    int timeoutSeconds = 0;                  // kill the program after this long; 0: wait
-    std::vector<std::string> arguments{};    // after the program's name
+    int timeoutSeconds = 0;                // kill the program after this long; 0: wait
+    std::vector<std::string> arguments{};  // after the program's name
     // As a script or a makefile runs it: no PCIO_KEYS nor PCIO_SCREEN, and
     // the files of its output removed once read.
     bool asCommand = false;
     // An existing key script in the directory in place of `keys` (a
     // relative name, as a prepared benchmark gives it).
     std::string keysFile{};
-    rlim_t fileSizeLimit = RLIM_INFINITY;    // RLIMIT_FSIZE, with SIGXFSZ ignored
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 
 struct RunResult {
-    int status = -1;          // exit status, or 128 + signal
-    bool timedOut = false;    // killed after RunOptions::timeoutSeconds
-    std::string out, err;     // standard output and error
-    std::string screens;      // the PCIO_SCREEN file
-    std::string directory;    // where it ran
+    int status = -1;        // exit status, or 128 + signal
+    bool timedOut = false;  // killed after RunOptions::timeoutSeconds
+    std::string out, err;   // standard output and error
+    std::string screens;    // the PCIO_SCREEN file
+    std::string directory;  // where it ran
     // The temporary directory made for the run, removed with the last copy
     // of the result.
     std::shared_ptr<const TempDir> ownDirectory;
@@ -54,7 +54,8 @@ struct RunResult {
 pid_t startProcess(const std::string& program, RunOptions& options);
 RunResult finishProcess(pid_t pid, const RunOptions& options);
 // The same, its wall time counted from `start`.
-RunResult finishProcess(pid_t pid, const RunOptions& options, std::chrono::steady_clock::time_point start);
+RunResult finishProcess(pid_t pid, const RunOptions& options,
+                        std::chrono::steady_clock::time_point start);
 RunResult runProcess(const std::string& program, RunOptions options);
 
 // Runs a command through the shell and returns its standard output.

@@ -38,8 +38,9 @@ std::string Screen::cells(int r, int column, int width) const {
     const std::vector<std::string> glyphs = Glyphs(row(r));
     std::string out;
     for (int c = column; c < column + width; ++c)
-        out += c >= 1 && c <= static_cast<int>(glyphs.size()) ? glyphs[static_cast<std::size_t>(c - 1)]
-                                                              : std::string(" ");
+        out += c >= 1 && c <= static_cast<int>(glyphs.size())
+                   ? glyphs[static_cast<std::size_t>(c - 1)]
+                   : std::string(" ");
     return out;
 }
 

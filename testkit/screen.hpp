@@ -61,6 +61,8 @@ Screen lastScreen(const std::string& screens);
 struct ScreenLog {
     std::string text;
 };
-inline void PrintTo(const ScreenLog& log, std::ostream* out) { *out << "these screens:\n" << log.text; }
+inline void PrintTo(const ScreenLog& log, std::ostream* out) {
+    *out << "these screens:\n" << log.text;
+}
 
 }  // namespace testkit

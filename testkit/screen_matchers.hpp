@@ -72,8 +72,10 @@ private:
 
 class RowMatcher : public ScreenMatcher {
 public:
-    RowMatcher(int row, ::testing::Matcher<const std::string&> text) : row_(row), text_(std::move(text)) {}
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    RowMatcher(int row, ::testing::Matcher<const std::string&> text)
+        : row_(row), text_(std::move(text)) {}
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         const std::string actual = screen.row(row_);
         *listener << "whose row " << row_ << " reads " << Quoted(actual);
         return text_.Matches(actual);
@@ -92,7 +94,8 @@ class CellsMatcher : public ScreenMatcher {
 public:
     CellsMatcher(int row, int column, int width, std::string text)
         : row_(row), column_(column), width_(width), text_(std::move(text)) {}
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         const std::string actual = screen.cells(row_, column_, width_);
         *listener << "where they read " << Quoted(actual);
         return actual == text_;
@@ -111,10 +114,12 @@ class TextAtMatcher : public ScreenMatcher {
 public:
     TextAtMatcher(int row, int column, std::string text)
         : row_(row), column_(column), text_(std::move(text)) {}
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         const std::vector<std::string> glyphs = Screen::Glyphs(screen.row(row_));
         std::string actual;
-        for (std::size_t c = static_cast<std::size_t>(std::max(column_, 1) - 1); c < glyphs.size(); ++c)
+        for (std::size_t c = static_cast<std::size_t>(std::max(column_, 1) - 1); c < glyphs.size();
+             ++c)
             actual += glyphs[c];
         *listener << "which there reads " << Quoted(actual);
         return actual == text_;
@@ -130,8 +135,10 @@ private:
 
 class CursorMatcher : public ScreenMatcher {
 public:
-    CursorMatcher(int row, int column) : cursor_(std::to_string(row) + "," + std::to_string(column)) {}
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    CursorMatcher(int row, int column)
+        : cursor_(std::to_string(row) + "," + std::to_string(column)) {}
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         *listener << "whose cursor is at " << screen.cursor();
         return screen.cursor() == cursor_;
     }
@@ -145,7 +152,8 @@ class HasRowMatcher : public ScreenMatcher {
 public:
     // times < 0: at least once.
     HasRowMatcher(std::string text, int times) : text_(std::move(text)), times_(times) {}
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         int n = 0;
         for (const std::string& row : screen.rows()) n += row == text_;
         if (times_ < 0) return n > 0;
@@ -196,7 +204,8 @@ using Substitutions = std::vector<std::pair<std::string, std::string>>;
 
 inline std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
     if (from.empty()) return text;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
@@ -214,7 +223,8 @@ public:
             expected = ReplacedAll(expected, placeholder, value);
         expected_ = Screen(expected);
     }
-    bool MatchAndExplain(const Screen& screen, ::testing::MatchResultListener* listener) const override {
+    bool MatchAndExplain(const Screen& screen,
+                         ::testing::MatchResultListener* listener) const override {
         if (found_ && Same(screen)) return true;
         if (!found_)
             *listener << "(the file cannot be read)";
@@ -249,7 +259,8 @@ private:
     // The lines that differ, the expected one above the actual one.
     void Explain(const Screen& screen, ::testing::MatchResultListener& listener) const {
         listener << "which differs from it in these lines:";
-        auto line = [&](const std::string& label, const std::string& expected, const std::string& actual) {
+        auto line = [&](const std::string& label, const std::string& expected,
+                        const std::string& actual) {
             if (expected != actual)
                 listener << "\n  " << label << " expected: " << Quoted(expected) << "\n  "
                          << std::string(label.size(), ' ') << "   actual: " << Quoted(actual);
@@ -276,7 +287,9 @@ public:
         return log.text.find(text_) != std::string::npos;
     }
     void DescribeTo(std::ostream* os) const override { *os << "has shown " << Quoted(text_); }
-    void DescribeNegationTo(std::ostream* os) const override { *os << "has never shown " << Quoted(text_); }
+    void DescribeNegationTo(std::ostream* os) const override {
+        *os << "has never shown " << Quoted(text_);
+    }
 
 private:
     std::string text_;
@@ -296,7 +309,8 @@ inline ::testing::Matcher<const Screen&> Shows(std::string text) {
 }
 // Row r (from 1) is the text followed by blanks only, or is as a matcher of
 // strings wants it.
-inline ::testing::Matcher<const Screen&> RowIs(int row, ::testing::Matcher<const std::string&> text) {
+inline ::testing::Matcher<const Screen&> RowIs(int row,
+                                               ::testing::Matcher<const std::string&> text) {
     return screen_matching::Make<screen_matching::RowMatcher>(row, std::move(text));
 }
 inline ::testing::Matcher<const Screen&> RowIs(int row, const std::string& text) {
@@ -306,8 +320,10 @@ inline ::testing::Matcher<const Screen&> RowIs(int row, const char* text) {
     return RowIs(row, std::string(text));
 }
 // The width glyphs of row r from a column on (both from 1) are the text.
-inline ::testing::Matcher<const Screen&> CellsAre(int row, int column, int width, std::string text) {
-    return screen_matching::Make<screen_matching::CellsMatcher>(row, column, width, std::move(text));
+inline ::testing::Matcher<const Screen&> CellsAre(int row, int column, int width,
+                                                  std::string text) {
+    return screen_matching::Make<screen_matching::CellsMatcher>(row, column, width,
+                                                                std::move(text));
 }
 // The same for the glyphs of the text.
 inline ::testing::Matcher<const Screen&> CellsAre(int row, int column, std::string text) {
@@ -344,15 +360,15 @@ inline ::testing::Matcher<const Screen&> HasRunOfRows(std::vector<std::string> r
 }
 // The whole screen, header included, is the one in the file (a path below
 // PORT_SOURCE_DIR), once every placeholder there is replaced by its text.
-inline ::testing::Matcher<const Screen&> IsScreenFile(std::string name,
-                                                      screen_matching::Substitutions substitutions = {}) {
-    return screen_matching::Make<screen_matching::FileMatcher>(std::move(name), std::move(substitutions),
-                                                               false);
+inline ::testing::Matcher<const Screen&> IsScreenFile(
+    std::string name, screen_matching::Substitutions substitutions = {}) {
+    return screen_matching::Make<screen_matching::FileMatcher>(std::move(name),
+                                                               std::move(substitutions), false);
 }
 // The rows of the screen in the file, whatever the mode and cursor.
 inline ::testing::Matcher<const Screen&> HasRowsOfScreenFile(std::string name) {
-    return screen_matching::Make<screen_matching::FileMatcher>(std::move(name),
-                                                               screen_matching::Substitutions{}, true);
+    return screen_matching::Make<screen_matching::FileMatcher>(
+        std::move(name), screen_matching::Substitutions{}, true);
 }
 // Some screen shown so far holds the text.
 inline ::testing::Matcher<const ScreenLog&> HasShown(std::string text) {

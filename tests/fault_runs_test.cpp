@@ -192,8 +192,8 @@ Files readFiles(const std::string& directory, const Files& names) {
     Files now;
     for (const auto& [name, bytes] : names) {
         const std::string path = directory + "/" + name;
-        now[name] = std::filesystem::exists(path) ? testkit::readFile(path)
-                                                  : std::string("\x01gone");
+        now[name] =
+            std::filesystem::exists(path) ? testkit::readFile(path) : std::string("\x01gone");
     }
     return now;
 }

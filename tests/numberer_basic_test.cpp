@@ -64,7 +64,10 @@ TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
         {"DOS line ends", "\r\n", "NN", {}},
         {"DOS line ends, no comments", "\r\n", "YN", {}},
         {"Linux line ends", "\n", "NN", {}},
-        {"Linux line ends, command line", "\n", "", {"--no-comments", "-o", "PROG.BAS", "MAIN.BAS"}},
+        {"Linux line ends, command line",
+         "\n",
+         "",
+         {"--no-comments", "-o", "PROG.BAS", "MAIN.BAS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,8 +76,10 @@ TEST(NumbererBasic, NumberedProgramRunsInTheInterpreter) {
         writeFile(directory + "/lib.bas", WithLineEnds(librarySource, c.lineEnd));
         if (*c.yesNo) {
             const auto numbered = runProcess(
-                NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.output = "PROG.BAS"}.yesNo(c.yesNo).script(),
-                                   .directory = directory, .env = {}});
+                NUMBERER_PROGRAM,
+                {.keys = testkit::NumbererAnswers{.output = "PROG.BAS"}.yesNo(c.yesNo).script(),
+                 .directory = directory,
+                 .env = {}});
             ASSERT_EQ(numbered.status, 0) << numbered.err << testkit::lastScreen(numbered.screens);
         } else {
             const auto numbered = numberer_testing::RunCommand(c.options, {.directory = directory});

@@ -30,7 +30,8 @@ inline testkit::RunOptions AsRunOptions(const std::vector<std::string>& argument
 }
 
 // Starts the program; its output and errors go to files in the directory.
-inline pid_t StartCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
+inline pid_t StartCommand(const std::vector<std::string>& arguments,
+                          const CommandOptions& options) {
     testkit::RunOptions run = AsRunOptions(arguments, options);
     return testkit::startProcess(NUMBERER_PROGRAM, run);
 }
@@ -39,19 +40,19 @@ inline CommandResult FinishCommand(pid_t pid, const CommandOptions& options) {
     return testkit::finishProcess(pid, AsRunOptions({}, options));
 }
 
-inline CommandResult RunCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
+inline CommandResult RunCommand(const std::vector<std::string>& arguments,
+                                const CommandOptions& options) {
     return testkit::runProcess(NUMBERER_PROGRAM, AsRunOptions(arguments, options));
 }
 
 // The same with a file (a path) read as standard input; empty: /dev/null.
-inline CommandResult RunCommand(const std::vector<std::string>& arguments, const CommandOptions& options,
-                                const std::string& standardInput) {
+inline CommandResult RunCommand(const std::vector<std::string>& arguments,
+                                const CommandOptions& options, const std::string& standardInput) {
     testkit::RunOptions run = AsRunOptions(arguments, options);
     if (!standardInput.empty())
         run.beforeStart = [standardInput] {
             const int in = ::open(standardInput.c_str(), O_RDONLY);
-            if (in < 0 || ::dup2(in, 0) < 0)
-                ::_exit(126);
+            if (in < 0 || ::dup2(in, 0) < 0) ::_exit(126);
         };
     return testkit::runProcess(NUMBERER_PROGRAM, run);
 }

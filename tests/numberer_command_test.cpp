@@ -92,10 +92,7 @@ TEST(NumbererCommand, WritesWhatTheDialogueWritesForTheSameAnswers) {
         writeFile(directory / "lib.inc", librarySource);
         const auto dialogue = testkit::runProcess(
             NUMBERER_PROGRAM,
-            {.keys = answers.script(),
-             .directory = directory.path,
-             .env = {},
-             .snapshots = false});
+            {.keys = answers.script(), .directory = directory.path, .env = {}, .snapshots = false});
         ASSERT_EQ(dialogue.status, 0) << dialogue.err;
 
         // The dialogue writes its output despite errors; the command line
@@ -276,8 +273,7 @@ TEST(NumbererCommand, IncludeOfTheOutputOrTheMapStopsTheRun) {
 // A program whose numbered form is about 60 KB.
 std::string LongProgram() {
     std::string source;
-    for (int i = 0; i < 4000; ++i)
-        source += "PRINT \"LINE\"; " + std::to_string(i) + "\n";
+    for (int i = 0; i < 4000; ++i) source += "PRINT \"LINE\"; " + std::to_string(i) + "\n";
     return source;
 }
 
@@ -324,8 +320,7 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         for (const auto& entry : std::filesystem::directory_iterator(outputs))
             after.insert(entry.path().filename().string());
         EXPECT_EQ(after, before);  // no partial file beside it
-        if (c.tmpfs)
-            ::umount(outputs.c_str());
+        if (c.tmpfs) ::umount(outputs.c_str());
     }
 }
 
@@ -351,8 +346,7 @@ TEST(NumbererCommand, OutputReplacedWholeKeepsItsMode) {
 // The temporary file of a run in progress, if there is one.
 std::string TemporaryIn(const Directory& directory) {
     for (const std::string& name : directory.Names())
-        if (name.rfind(".OUT.BAS.", 0) == 0)
-            return name;
+        if (name.rfind(".OUT.BAS.", 0) == 0) return name;
     return {};
 }
 
@@ -366,21 +360,18 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
         for (int lines = 100000; !caught && lines <= 12800000; lines *= 2) {
             std::string source;
             source.reserve(static_cast<std::size_t>(lines) * 12);
-            for (int i = 0; i < lines; ++i)
-                source += "PRINT \"X\"\n";
+            for (int i = 0; i < lines; ++i) source += "PRINT \"X\"\n";
             writeFile(directory / "big.src", source);
             const CommandOptions options{.directory = directory.path};
             const pid_t pid = numberer_testing::StartCommand({"-o", "OUT.BAS", "big.src"}, options);
             std::string temporary;
             for (int polls = 0; polls < 20000 && temporary.empty(); ++polls) {
                 temporary = TemporaryIn(directory);
-                if (temporary.empty())
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (temporary.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             ::kill(pid, SIGSTOP);
             caught = !temporary.empty() && std::filesystem::exists(directory / temporary);
-            if (caught)
-                ::kill(pid, sig);
+            if (caught) ::kill(pid, sig);
             ::kill(pid, SIGCONT);
             const auto result = numberer_testing::FinishCommand(pid, options);
             if (!caught) {
@@ -401,10 +392,12 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
 TEST(NumbererCommand, ErrorsAndWarningsAsCompilersWriteThem) {
     Directory directory;
     writeFile(directory / "main.src",
-              "PRINT \"a\tb\"\n"                                // a TAB that becomes a blank
-              "REM " + std::string(260, 'x') + "\n"             // cut at 255
-              "%lib.inc\n"
-              "GOTO [NOWHERE]\n");
+              "PRINT \"a\tb\"\n"  // a TAB that becomes a blank
+              "REM " +
+                  std::string(260, 'x') +
+                  "\n"  // cut at 255
+                  "%lib.inc\n"
+                  "GOTO [NOWHERE]\n");
     writeFile(directory / "lib.inc", "[A]\n[A]\n");
     const auto result =
         RunCommand({"--keep-going", "-o", "out.bas", "main.src"}, {.directory = directory.path});
@@ -440,8 +433,7 @@ TEST(NumbererCommand, FailedStepLeavesNoFreshOutput) {
         SCOPED_TRACE(c.what);
         Directory directory;
         writeFile(directory / "p.src", "[A] PRINT 1\nGOTO [B]\n");
-        if (c.oldOutput)
-            writeFile(directory / "p.bas", "10 PRINT \"THE GOOD ONE\"\r\n");
+        if (c.oldOutput) writeFile(directory / "p.bas", "10 PRINT \"THE GOOD ONE\"\r\n");
         const std::set<std::string> before = directory.Names();
         std::vector<std::string> arguments = c.options;
         arguments.push_back("p.src");
@@ -450,7 +442,8 @@ TEST(NumbererCommand, FailedStepLeavesNoFreshOutput) {
         EXPECT_EQ(result.err, "p.src:2: error: Undefined Symbol: B\n");
         const bool withMap = c.options.size() > 1;
         if (c.written) {
-            EXPECT_EQ(readFile(directory / "p.bas"), "100 PRINT 1\r\n110 GOTO 65529\r\n65529 END\r\n");
+            EXPECT_EQ(readFile(directory / "p.bas"),
+                      "100 PRINT 1\r\n110 GOTO 65529\r\n65529 END\r\n");
             if (withMap) {
                 EXPECT_EQ(readFile(directory / "labels.txt"), "A\t100\tp.src:1\n");
             }
@@ -468,8 +461,8 @@ TEST(NumbererCommand, MakefileRebuildsAfterAFixedError) {
     const std::string numberer = NUMBERER_PROGRAM;
     writeFile(directory / "Makefile", "game.bas: game.src\n\t" + numberer + " -o $@ game.src\n");
     const auto make = [&]() {
-        const std::string out = testkit::shell(
-            "cd " + testkit::quote(directory.path) + " && make 2>&1; echo \"status $?\"");
+        const std::string out = testkit::shell("cd " + testkit::quote(directory.path) +
+                                               " && make 2>&1; echo \"status $?\"");
         return out.substr(out.rfind("status "));
     };
     // Timestamps set by hand, one second apart, so that make orders them
@@ -535,9 +528,8 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(directory / "out.bas");
-        const auto result =
-            RunCommand(c.arguments, {.directory = directory.path},
-                       c.standardInput.empty() ? "" : directory / c.standardInput);
+        const auto result = RunCommand(c.arguments, {.directory = directory.path},
+                                       c.standardInput.empty() ? "" : directory / c.standardInput);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
@@ -548,9 +540,9 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
         EXPECT_EQ(readFile(directory / "main.src"), "[A] PRINT 1\n%lib.inc\nGOTO [A]\n");
     }
     // A pipe is read once; the second pass reads what was kept of it.
-    const std::string piped = testkit::shell(
-        "cd " + testkit::quote(directory.path) + " && cat main.src | " +
-        testkit::quote(NUMBERER_PROGRAM) + " -");
+    const std::string piped =
+        testkit::shell("cd " + testkit::quote(directory.path) + " && cat main.src | " +
+                       testkit::quote(NUMBERER_PROGRAM) + " -");
     EXPECT_EQ(piped, numbered);
 }
 
@@ -560,9 +552,9 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
 TEST(NumbererCommand, ControlBytesInTheListAreShownEscaped) {
     Directory directory;
     const std::string include = "x\x1b]2;PWNED\x07.inc";
-    writeFile(directory / "main.src",
-              "%" + include + "\n"
-              "GOTO [\x1b[2J]\n");
+    writeFile(directory / "main.src", "%" + include +
+                                          "\n"
+                                          "GOTO [\x1b[2J]\n");
     const auto result = RunCommand({"-o", "out.bas", "main.src"}, {.directory = directory.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
@@ -604,10 +596,9 @@ TEST(NumbererCommand, OpenFilesAreKnownByDeviceAndInode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Directory directory;
-        for (const auto& [name, bytes] : c.files)
-            writeFile(directory / name, bytes);
-        const auto result = RunCommand({"--keep-going", "-o", "out.bas", "a.src"},
-                                       {.directory = directory.path});
+        for (const auto& [name, bytes] : c.files) writeFile(directory / name, bytes);
+        const auto result =
+            RunCommand({"--keep-going", "-o", "out.bas", "a.src"}, {.directory = directory.path});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(readFile(directory / "out.bas"), c.output);
@@ -635,7 +626,8 @@ TEST(NumbererCommand, DanglingLinkAsTheOutputCreatesItsTarget) {
         EXPECT_TRUE(std::filesystem::is_symlink(directory / "link.bas"));
         EXPECT_TRUE(std::filesystem::is_symlink(directory / "chain.bas"));
         EXPECT_EQ(readFile(directory / "store/p.bas"), "100 PRINT 1\r\n");
-        EXPECT_EQ(directory.Names(), (std::set<std::string>{"p.src", "store", "link.bas", "chain.bas"}));
+        EXPECT_EQ(directory.Names(),
+                  (std::set<std::string>{"p.src", "store", "link.bas", "chain.bas"}));
     }
     // A link in a circle names no file.
     std::filesystem::create_symlink("loop2.bas", directory / "loop1.bas");
@@ -657,10 +649,7 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
     answers.refusedOutputs = {std::string(300, 'n')};
     answers.output = "out.bas";
     const auto result = testkit::runProcess(
-        NUMBERER_PROGRAM,
-        {.keys = answers.script(),
-         .directory = directory.path,
-         .env = {}});
+        NUMBERER_PROGRAM, {.keys = answers.script(), .directory = directory.path, .env = {}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(directory / kept), "the user's own file\n");
     EXPECT_EQ(readFile(directory / "out.bas"), "100 PRINT 1\r\n");

@@ -48,8 +48,7 @@ std::vector<std::string> Normalised(const std::string& program) {
     std::vector<std::string> lines;
     std::istringstream in(program);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t digits = line.find_first_not_of("0123456789");
         const std::size_t text = line.find_first_not_of(' ', digits);
         lines.push_back(line.substr(0, digits) + " " +
@@ -179,8 +178,8 @@ std::string WalkProgram(int blocks) {
                           ": PRINT: PRINT \"SUM\"; S; \"STEPS\"; C\r\n" + number(4) + " END\r\n";
     for (int i = 1; i <= blocks; ++i)
         program += block(i) + " IF C >= 400 THEN RETURN ELSE C = C + 1: S = (S * 7 + " +
-                   std::to_string(i) + ") MOD 1000: PRINT S;: ON S MOD 3 + 1 GOTO " +
-                   block(i + 1) + ", " + block(i * 7 + 3) + ", " + block(i * 13 + 5) + "\r\n";
+                   std::to_string(i) + ") MOD 1000: PRINT S;: ON S MOD 3 + 1 GOTO " + block(i + 1) +
+                   ", " + block(i * 7 + 3) + ", " + block(i * 13 + 5) + "\r\n";
     return program;
 }
 
@@ -239,14 +238,11 @@ std::string ManyReferencesProgram() {
     const auto number = [](int line) { return std::to_string(10 * (line + 1)); };
     // Every third line is a target; each is named once, then at random.
     std::vector<int> named;
-    for (int t = 0; t < targets; ++t)
-        named.push_back(3 * t);
-    while (named.size() < references)
-        named.push_back(3 * static_cast<int>(random() % targets));
+    for (int t = 0; t < targets; ++t) named.push_back(3 * t);
+    while (named.size() < references) named.push_back(3 * static_cast<int>(random() % targets));
     std::shuffle(named.begin(), named.end(), random);
     std::vector<std::vector<int>> perLine(lines);
-    for (const int target : named)
-        perLine[random() % lines].push_back(target);
+    for (const int target : named) perLine[random() % lines].push_back(target);
     std::string program;
     for (int line = 0; line < lines; ++line) {
         std::string text = "X = X + " + std::to_string(line);
@@ -259,8 +255,7 @@ std::string ManyReferencesProgram() {
             case 3: text += ": RESTORE " + number(to[k++]); break;
             default:
                 text += ": ON X GOTO " + number(to[k++]);
-                for (int more = 0; more < 2 && k < to.size(); ++more)
-                    text += "," + number(to[k++]);
+                for (int more = 0; more < 2 && k < to.size(); ++more) text += "," + number(to[k++]);
                 break;
             }
         }
@@ -290,20 +285,19 @@ TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
     EXPECT_TRUE(readFile(directory / "BACK.BAS") == program);
 
     const auto dialogue = testkit::runProcess(
-        NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.input = "P.src",
-                                                            .output = "DIALOGUE.BAS",
-                                                            .start = "10",
-                                                            .step = "10"}
-                                       .script(),
-                           .directory = directory.path,
-                           .env = {},
-                           .snapshots = true});
+        NUMBERER_PROGRAM,
+        {.keys =
+             testkit::NumbererAnswers{
+                 .input = "P.src", .output = "DIALOGUE.BAS", .start = "10", .step = "10"}
+                 .script(),
+         .directory = directory.path,
+         .env = {},
+         .snapshots = true});
     ASSERT_EQ(dialogue.status, 0) << dialogue.err;
     EXPECT_EQ(dialogue.err, "");
     EXPECT_TRUE(readFile(directory / "DIALOGUE.BAS") == program);
     // The last screen counts the labels.
-    EXPECT_THAT(testkit::lastScreen(dialogue.screens),
-                testkit::CellsAre(2, 34, 5, " 1000"));
+    EXPECT_THAT(testkit::lastScreen(dialogue.screens), testkit::CellsAre(2, 34, 5, " 1000"));
 }
 
 // What --labels only warns of, numbering takes without a message: a TAB it

@@ -42,10 +42,13 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
         SCOPED_TRACE(c.yesNo);
         const std::string directory = testkit::makeTempDir();
         writeFile(directory + "/demo.bas", workedSource);
-        const auto result = runProcess(
-            NUMBERER_PROGRAM,
-            {.keys = testkit::NumbererAnswers{.input = "demo.bas", .output = "demo.out"}.yesNo(c.yesNo).script(),
-             .directory = directory, .env = {}});
+        const auto result =
+            runProcess(NUMBERER_PROGRAM,
+                       {.keys = testkit::NumbererAnswers{.input = "demo.bas", .output = "demo.out"}
+                                    .yesNo(c.yesNo)
+                                    .script(),
+                        .directory = directory,
+                        .env = {}});
         EXPECT_EQ(result.status, 0) << result.err;
         const std::string shownDirectory = std::filesystem::canonical(directory).string();
         // The error the screen showed, listed below it once the screen is
@@ -53,7 +56,8 @@ TEST(NumbererProgram, WorkedExampleInBothSettings) {
         EXPECT_EQ(result.err, shownDirectory + "/demo.bas:9: error: Undefined Symbol: NOWHERE\n");
         EXPECT_EQ(readFile(directory + "/demo.out"), c.written);
         EXPECT_EQ(readFile(directory + "/demo.bas"), workedSource);
-        EXPECT_THAT(lastScreen(result.screens), IsScreenFile(c.screen, {{"{DIR}", shownDirectory}}));
+        EXPECT_THAT(lastScreen(result.screens),
+                    IsScreenFile(c.screen, {{"{DIR}", shownDirectory}}));
         std::filesystem::remove_all(directory);
     }
 }
@@ -62,9 +66,10 @@ TEST(NumbererProgram, FailedOutputEndsWithItsErrorNumber) {
     const std::string directory = testkit::makeTempDir();
     writeFile(directory + "/MAIN.BAS", "PRINT 1\r\n");
     std::filesystem::create_directory(directory + "/SUB");
-    const auto result = runProcess(
-        NUMBERER_PROGRAM,
-        {.keys = testkit::NumbererAnswers{.output = "SUB"}.script(), .directory = directory, .env = {}});
+    const auto result =
+        runProcess(NUMBERER_PROGRAM, {.keys = testkit::NumbererAnswers{.output = "SUB"}.script(),
+                                      .directory = directory,
+                                      .env = {}});
     EXPECT_EQ(result.status, 5);
     EXPECT_THAT(lastScreen(result.screens), Shows("File error 5 creating SUB"));
     EXPECT_EQ(readFile(directory + "/MAIN.BAS"), "PRINT 1\r\n");

@@ -13,10 +13,12 @@ namespace testing_support {
 // The program named by the variable, else the one built here.
 const char* programUnderTest(const char* variable, const char* built);
 #ifdef SORVEK_BUILT_PROGRAM
-#define SORVEK_PROGRAM (::testing_support::programUnderTest("PORT_TEST_SORVEK", SORVEK_BUILT_PROGRAM))
+#define SORVEK_PROGRAM \
+    (::testing_support::programUnderTest("PORT_TEST_SORVEK", SORVEK_BUILT_PROGRAM))
 #endif
 #ifdef NUMBERER_BUILT_PROGRAM
-#define NUMBERER_PROGRAM (::testing_support::programUnderTest("PORT_TEST_NUMBERER", NUMBERER_BUILT_PROGRAM))
+#define NUMBERER_PROGRAM \
+    (::testing_support::programUnderTest("PORT_TEST_NUMBERER", NUMBERER_BUILT_PROGRAM))
 #endif
 
 }  // namespace testing_support

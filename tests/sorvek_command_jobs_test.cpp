@@ -61,7 +61,7 @@ testkit::RunOptions in(const JobDir& dir) {
 // The command line: these arguments in `dir`, no terminal, standard input
 // from /dev/null.
 testkit::RunResult command(const JobDir& dir, std::vector<std::string> arguments,
-                                   std::function<void()> beforeStart = nullptr) {
+                           std::function<void()> beforeStart = nullptr) {
     testkit::RunOptions o = in(dir);
     o.arguments = std::move(arguments);
     o.asCommand = true;

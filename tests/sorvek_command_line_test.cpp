@@ -25,10 +25,10 @@ struct Outcome {
 Outcome run(const std::string& arguments, const std::string& output = "") {
     const std::string dir = makeTempDir();
     const std::string out = output.empty() ? dir + "/out" : output;
-    const std::string status = shell(
-        "cd " + quote(dir) + " && env -u TERM -u PCIO_KEYS SORVEK_KEYTEXT_FILE=" +
-        quote(dir + "/no such keytext") + " " + quote(SORVEK_PROGRAM) + " " + arguments +
-        " </dev/null >" + quote(out) + " 2>" + quote(dir + "/err") + "; echo $?");
+    const std::string status =
+        shell("cd " + quote(dir) + " && env -u TERM -u PCIO_KEYS SORVEK_KEYTEXT_FILE=" +
+              quote(dir + "/no such keytext") + " " + quote(SORVEK_PROGRAM) + " " + arguments +
+              " </dev/null >" + quote(out) + " 2>" + quote(dir + "/err") + "; echo $?");
     Outcome o;
     o.status = std::stoi(status);
     if (output.empty()) o.out = readFile(dir + "/out");

@@ -74,13 +74,14 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
         const double x = plaintext[i] - 32, y = ciphertext[i] - 32;
         sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
     }
-    const double r = (count * sxy - sx * sy) /
-                     std::sqrt((count * sxx - sx * sx) * (count * syy - sy * sy));
+    const double r =
+        (count * sxy - sx * sy) / std::sqrt((count * sxx - sx * sx) * (count * syy - sy * sy));
     const std::string label = "\nCorrelation coeff. = ";
     const std::string text = shot.text();
     const std::size_t at = text.find(label);
     ASSERT_NE(at, std::string::npos) << shot;
-    const std::string shown = text.substr(at + label.size(), text.find('\n', at + 1) - at - label.size());
+    const std::string shown =
+        text.substr(at + label.size(), text.find('\n', at + 1) - at - label.size());
     EXPECT_NEAR(std::stod(shown), r, 1e-6) << shot;
     EXPECT_THAT(shot, Shows("\nData pairs:  15\n"));
     EXPECT_THAT(shot, Shows("\nPlaintext characters:  15\n"));
@@ -105,7 +106,8 @@ TEST(SorvekDisplays, OutInPlotShowsFramePointsAndTheFinalCoefficient) {
         expected[static_cast<std::size_t>((plaintext[i] - 32) * 95 + ciphertext[i] - 32)] = true;
     for (int x = 0; x < 95; ++x)
         for (int y = 0; y < 95; ++y)
-            EXPECT_EQ(set(1 + x, 1 + y), expected[static_cast<std::size_t>(x * 95 + y)]) << x << "," << y;
+            EXPECT_EQ(set(1 + x, 1 + y), expected[static_cast<std::size_t>(x * 95 + y)])
+                << x << "," << y;
     std::filesystem::remove_all(dir);
 }
 

@@ -346,9 +346,9 @@ testkit::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
 // The plaintext back from `ciphertext` in `dir`, decrypted with `keyfile`.
 std::string decrypted(const std::string& dir, const std::string& ciphertext,
                       const std::string& keyfile = "") {
-    const WatchedRun run = runSorvek(
-        optionsIn(dir, jobUpToTheRun(false, ciphertext, keyfile, "back.txt") + keepEverything +
-                           (keyfile.empty() ? "" : "{Enter}")));
+    const WatchedRun run =
+        runSorvek(optionsIn(dir, jobUpToTheRun(false, ciphertext, keyfile, "back.txt") +
+                                     keepEverything + (keyfile.empty() ? "" : "{Enter}")));
     EXPECT_EQ(run.result.status, 0) << run.result.err << testkit::lastScreen(run.result.screens);
     return readFile(dir + "/back.txt");
 }
@@ -465,10 +465,10 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         if (f.act)
             watch = ReadWatch{systemPath(dir, f.plainName), f.fromByte,
                               [&](pid_t pid) { return f.act(dir, pid); }, f.name == readError};
-        const WatchedRun run = runSorvek(
-            optionsIn(dir, jobUpToTheRun(true, f.plainName, f.keyfile, f.output) + f.beforeRun +
-                               f.afterRun),
-            watch);
+        const WatchedRun run =
+            runSorvek(optionsIn(dir, jobUpToTheRun(true, f.plainName, f.keyfile, f.output) +
+                                         f.beforeRun + f.afterRun),
+                      watch);
         if (!run.started) {
             std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
             continue;
@@ -482,7 +482,8 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         if (!f.incomplete.empty()) {
             // The plaintext, untouched; no clean-up question.
             const std::string line = "Run incomplete (" + f.incomplete + "):";
-            EXPECT_NE(r.screens.find(line), std::string::npos) << line << "\n" << testkit::lastScreen(r.screens);
+            EXPECT_NE(r.screens.find(line), std::string::npos) << line << "\n"
+                                                               << testkit::lastScreen(r.screens);
             EXPECT_EQ(r.screens.find("(O)verwrite"), std::string::npos);
             EXPECT_EQ(readFile(dir + "/" + f.plainName), plaintext);
             if (ownKeyfile && !f.act) {
@@ -511,9 +512,9 @@ TEST(SorvekFaults, AReadErrorLeavesTheCiphertextOfEveryByteReadBefore) {
     const std::string dir = jobDirectory();
     const RemovedAtEnd removed{dir};
     writeFile(dir + "/plain.txt", plaintext);
-    const WatchedRun run =
-        runSorvek(optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
-                  ReadWatch{systemPath(dir, "plain.txt"), 1024, [](pid_t) { return EIO; }, true});
+    const WatchedRun run = runSorvek(
+        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
+        ReadWatch{systemPath(dir, "plain.txt"), 1024, [](pid_t) { return EIO; }, true});
     if (!run.started) GTEST_SKIP() << run.why;
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     // The read that failed started after the first 1024 bytes, within the
@@ -536,7 +537,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
 
 // The largest beep count the run's snapshots show.
 int mostBeeps(const std::string& screens) {
@@ -622,7 +622,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          nullptr,
          [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
-             EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"cipher.txt", "keytext.txt", "plain.txt"}));
+             EXPECT_EQ(namesIn(dir),
+                       (std::vector<std::string>{"cipher.txt", "keytext.txt", "plain.txt"}));
          }},
         {"an existing output and a run killed",
          {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
@@ -639,7 +640,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an existing output and ESC during the run",
          {{"plain.txt", longPlain}, {"cipher.txt", "an older ciphertext"}},
-         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "{poll 3000}{Esc}" + destroyEverything,
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "{poll 3000}{Esc}" +
+             destroyEverything,
          {"Run incomplete (ESC):", "ciphertext file cipher.txt holds the ciphertext of the first"},
          -1,
          nullptr,
@@ -654,12 +656,14 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         {"random keyfile characters and the generator",
          {{"plain.txt", letters(5000)}, {"key.bin", letters(100)}},
          [] {
-             testkit::SorvekAnswers a = answersUpToTheRun(true, "plain.txt", "key.bin", "cipher.txt");
+             testkit::SorvekAnswers a =
+                 answersUpToTheRun(true, "plain.txt", "key.bin", "cipher.txt");
              a.addRandom = "3{Enter}";
              a.taps = "x{poll 2}a{poll 2}b{poll 2}c";
              a.generator = "u";
              return a.script();
-         }() + destroyEverything,
+         }() +
+             destroyEverything,
          {"Random keyfile characters moved the generator; with it this cannot be decrypted",
           "Run incomplete (random keyfile characters moved the generator: this ciphertext cannot "
           "be decrypted):"},
@@ -713,7 +717,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
         {"an output in a folder without write permission",
          {{"plain.txt", letters(500)}},
-         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") +
+             keepEverything,
          {"Error 75 in line 49"},
          -1,
          nullptr,
@@ -744,7 +749,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         const std::string dir = jobDirectory();
         const RemovedAtEnd removed{dir};
         for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
-        ::chmod((dir + "/plain.txt").c_str(), std::string(row.name) == "a private plaintext" ? 0600 : 0644);
+        ::chmod((dir + "/plain.txt").c_str(),
+                std::string(row.name) == "a private plaintext" ? 0600 : 0644);
         ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
         ::mkfifo((dir + "/key.fifo").c_str(), 0600);
         fsys::create_directory(dir + "/sub");
@@ -771,7 +777,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         }
         for (const std::string& text : row.shown)
             EXPECT_TRUE(shownSomewhere(run.result.screens, text))
-                << text << "\n" << testkit::lastScreen(run.result.screens);
+                << text << "\n"
+                << testkit::lastScreen(run.result.screens);
         fsys::remove(dir + "/plain.fifo");
         fsys::remove(dir + "/key.fifo");
         fsys::remove(dir + "/sub");
@@ -829,7 +836,8 @@ TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {
         if (readFile(dir + "/plain.bin") == plaintext) continue;  // untouched
 
         // Destroyed: its whole ciphertext is where the clean-up put it.
-        const std::string ciphertext = fsys::exists(dir + "/cipher.txt") ? "cipher.txt" : "plain.bin";
+        const std::string ciphertext =
+            fsys::exists(dir + "/cipher.txt") ? "cipher.txt" : "plain.bin";
         const WatchedRun back = runSorvek(
             optionsIn(dir, jobWith(false, ciphertext, "back.bin", o) + "x{Enter}{Enter}"));
         EXPECT_EQ(back.result.status, 0) << back.result.err;
@@ -858,8 +866,9 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
             std::vector<std::thread> started;
             for (int k = 0; k < runs; ++k)
                 started.emplace_back([&, k] {
-                    runSorvek(optionsIn(dirs[std::size_t(k)],
-                                        jobUpToTheRun(true, "plain.txt", "", output) + "xoro{Enter}"));
+                    runSorvek(
+                        optionsIn(dirs[std::size_t(k)],
+                                  jobUpToTheRun(true, "plain.txt", "", output) + "xoro{Enter}"));
                 });
             for (std::thread& t : started) t.join();
 
@@ -873,7 +882,8 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
                 bool found = false;
                 std::vector<std::string> candidates = {output};
                 for (const std::string& name : namesIn(dir))
-                    if (name != "keytext.txt" && name != "back.txt") candidates.push_back(dir + "/" + name);
+                    if (name != "keytext.txt" && name != "back.txt")
+                        candidates.push_back(dir + "/" + name);
                 for (const std::string& candidate : candidates) {
                     if (found || !fsys::is_regular_file(candidate)) continue;
                     const std::string scratch = jobDirectory();
@@ -881,7 +891,8 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
                     writeFile(scratch + "/c.txt", readFile(candidate));
                     found = decrypted(scratch, "c.txt") == plaintext;
                 }
-                EXPECT_TRUE(found) << "the plaintext of run " << k << " is gone, and its ciphertext";
+                EXPECT_TRUE(found)
+                    << "the plaintext of run " << k << " is gone, and its ciphertext";
             }
         }
     }
@@ -953,8 +964,8 @@ TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) 
     ASSERT_TRUE(mapBefore);
 
     // Overwrite, no rename, no rerun.
-    const WatchedRun run = runSorvek(optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") +
-                                                 "xo{Enter}{Enter}"));
+    const WatchedRun run = runSorvek(
+        optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "xo{Enter}{Enter}"));
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_FALSE(fsys::exists(dir + "/plain.txt"));
@@ -1005,7 +1016,7 @@ namespace {
 
 // `sorvek encrypt` over plain.txt into `output` in `dir`, no passwords.
 testkit::RunOptions encryptCommand(const std::string& dir, const std::string& output,
-                                           const std::string& keyfile) {
+                                   const std::string& keyfile) {
     testkit::RunOptions options = optionsIn(dir, "");
     options.asCommand = true;
     options.arguments = {"encrypt", "--no-passwords", "-o", output};
@@ -1076,8 +1087,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             if (f.smallFileSystem) {
                 small.emplace(dir + "/small");
                 if (!small->mounted) {
-                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
-                                small->why.c_str());
+                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n",
+                                f.name, small->why.c_str());
                     break;
                 }
             }
@@ -1107,7 +1118,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
                 else
                     EXPECT_FALSE(fsys::exists(output));
                 for (const auto& entry : fsys::directory_iterator(fsys::path(output).parent_path()))
-                    EXPECT_EQ(entry.path().filename().string().find("cipher.txt."), std::string::npos)
+                    EXPECT_EQ(entry.path().filename().string().find("cipher.txt."),
+                              std::string::npos)
                         << entry.path();
             }
             EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);

@@ -47,10 +47,10 @@ const std::string plaintext = "Rendez-vous au caf\xc3\xa9 \xc3\xa0 midi.\n";
 
 struct Row {
     const char* name;
-    std::string locale;                              // LANG and LC_ALL
-    std::vector<std::string> files;                  // made in the folder, holding the plaintext
+    std::string locale;                                 // LANG and LC_ALL
+    std::vector<std::string> files;                     // made in the folder, holding the plaintext
     std::function<void(const std::string& dir)> setUp;  // anything else the row needs
-    std::string keytextFile;                         // SORVEK_KEYTEXT_FILE; "" the folder's own
+    std::string keytextFile;                            // SORVEK_KEYTEXT_FILE; "" the folder's own
     std::string keys;
     // What the run must show: its status, texts on its screens or on its
     // standard error, files it leaves (names as on disk, with their
@@ -109,10 +109,10 @@ TEST(SorvekHostile, NamesAndSettingsFromOutsideNeverHangActOnTheScreenOrGoAstray
         options.directory = dir;
         options.keys = row.keys;
         options.env["LANG"] = options.env["LC_ALL"] = row.locale;
-        options.env["SORVEK_KEYTEXT_FILE"] =
-            row.keytextFile.empty() ? dir + "/keytext.txt"
-            : row.keytextFile[0] == '/' ? row.keytextFile
-                                        : dir + "/" + row.keytextFile;
+        options.env["SORVEK_KEYTEXT_FILE"] = row.keytextFile.empty() ? dir + "/keytext.txt"
+                                             : row.keytextFile[0] == '/'
+                                                 ? row.keytextFile
+                                                 : dir + "/" + row.keytextFile;
         options.timeoutSeconds = 20;
         // A setting read without end must end in the message, not in all
         // the machine's memory. (A sanitizer's build needs room beyond any

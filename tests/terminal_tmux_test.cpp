@@ -30,10 +30,10 @@ namespace {
 using testkit::makeTempDir;
 using testkit::quote;
 using testkit::readFile;
-using testkit::shell;
 using testkit::RunOptions;
-using testkit::RunResult;
 using testkit::runProcess;
+using testkit::RunResult;
+using testkit::shell;
 using testkit::writeFile;
 
 constexpr auto npos = std::string::npos;
@@ -53,7 +53,8 @@ std::u32string decodeUtf8(const std::string& s) {
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
         for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+            cp =
+                (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
         out += cp;
         i += static_cast<std::size_t>(extra) + 1;
     }
@@ -82,8 +83,7 @@ const std::string terminalCheck = "export SORVEK_TERMINAL_CHECK=1\n";
 // test of the terminal left behind) into pasted.txt.
 class Pane {
 public:
-    explicit Pane(const std::string& program, const std::string& environment = "",
-                  int rows = 25) {
+    explicit Pane(const std::string& program, const std::string& environment = "", int rows = 25) {
         static int counter = 0;
         dir_ = makeTempDir();
         socket_ = "pcport-term-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -93,11 +93,12 @@ public:
                   "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
                   "ulimit -S -c 0\n"
                   "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS\n" +
-                      environment +
-                      "cd " + quote(dir_) +
+                      environment + "cd " + quote(dir_) +
                       "\n"
                       "trap : INT\n"  // the shell outlives a Ctrl-C; the program does not
-                      "printf '\\033]2;" + shellTitle + "\\007'\n"
+                      "printf '\\033]2;" +
+                      shellTitle +
+                      "\\007'\n"
                       "stty -g > before.txt\n"
                       "sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
                       quote(program) +
@@ -116,13 +117,15 @@ public:
     }
 
     std::string tmux(const std::string& args) const {
-        return shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " +
-                     socket_ + " " + args + " 2>/dev/null");
+        return shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +
+                     " " + args + " 2>/dev/null");
     }
     void keys(const std::string& args) const { tmux("send-keys -t t " + args); }
     std::string screen() const { return tmux("capture-pane -p -t t"); }
     std::string colours() const { return tmux("capture-pane -p -e -t t"); }
-    std::string cursor() const { return trimmed(tmux("display -p -t t '#{cursor_x} #{cursor_y}'")); }
+    std::string cursor() const {
+        return trimmed(tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
+    }
     bool cursorShown() const { return trimmed(tmux("display -p -t t '#{cursor_flag}'")) == "1"; }
     std::string title() const { return trimmed(tmux("display -p -t t '#{pane_title}'")); }
     std::string file(const std::string& name) const { return readFile(dir_ + "/" + name); }
@@ -151,7 +154,9 @@ public:
         }
         return done();
     }
-    pid_t programPid() const { return static_cast<pid_t>(std::stol("0" + trimmed(file("pid.txt")))); }
+    pid_t programPid() const {
+        return static_cast<pid_t>(std::stol("0" + trimmed(file("pid.txt"))));
+    }
 
     // After the program: the shell's lines are there, the terminal settings
     // are those from before it, the title is the shell's again and a paste
@@ -185,10 +190,10 @@ protected:
 // The glyphs of code page 437, 16 to a row: 0 and 255 are blanks (255 a
 // no-break space), 1 to 31 and 127 pictures.
 const char* const codePage437[16] = {
-    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
-    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
-    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"};
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~⌂",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"};
 
 // One cell of a pane captured with its colours: the glyph and the SGR state
 // it was written in (39 and 49 for the terminal's default colours).
@@ -210,13 +215,14 @@ std::vector<std::vector<ColouredCell>> colouredCells(const std::string& capture)
             ++i;
         } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
             std::size_t end = i + 2;
-            while (end < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[end])) ||
-                                            capture[end] == ';'))
+            while (end < capture.size() &&
+                   (std::isdigit(static_cast<unsigned char>(capture[end])) || capture[end] == ';'))
                 ++end;
             if (end < capture.size() && capture[end] == 'm') {
                 std::vector<int> params;
                 std::istringstream in(capture.substr(i + 2, end - i - 2));
-                for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+                for (std::string p; std::getline(in, p, ';');)
+                    params.push_back(p.empty() ? 0 : std::stoi(p));
                 if (params.empty()) params.push_back(0);
                 for (std::size_t k = 0; k < params.size(); ++k) {
                     const int p = params[k];
@@ -293,9 +299,11 @@ TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
         const auto& row = cells[3 + static_cast<std::size_t>(b)];
         ASSERT_GE(row.size(), 78u) << "row " << 4 + b;
         for (int f = 0; f < 16; ++f) {
-            SCOPED_TRACE("foreground " + std::to_string(f) + (blinking ? " blinking" : " background " + std::to_string(b)));
+            SCOPED_TRACE("foreground " + std::to_string(f) +
+                         (blinking ? " blinking" : " background " + std::to_string(b)));
             for (int k = 0; k < 2; ++k) {  // the digit and the blank after it
-                const ColouredCell& cell = row[46 + 2 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)];
+                const ColouredCell& cell =
+                    row[46 + 2 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)];
                 EXPECT_EQ(cell.glyph, k == 0 ? U"0123456789ABCDEF"[f] : U' ');
                 EXPECT_EQ(cell.foreground, (f < 8 ? 30 : 90) + ansi[f % 8]);
                 EXPECT_EQ(cell.background, 40 + (blinking ? 0 : ansi[b]));
@@ -306,7 +314,8 @@ TEST_F(TerminalRun, GlyphsColoursAndCursorOfTheConsoleCheck) {
 
     // The line editor's cursor right after the prompt, shown.
     EXPECT_TRUE(pane.waitUntil([&] { return pane.cursor() == "13 20"; }))
-        << "cursor " << pane.cursor() << "\n" << pane.screen();
+        << "cursor " << pane.cursor() << "\n"
+        << pane.screen();
     EXPECT_TRUE(pane.cursorShown()) << pane.screen();
     pane.keys("C-c");
     pane.expectRestored(130);
@@ -445,8 +454,9 @@ TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
         pane.keys(keys);
     }
     ASSERT_TRUE(pane.waitUntil([&] { return pane.title() == "sorvek: press a key"; }))
-        << pane.title() << "\n" << pane.screen();
-    EXPECT_EQ(pane.file("cipher.txt").size(), 34u);  // the run has ended
+        << pane.title() << "\n"
+        << pane.screen();
+    EXPECT_EQ(pane.file("cipher.txt").size(), 34u);          // the run has ended
     EXPECT_EQ(trimmed(pane.screen()), "") << pane.screen();  // the blank display
     pane.keys("x");
     ASSERT_TRUE(pane.waitFor("(O)verwrite Plaintext file plain.txt?")) << pane.screen();
@@ -582,11 +592,18 @@ TEST_F(TerminalRun, AnAsciiLocaleGetsLineDrawingAndStandIns) {
     // Pictures as look-alikes, the diamond from the line-drawing set.
     EXPECT_EQ(rows[3].rfind("0 \x0ex\x0f   o o * \x0e`\x0f * * * # o # ", 0), 0u) << rows[3];
     // Accented letters as their plain letters, the pound from the set.
-    EXPECT_EQ(rows[11].rfind("8 \x0ex\x0f C u e a a a a c e e e i i i A A \x0ex\x0f", 0), 0u) << rows[11];
-    EXPECT_EQ(rows[12].rfind("9 \x0ex\x0f E a A o o o u u y O U c \x0e}\x0f Y P f \x0ex\x0f", 0), 0u)
+    EXPECT_EQ(rows[11].rfind("8 \x0ex\x0f C u e a a a a c e e e i i i A A \x0ex\x0f", 0), 0u)
+        << rows[11];
+    EXPECT_EQ(rows[12].rfind("9 \x0ex\x0f E a A o o o u u y O U c \x0e}\x0f Y P f \x0ex\x0f", 0),
+              0u)
         << rows[12];
     // Shades and box pieces from the set, blocks as #.
-    EXPECT_EQ(rows[14].rfind("B \x0ex\x0f \x0e" "a\x0f \x0e" "a\x0f \x0e" "a\x0f \x0ex\x0f \x0eu\x0f", 0), 0u)
+    EXPECT_EQ(rows[14].rfind("B \x0ex\x0f \x0e"
+                             "a\x0f \x0e"
+                             "a\x0f \x0e"
+                             "a\x0f \x0ex\x0f \x0eu\x0f",
+                             0),
+              0u)
         << rows[14];
     EXPECT_NE(rows[16].find("\x0ej\x0f \x0el\x0f # # # # # \x0ex\x0f"), npos) << rows[16];
     EXPECT_EQ(lines(pane.screen())[0], " SORVEK M2.0 - console check");
@@ -616,7 +633,8 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageAndTheScreenComesBack) {
     pane.tmux("resize-window -t t -x 80 -y 25");
     ASSERT_TRUE(pane.waitFor("Type a line: abc")) << pane.screen();
     EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos) << pane.screen();
-    EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find(" SORVEK M2.0 - console check"), std::string::npos)
+        << pane.screen();
     pane.keys("Enter Escape");
     pane.expectRestored(0);
 }
@@ -647,9 +665,9 @@ TEST_F(TerminalRun, APixelScreenIsDrawnInBraille) {
     int braille = 0;
     for (char32_t c : decodeUtf8(screen)) braille += c >= 0x2801 && c <= 0x28FF;
     EXPECT_GT(braille, 40) << screen;
-    EXPECT_EQ(glyphAt(screen, 6, 25), U'\u2802') << screen;  // the lone point
+    EXPECT_EQ(glyphAt(screen, 6, 25), U'\u2802') << screen;   // the lone point
     EXPECT_EQ(glyphAt(screen, 12, 50), U'\u2864') << screen;  // corner of the frame at (200, 100)
-    EXPECT_FALSE(pane.cursorShown());  // none on a pixel screen
+    EXPECT_FALSE(pane.cursorShown());                         // none on a pixel screen
     pane.keys("x");
     pane.expectRestored(0);
     // Back in text mode the plot is gone.
@@ -661,11 +679,13 @@ TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
     ASSERT_TRUE(pane.waitFor("Pixel check")) << pane.screen();
     const std::string screen = pane.screen();
     int blocks = 0;
-    for (char32_t c : decodeUtf8(screen)) blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
+    for (char32_t c : decodeUtf8(screen))
+        blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
     EXPECT_GT(blocks, 40) << screen;
     const std::u32string glyphs = decodeUtf8(screen);
-    EXPECT_TRUE(std::none_of(glyphs.begin(), glyphs.end(), [](char32_t c) { return c >= 0x2800 && c <= 0x28FF; }))
-        << screen;
+    EXPECT_TRUE(std::none_of(glyphs.begin(), glyphs.end(), [](char32_t c) {
+        return c >= 0x2800 && c <= 0x28FF;
+    })) << screen;
     pane.keys("x");
     pane.expectRestored(0);
 }
@@ -719,7 +739,8 @@ std::optional<bool> inMemory(pid_t pid, const std::string& text) {
         constexpr unsigned long piece = 1ul << 20;
         std::string bytes(piece + text.size(), '\0');
         for (unsigned long at = from; at < to && !found; at += piece) {
-            const std::size_t want = static_cast<std::size_t>(std::min(to - at, piece + text.size()));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min(to - at, piece + text.size()));
             const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
             if (n <= 0) break;
             read = true;
@@ -755,12 +776,14 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
             pane.expectRestored(128 + SIGABRT);
             // The same signal to a shell beside it does leave a core file, so
             // the folder can hold one.
-            shell("cd " + quote(pane.dir()) + " && mkdir -p control && cd control && "
+            shell("cd " + quote(pane.dir()) +
+                  " && mkdir -p control && cd control && "
                   "(ulimit -c unlimited; sh -c 'kill -ABRT $$') 2>/dev/null");
             const bool controlDumped = std::filesystem::exists(pane.dir() + "/control/core");
             for (const auto& entry : std::filesystem::directory_iterator(pane.dir()))
                 EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u)
-                    << entry.path() << (controlDumped ? "" : " (a shell's abort leaves none either)");
+                    << entry.path()
+                    << (controlDumped ? "" : " (a shell's abort leaves none either)");
         } else {
             for (const char* keys : {"Enter", "Enter", "Enter", "Enter"}) pane.keys(keys);
             ASSERT_TRUE(pane.waitFor("(O)verwrite Plaintext file plain.txt?")) << pane.screen();
@@ -768,7 +791,8 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
             ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
             // The resident keytext stays for the next job: it shows the
             // memory is read.
-            const std::string resident = readFile(PORT_SOURCE_DIR "/share/sorvek/keytext").substr(0, 40);
+            const std::string resident =
+                readFile(PORT_SOURCE_DIR "/share/sorvek/keytext").substr(0, 40);
             const auto residentFound = inMemory(pid, resident);
             if (!residentFound) {
                 std::printf("[ SKIPPED  ] the program's memory cannot be read here\n");
@@ -788,7 +812,10 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
 // the listing shows their glyphs and nothing else changes.
 TEST_F(TerminalRun, AHostileNameInTheListingChangesNeitherTitleNorScreen) {
     Pane pane(SORVEK_PROGRAM);
-    for (const char* name : {"KEY.TXT", "\x0c" "clear", "\x1b]2;PWNED\x07", "\x1b[2J", "\x0b\x0d\x1c\x1e"})
+    for (const char* name : {"KEY.TXT",
+                             "\x0c"
+                             "clear",
+                             "\x1b]2;PWNED\x07", "\x1b[2J", "\x0b\x0d\x1c\x1e"})
         writeFile(pane.dir() + "/" + name, "x");
     ASSERT_TRUE(pane.waitFor("(E)ncrypt or (D)ecrypt?")) << pane.screen();
     pane.keys("e");

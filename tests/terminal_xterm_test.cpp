@@ -26,6 +26,7 @@
 
 namespace {
 
+using std::chrono::milliseconds;
 using testkit::makeTempDir;
 using testkit::quote;
 using testkit::readFile;
@@ -34,9 +35,10 @@ using testkit::runProcess;
 using testkit::shell;
 using testkit::snapshots;
 using testkit::writeFile;
-using std::chrono::milliseconds;
 
-bool have(const char* tool) { return !shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+bool have(const char* tool) {
+    return !shell(std::string("command -v ") + tool + " 2>/dev/null").empty();
+}
 
 bool waitUntil(const std::function<bool()>& done, int seconds = 20) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -90,8 +92,9 @@ bool near(std::uint32_t a, std::uint32_t b) {
 class XServer {
 public:
     XServer() : dir_(makeTempDir()) {
-        shell("Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>" +
-              quote(dir_ + "/display") + " & echo $! > " + quote(dir_ + "/pid"));
+        shell(
+            "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>" +
+            quote(dir_ + "/display") + " & echo $! > " + quote(dir_ + "/pid"));
         waitUntil([&] { return !trimmed(readFile(dir_ + "/display")).empty(); }, 10);
         display_ = trimmed(readFile(dir_ + "/display"));
     }
@@ -120,28 +123,36 @@ public:
         writeFile(dir_ + "/run.sh",
                   "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
                   "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS TMUX\n"
-                  "cd " + quote(dir_) + "\n"
-                  "sh -c 'echo $$ > pid.txt; exec \"$0\"' " + command + "\n"
-                  "echo \"exit status $?\"\n"
-                  "exec sleep 600\n");
+                  "cd " +
+                      quote(dir_) +
+                      "\n"
+                      "sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+                      command +
+                      "\n"
+                      "echo \"exit status $?\"\n"
+                      "exec sleep 600\n");
         pid_ = trimmed(shell(x_.env() + "xterm " + (vt340 ? "-ti vt340 " : "") +
                              "-fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -bg '#203040' "
-                             "-fg '#c0c0c0' -e sh " + quote(dir_ + "/run.sh") +
-                             " </dev/null >/dev/null 2>&1 & echo $!"));
+                             "-fg '#c0c0c0' -e sh " +
+                             quote(dir_ + "/run.sh") + " </dev/null >/dev/null 2>&1 & echo $!"));
         // Keys only once the program has the terminal in raw mode: typed
         // earlier, the switch would flush them.
-        started_ = waitUntil([&] {
-            const std::string pid = trimmed(readFile(dir_ + "/pid.txt"));
-            return !pid.empty() &&
-                   shell("stty -a -F \"$(readlink /proc/" + pid + "/fd/0)\" 2>/dev/null | grep -c -- -icanon") == "1\n";
-        }, 20);
+        started_ = waitUntil(
+            [&] {
+                const std::string pid = trimmed(readFile(dir_ + "/pid.txt"));
+                return !pid.empty() && shell("stty -a -F \"$(readlink /proc/" + pid +
+                                             "/fd/0)\" 2>/dev/null | grep -c -- -icanon") == "1\n";
+            },
+            20);
         shell(x_.env() + "xdotool mousemove 400 300");
     }
     ~Xterm() {
         if (!pid_.empty()) ::kill(static_cast<pid_t>(std::stol(pid_)), SIGKILL);
     }
     bool started() const { return started_; }
-    pid_t programPid() const { return static_cast<pid_t>(std::stol("0" + trimmed(readFile(dir_ + "/pid.txt")))); }
+    pid_t programPid() const {
+        return static_cast<pid_t>(std::stol("0" + trimmed(readFile(dir_ + "/pid.txt"))));
+    }
 
     // Types a key script ({Enter} and {Esc} items, other bytes as they are).
     void type(const std::string& script) const {
@@ -165,7 +176,9 @@ public:
         std::this_thread::sleep_for(milliseconds(100));
     }
 
-    Picture screenshot() const { return readPpm(shell(x_.env() + "import -window root -depth 8 ppm:-")); }
+    Picture screenshot() const {
+        return readPpm(shell(x_.env() + "import -window root -depth 8 ppm:-"));
+    }
     // A screenshot once the screen has stopped changing.
     Picture settled() const {
         Picture last = screenshot();
@@ -179,7 +192,8 @@ public:
     }
     // The size of a cell: the window holds 80 x 25 and a border of 2 round them.
     std::pair<int, int> cellSize() const {
-        const std::string id = trimmed(shell(x_.env() + "xdotool search --pid " + pid_ + " | head -1"));
+        const std::string id =
+            trimmed(shell(x_.env() + "xdotool search --pid " + pid_ + " | head -1"));
         const std::string geometry = shell(x_.env() + "xdotool getwindowgeometry --shell " + id);
         int width = 0, height = 0;
         std::istringstream in(geometry);
@@ -203,7 +217,8 @@ void keep(const Picture& p, const std::string& name) {
     ppm.append(reinterpret_cast<const char*>(p.rgb.data()), p.rgb.size());
     const std::string tmp = std::string(dir) + "/" + name + ".ppm";
     writeFile(tmp, ppm);
-    shell("convert " + quote(tmp) + " " + quote(std::string(dir) + "/" + name + ".png") + " && rm -f " + quote(tmp));
+    shell("convert " + quote(tmp) + " " + quote(std::string(dir) + "/" + name + ".png") +
+          " && rm -f " + quote(tmp));
 }
 
 // A printable plaintext of lines of 63 characters.
@@ -308,7 +323,8 @@ void expectPlotShown(const Picture& shot, const OwnImage& own, std::pair<int, in
                     for (int dy = 0; dy < fy; ++dy)
                         for (int dx = 0; dx < fx; ++dx) {
                             const int sx = ox + left + x * fx + dx, sy = oy + top + y * fy + dy;
-                            if (sx >= shot.width || sy >= shot.height || !near(shot.at(sx, sy), p.at(x, y)))
+                            if (sx >= shot.width || sy >= shot.height ||
+                                !near(shot.at(sx, sy), p.at(x, y)))
                                 ++wrong;
                         }
             }
@@ -322,7 +338,8 @@ void expectPlotShown(const Picture& shot, const OwnImage& own, std::pair<int, in
                        << "," << bestY;
     // Plotted points there are: the comparison compared something.
     long lit = 0;
-    for (std::size_t k = 0; k < p.rgb.size(); k += 3) lit += p.rgb[k] != 0 || p.rgb[k + 1] != 0 || p.rgb[k + 2] != 0;
+    for (std::size_t k = 0; k < p.rgb.size(); k += 3)
+        lit += p.rgb[k] != 0 || p.rgb[k + 1] != 0 || p.rgb[k + 2] != 0;
     EXPECT_GT(lit, 500);
 }
 
@@ -346,7 +363,8 @@ void expectNoImage(const Picture& shot, const std::vector<std::string>& textRows
 // The program's pid has the ciphertext written and closed: the run is over.
 bool runEnded(const std::string& dir, pid_t pid) {
     if (readFile(dir + "/cipher.txt").empty()) return false;
-    return shell("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -c '/cipher\\.txt$'") == "0\n";
+    return shell("ls -l /proc/" + std::to_string(pid) +
+                 "/fd 2>/dev/null | grep -c '/cipher\\.txt$'") == "0\n";
 }
 
 TEST_F(XtermRun, DisplaysKAndTAreTheProgramsOwnImageAndNothingIsLeftAfterEscOrSigterm) {

@@ -29,15 +29,12 @@ std::size_t Utf8Character(const unsigned char* p, std::size_t n, std::uint32_t& 
     } else {
         return 0;
     }
-    if (n < length)
-        return 0;
+    if (n < length) return 0;
     for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
+        if ((p[i] & 0xc0) != 0x80) return 0;
         code = (code << 6) | (p[i] & 0x3fu);
     }
-    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return 0;
+    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
     return length;
 }
 
@@ -49,11 +46,9 @@ void AppendShown(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         const std::size_t start = i;
-        while (i < n && Printable(bytes[i]))
-            ++i;
+        while (i < n && Printable(bytes[i])) ++i;
         out.append(text.data() + start, i - start);
-        if (i == n)
-            break;
+        if (i == n) break;
         const unsigned char c = bytes[i];
         if (c < 0x80) {
             AppendEscaped(out, c);
@@ -71,8 +66,7 @@ void AppendShown(std::string& out, std::string_view text) {
                 out.push_back(static_cast<char>(c));
             ++i;
         } else if (code <= 0x9f) {
-            for (std::size_t k = 0; k < length; ++k)
-                AppendEscaped(out, bytes[i + k]);
+            for (std::size_t k = 0; k < length; ++k) AppendEscaped(out, bytes[i + k]);
             i += length;
         } else {
             out.append(text.data() + i, length);
@@ -87,8 +81,8 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-void AppendDiagnostic(std::string& out, std::string_view file, std::int32_t line,
-                      Severity severity, std::string_view message, std::string_view name) {
+void AppendDiagnostic(std::string& out, std::string_view file, std::int32_t line, Severity severity,
+                      std::string_view message, std::string_view name) {
     AppendShown(out, file);
     char digits[16];
     digits[0] = ':';

@@ -17,8 +17,12 @@ TEST(Shown, ControlBytesEscapedEverythingElseKept) {
         {"\t\r\n\x7f", "\\x09\\x0d\\x0a\\x7f"},
         // UTF-8 characters stay; C1 controls, encoded or bare, do not.
         {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
-        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},
-        {"\x9b" "2J", "\\x9b2J"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},
         // Bytes of a code page that are no UTF-8 stay, but for 0x80 to 0x9f.
         {"caf\x82", "caf\\x82"},
         {"\xe9t\xe9", "\xe9t\xe9"},
@@ -26,8 +30,7 @@ TEST(Shown, ControlBytesEscapedEverythingElseKept) {
         {"\xe2\x82", "\xe2\\x82"},
         {"back\\slash", "back\\slash"},
     };
-    for (const auto& [text, shown] : cases)
-        EXPECT_EQ(Shown(text), shown) << text;
+    for (const auto& [text, shown] : cases) EXPECT_EQ(Shown(text), shown) << text;
 }
 
 TEST(AppendDiagnostic, AsCompilersWriteThem) {
@@ -36,7 +39,10 @@ TEST(AppendDiagnostic, AsCompilersWriteThem) {
     text += '\n';
     AppendDiagnostic(text, "main.src", 12, Severity::warning, "line cut at 255 characters");
     text += '\n';
-    AppendDiagnostic(text, "a\x1b" "b", 1, Severity::error, "Undefined Symbol", "\x07");
+    AppendDiagnostic(text,
+                     "a\x1b"
+                     "b",
+                     1, Severity::error, "Undefined Symbol", "\x07");
     EXPECT_EQ(text,
               "lib.inc:4: error: Include File Ignored: GONE.INC\n"
               "main.src:12: warning: line cut at 255 characters\n"

@@ -14,18 +14,15 @@ namespace numberer {
 std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
-            return buffer.data();
-        if (errno != ERANGE)
-            return "/";
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+        if (errno != ERANGE) return "/";
         buffer.resize(buffer.size() * 2);
     }
 }
 
 ExpandedName ExpandFileName(std::string_view name) {
     // An absolute name needs no current directory.
-    if (!name.empty() && name.front() == '/')
-        return ExpandFileName(name, {});
+    if (!name.empty() && name.front() == '/') return ExpandFileName(name, {});
     return ExpandFileName(name, CurrentDirectory());
 }
 
@@ -44,12 +41,10 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
     std::size_t start = 0;
     while (start <= whole.size()) {
         std::size_t end = whole.find('/', start);
-        if (end == std::string_view::npos)
-            end = whole.size();
+        if (end == std::string_view::npos) end = whole.size();
         const std::string_view part = whole.substr(start, end - start);
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
@@ -63,10 +58,8 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
         result.fullName.push_back('/');
         result.fullName.append(part);
     }
-    if (result.fullName.empty() || endsInSeparator)
-        result.fullName.push_back('/');
-    if (result.fullName.size() > maxFileNameLength)
-        result.fullName.resize(maxFileNameLength);
+    if (result.fullName.empty() || endsInSeparator) result.fullName.push_back('/');
+    if (result.fullName.size() > maxFileNameLength) result.fullName.resize(maxFileNameLength);
     result.valid = result.fullName.back() != '/';
     return result;
 }
@@ -74,8 +67,7 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
 int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
                     struct stat& info) {
     ExpandedName expanded = ExpandFileName(name, currentDirectory);
-    if (!expanded.valid)
-        return -1;
+    if (!expanded.valid) return -1;
     // Non-blocking, so that a pipe without a writer does not hang the
     // question. The full name as it is first: where it exists, the match
     // whatever the case of the letters would find that very name.
@@ -83,12 +75,10 @@ int OpenRegularFile(std::string_view name, std::string_view currentDirectory, st
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         std::string resolved = pc::fs::resolveName(path);
-        if (resolved == path)
-            return -1;
+        if (resolved == path) return -1;
         path = std::move(resolved);
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return -1;
+        if (fd < 0) return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -102,8 +92,7 @@ bool FileExists(std::string_view name) {
     struct stat info {};
     const bool relative = name.empty() || name.front() != '/';
     const int fd = OpenRegularFile(name, relative ? CurrentDirectory() : std::string(), path, info);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     return true;
 }
@@ -120,9 +109,9 @@ std::string PathOf(std::string_view name) {
 bool SameFile(std::string_view a, std::string_view b) {
     const std::string pathA = PathOf(a);
     const std::string pathB = PathOf(b);
-    if (pathA == pathB)
-        return true;
-    struct stat infoA {}, infoB {};
+    if (pathA == pathB) return true;
+    struct stat infoA {
+    }, infoB{};
     return ::stat(pathA.c_str(), &infoA) == 0 && ::stat(pathB.c_str(), &infoB) == 0 &&
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
@@ -139,7 +128,8 @@ FileIdentity IdentityOf(std::string_view name) {
     return identity;
 }
 
-bool SameFile(const FileIdentity& identity, std::string_view openedPath, const struct stat& opened) {
+bool SameFile(const FileIdentity& identity, std::string_view openedPath,
+              const struct stat& opened) {
     return identity.path == openedPath ||
            (identity.exists && identity.device == opened.st_dev && identity.inode == opened.st_ino);
 }

@@ -70,9 +70,9 @@ TEST(FileExists, OpensFilesWhateverTheCaseOfTheirLetters) {
     EXPECT_TRUE(FileExists(dir + "/LIB.BAS"));
     EXPECT_TRUE(FileExists(dir + "/sub/../Lib.bas"));
     EXPECT_FALSE(FileExists(dir + "/missing.bas"));
-    EXPECT_FALSE(FileExists(dir + "/sub"));   // a directory is no file
+    EXPECT_FALSE(FileExists(dir + "/sub"));  // a directory is no file
     EXPECT_FALSE(FileExists(dir + "/SUB"));
-    EXPECT_FALSE(FileExists(dir + "/"));      // no name part
+    EXPECT_FALSE(FileExists(dir + "/"));  // no name part
     EXPECT_FALSE(FileExists(""));
 }
 

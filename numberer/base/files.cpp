@@ -39,14 +39,12 @@ const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* st
         std::memcpy(&word, p, sizeof word);
         if (((word - ones * (endOfFileByte + 1)) & ~word & highs) != 0) {
             for (const unsigned char* end = p + 8; p != end; ++p)
-                if (EndsLine(*p))
-                    return p;
+                if (EndsLine(*p)) return p;
             continue;
         }
         p += 8;
     }
-    while (p != stop && !EndsLine(*p))
-        ++p;
+    while (p != stop && !EndsLine(*p)) ++p;
     return p;
 }
 
@@ -77,13 +75,10 @@ int FileErrorNumber(FileOperation operation, int err) {
     switch (operation) {
     case FileOperation::open:
     case FileOperation::create:
-    case FileOperation::replace:
-        return ConditionNumber(pc::fs::conditionFromErrno(err));
-    case FileOperation::read:
-        return 100;
+    case FileOperation::replace: return ConditionNumber(pc::fs::conditionFromErrno(err));
+    case FileOperation::read: return 100;
     case FileOperation::write:
-    case FileOperation::close:
-        return 101;
+    case FileOperation::close: return 101;
     }
     return 101;
 }
@@ -96,9 +91,9 @@ void ThrowFileError(FileOperation operation, int err, std::string_view name,
 FileError MakeFileError(FileOperation operation, int err, std::string_view name,
                         std::string_view shown) {
     static constexpr std::array<std::string_view, 6> verbs{"opening", "creating", "reading",
-                                                           "writing", "closing", "replacing"};
-    static constexpr std::array<std::string_view, 6> infinitives{"open", "create", "read",
-                                                                 "write", "close", "replace"};
+                                                           "writing", "closing",  "replacing"};
+    static constexpr std::array<std::string_view, 6> infinitives{"open",  "create", "read",
+                                                                 "write", "close",  "replace"};
     const auto index = static_cast<std::size_t>(operation);
     const int number = FileErrorNumber(operation, err);
     std::string message = "File error " + std::to_string(number) + " " + std::string(verbs[index]) +
@@ -122,24 +117,20 @@ int BufferedFile::OpenDescriptor(std::string_view name, std::string_view shown, 
     Name(name, shown);
     const std::string path = PathOf(name);
     int fd;
-    do
-        fd = ::open(path.c_str(), flags, 0666);
+    do fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        Fail(operation, errno);
+    if (fd < 0) Fail(operation, errno);
     return fd;
 }
 
 void BufferedFile::CloseDescriptor() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-        Fail(FileOperation::close, errno);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) Fail(FileOperation::close, errno);
 }
 
 void BufferedFile::ReleaseDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
@@ -147,8 +138,8 @@ void InputFile::Open(std::string_view name, std::string_view shown) {
     // Opened without waiting, as the existence test opens it, so that a named
     // pipe without a writer reads as empty instead of stopping the run; the
     // reads themselves block as usual.
-    Adopt(OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open),
-          name, shown);
+    Adopt(OpenDescriptor(name, shown, O_RDONLY | O_CLOEXEC | O_NONBLOCK, FileOperation::open), name,
+          shown);
 }
 
 void InputFile::Adopt(int fd, std::string_view name, std::string_view shown) {
@@ -166,24 +157,19 @@ void InputFile::Adopt(int fd, std::string_view name, std::string_view shown) {
 }
 
 bool InputFile::Refill() {
-    if (atEnd_)
-        return false;
+    if (atEnd_) return false;
     ssize_t got;
-    do
-        got = ::read(fd_, buffer_, fileBufferSize);
+    do got = ::read(fd_, buffer_, fileBufferSize);
     while (got < 0 && errno == EINTR);
-    if (got < 0)
-        Fail(FileOperation::read, errno);
+    if (got < 0) Fail(FileOperation::read, errno);
     position_ = 0;
     filled_ = static_cast<std::size_t>(got);
-    if (got == 0)
-        atEnd_ = true;
+    if (got == 0) atEnd_ = true;
     return got > 0;
 }
 
 bool InputFile::HasMoreLines() {
-    if (atEnd_ || (position_ == filled_ && !Refill()))
-        return false;
+    if (atEnd_ || (position_ == filled_ && !Refill())) return false;
     if (buffer_[position_] == endOfFileByte) {
         atEnd_ = true;
         return false;
@@ -196,8 +182,7 @@ void InputFile::ReadLine(std::string& line) {
     ++lineNumber_;
     cut_ = false;
     for (;;) {
-        if (position_ == filled_ && !Refill())
-            return;
+        if (position_ == filled_ && !Refill()) return;
         // Scan the buffered part for the end of the line in one go.
         const unsigned char* start = buffer_ + position_;
         const unsigned char* stop = buffer_ + filled_;
@@ -207,8 +192,7 @@ void InputFile::ReadLine(std::string& line) {
         cut_ |= found > room;
         line.append(reinterpret_cast<const char*>(start), std::min(room, found));
         position_ += static_cast<std::size_t>(p - start);
-        if (p == stop)
-            continue;
+        if (p == stop) continue;
         if (*p == endOfFileByte) {
             atEnd_ = true;
             return;
@@ -225,8 +209,7 @@ namespace {
 
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -246,8 +229,7 @@ std::string TemporaryBeside(const std::string& target, std::mt19937& random) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::string base = FileNamePart(target).substr(0, 200);
     std::string name = DirectoryOf(target) + "/." + base + ".";
-    for (int i = 0; i < 8; ++i)
-        name.push_back(letters[random() % (sizeof letters - 1)]);
+    for (int i = 0; i < 8; ++i) name.push_back(letters[random() % (sizeof letters - 1)]);
     name += ".part";
     return name;
 }
@@ -260,22 +242,17 @@ int FollowDanglingLink(std::string& path) {
     for (int links = 0;; ++links) {
         struct stat info {};
         if (::lstat(at.c_str(), &info) != 0)
-            break;  // the end of the chain: a name that does not exist
-        if (!S_ISLNK(info.st_mode))
-            return 0;  // exists after all: found by the caller's stat
-        if (links == 40)
-            return ELOOP;
+            break;                             // the end of the chain: a name that does not exist
+        if (!S_ISLNK(info.st_mode)) return 0;  // exists after all: found by the caller's stat
+        if (links == 40) return ELOOP;
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
-        if (n < 0)
-            return errno;
-        if (static_cast<std::size_t>(n) >= link.size())
-            return ENAMETOOLONG;
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
         link.resize(static_cast<std::size_t>(n));
         at = !link.empty() && link.front() == '/' ? link : DirectoryOf(at) + "/" + link;
     }
-    if (errno != ENOENT)
-        return errno;
+    if (errno != ENOENT) return errno;
     path = at;
     return 0;
 }
@@ -289,34 +266,27 @@ void OutputFile::CreateCopiedTo(int fd, std::string_view shown) {
     temporary_.clear();
     copyTo_ = -1;
     std::FILE* const file = std::tmpfile();
-    if (file == nullptr)
-        Fail(FileOperation::create, errno);
+    if (file == nullptr) Fail(FileOperation::create, errno);
     fd_ = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
     const int err = errno;
     std::fclose(file);
-    if (fd_ < 0)
-        Fail(FileOperation::create, err);
+    if (fd_ < 0) Fail(FileOperation::create, err);
     copyTo_ = fd;
 }
 
 void OutputFile::CopyOut() {
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
-        Fail(FileOperation::write, errno);
+    if (::lseek(fd_, 0, SEEK_SET) != 0) Fail(FileOperation::write, errno);
     for (;;) {
         ssize_t got;
-        do
-            got = ::read(fd_, buffer_, fileBufferSize);
+        do got = ::read(fd_, buffer_, fileBufferSize);
         while (got < 0 && errno == EINTR);
-        if (got < 0)
-            Fail(FileOperation::write, errno);
-        if (got == 0)
-            return;
+        if (got < 0) Fail(FileOperation::write, errno);
+        if (got == 0) return;
         for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
-            const ssize_t wrote = ::write(copyTo_, buffer_ + done, static_cast<std::size_t>(got) - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                Fail(FileOperation::write, wrote < 0 ? errno : ENOSPC);
+            const ssize_t wrote =
+                ::write(copyTo_, buffer_ + done, static_cast<std::size_t>(got) - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) Fail(FileOperation::write, wrote < 0 ? errno : ENOSPC);
             done += static_cast<std::size_t>(wrote);
         }
     }
@@ -331,34 +301,28 @@ void OutputFile::Create(std::string_view name, std::string_view shown) {
 
     struct stat existing {};
     bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT)
-        Fail(FileOperation::create, errno);
+    if (!exists && errno != ENOENT) Fail(FileOperation::create, errno);
     if (!exists) {
         // A symbolic link to a file that does not exist yet stays a link:
         // the file it names is the one created.
         const int err = FollowDanglingLink(target_);
-        if (err != 0)
-            Fail(FileOperation::create, err);
+        if (err != 0) Fail(FileOperation::create, err);
     }
-    if (exists && S_ISDIR(existing.st_mode))
-        Fail(FileOperation::create, EISDIR);
+    if (exists && S_ISDIR(existing.st_mode)) Fail(FileOperation::create, EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe: nothing there to keep, and nothing can take
         // its place.
         int fd;
-        do
-            fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        do fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            Fail(FileOperation::create, errno);
+        if (fd < 0) Fail(FileOperation::create, errno);
         fd_ = fd;
         return;
     }
     if (exists) {
         // A file the user may not write stays so, as it would with a plain
         // create; the new file goes beside the one a link points to.
-        if (::access(target_.c_str(), W_OK) != 0)
-            Fail(FileOperation::create, errno);
+        if (::access(target_.c_str(), W_OK) != 0) Fail(FileOperation::create, errno);
         if (char* real = ::realpath(target_.c_str(), nullptr)) {
             target_ = real;
             std::free(real);
@@ -374,8 +338,7 @@ void OutputFile::Create(std::string_view name, std::string_view shown) {
             pc::EndSignalsHeld held;
             fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             err = errno;
-            if (fd >= 0)
-                removal_ = pc::RemoveOnEndSignal(temporary_);
+            if (fd >= 0) removal_ = pc::RemoveOnEndSignal(temporary_);
         }
         if (fd >= 0) {
             fd_ = fd;
@@ -399,8 +362,7 @@ void OutputFile::Flush() {
     std::size_t done = 0;
     while (done < filled_) {
         const ssize_t wrote = ::write(fd_, buffer_ + done, filled_ - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
+        if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             const int err = wrote < 0 ? errno : ENOSPC;
             // What could not be written is dropped, so that nothing tries
@@ -415,8 +377,7 @@ void OutputFile::Flush() {
 
 void OutputFile::WriteInParts(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (filled_ == fileBufferSize)
-            Flush();
+        if (filled_ == fileBufferSize) Flush();
         const std::size_t part = std::min(bytes.size(), fileBufferSize - filled_);
         std::memcpy(buffer_ + filled_, bytes.data(), part);
         filled_ += part;
@@ -425,8 +386,7 @@ void OutputFile::WriteInParts(std::string_view bytes) {
 }
 
 void OutputFile::Commit() {
-    if (fd_ < 0)
-        return;
+    if (fd_ < 0) return;
     try {
         Flush();
         if (copyTo_ >= 0)
@@ -439,8 +399,7 @@ void OutputFile::Commit() {
         Abandon();
         throw;
     }
-    if (temporary_.empty())
-        return;
+    if (temporary_.empty()) return;
     int err = 0;
     {
         // Either the whole new file takes the place of the old one, or a
@@ -451,12 +410,10 @@ void OutputFile::Commit() {
         else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             err = errno;
         removal_ = -1;
-        if (err != 0)
-            ::unlink(temporary_.c_str());
+        if (err != 0) ::unlink(temporary_.c_str());
     }
     temporary_.clear();
-    if (err != 0)
-        Fail(FileOperation::replace, err);
+    if (err != 0) Fail(FileOperation::replace, err);
     SyncDirectory(target_);
 }
 
@@ -464,12 +421,10 @@ void OutputFile::Abandon() {
     ReleaseDescriptor();
     filled_ = 0;
     copyTo_ = -1;
-    if (temporary_.empty())
-        return;
+    if (temporary_.empty()) return;
     {
         pc::EndSignalsHeld held;
-        if (pc::ForgetRemoval(removal_) || removal_ < 0)
-            ::unlink(temporary_.c_str());
+        if (pc::ForgetRemoval(removal_) || removal_ < 0) ::unlink(temporary_.c_str());
         removal_ = -1;
     }
     temporary_.clear();

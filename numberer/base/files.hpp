@@ -169,8 +169,7 @@ public:
     bool Holds(dev_t device, ino_t inode) const {
         for (int level = 1; level <= depth_; ++level) {
             const auto& id = identities_[static_cast<std::size_t>(level - 1)];
-            if (id.device == device && id.inode == inode)
-                return true;
+            if (id.device == device && id.inode == inode) return true;
         }
         return false;
     }

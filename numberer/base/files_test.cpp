@@ -23,14 +23,12 @@ std::vector<std::string> LinesByTheRules(const std::string& bytes) {
     while (i < bytes.size() && bytes[i] != '\x1A') {
         std::string line;
         while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\x1A') {
-            if (line.size() < 255)
-                line += bytes[i];
+            if (line.size() < 255) line += bytes[i];
             ++i;
         }
         if (i < bytes.size() && bytes[i] == '\r') {
             ++i;
-            if (i < bytes.size() && bytes[i] == '\n')
-                ++i;
+            if (i < bytes.size() && bytes[i] == '\n') ++i;
         } else if (i < bytes.size() && bytes[i] == '\n') {
             ++i;
         }

@@ -33,16 +33,13 @@ constexpr std::string_view standardStream = "-";
 
 // A whole number from 1 to 2147483647, digits only.
 std::optional<std::int32_t> PositiveNumber(const std::string& text) {
-    if (text.empty() || text.size() > 10)
-        return std::nullopt;
+    if (text.empty() || text.size() > 10) return std::nullopt;
     std::int64_t value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > INT32_MAX)
-        return std::nullopt;
+    if (value < 1 || value > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
 
@@ -156,8 +153,7 @@ const Option* FindOption(const std::string& spelling) {
 // "--start N", as the usage and the help show an option.
 std::string Shown(const Option& option) {
     std::string shown(option.name);
-    if (!option.value.empty())
-        shown.append(" ").append(option.value);
+    if (!option.value.empty()) shown.append(" ").append(option.value);
     return shown;
 }
 
@@ -168,8 +164,7 @@ std::string Usage() {
     constexpr std::size_t width = 80;
     std::string text(start), line;
     for (const Option& option : options) {
-        if (!option.inUsage)
-            continue;
+        if (!option.inUsage) continue;
         const std::string item = "[" + Shown(option) + "]";
         if (!line.empty() && start.size() + line.size() + 1 + item.size() > width) {
             text.append(line).append("\n").append(start.size(), ' ');
@@ -178,8 +173,9 @@ std::string Usage() {
         line.append(line.empty() ? "" : " ").append(item);
     }
     text.append(line).append(" INPUT\n");
-    text.append("       numberer --labels [-o OUTPUT] PROGRAM\n"
-                "       numberer            (no arguments: the questions on the screen)\n");
+    text.append(
+        "       numberer --labels [-o OUTPUT] PROGRAM\n"
+        "       numberer            (no arguments: the questions on the screen)\n");
     return text;
 }
 
@@ -197,30 +193,31 @@ std::string Help() {
         text.append(shown);
         for (std::size_t at = 0; at < option.help.size();) {
             const std::size_t end = std::min(option.help.find('\n', at), option.help.size());
-            if (at > 0)
-                text.append(column, ' ');
+            if (at > 0) text.append(column, ' ');
             text.append(option.help.substr(at, end - at)).append("\n");
             at = end + 1;
         }
     }
     text.append(indent, ' ').append(undescribed).append("\n");
-    text.append("\n"
-                "Errors in the source go to standard error as FILE:LINE: error: message,\n"
-                "changes numbering makes as FILE:LINE: warning: message.\n"
-                "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
-                "output is left as it was and none is made, unless --keep-going (with\n"
-                "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
-                "3 a file could not be read or written (the output is left as it was).\n"
-                "See numberer(1).\n");
+    text.append(
+        "\n"
+        "Errors in the source go to standard error as FILE:LINE: error: message,\n"
+        "changes numbering makes as FILE:LINE: warning: message.\n"
+        "Exit status: 0 done (warnings too); 1 errors in the source: an existing\n"
+        "output is left as it was and none is made, unless --keep-going (with\n"
+        "--labels: warnings, or errors and nothing written); 2 bad arguments;\n"
+        "3 a file could not be read or written (the output is left as it was).\n"
+        "See numberer(1).\n");
     return text;
 }
-
 
 constexpr std::string_view standardInputShown = "<stdin>";
 constexpr std::string_view standardOutputShown = "the standard output";
 
 // A message on standard error; its names may hold any byte.
-void Say(std::ostream& err, const std::string& message) { WriteShownLine(err, "numberer: " + message); }
+void Say(std::ostream& err, const std::string& message) {
+    WriteShownLine(err, "numberer: " + message);
+}
 
 int BadArguments(std::ostream& err, const std::string& problem) {
     Say(err, problem);
@@ -248,16 +245,13 @@ std::optional<std::string> FullName(const std::string& name, std::string& proble
 std::string InputProblem(const std::string& fullName, const std::string& shown) {
     const std::string path = PathOf(fullName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return "cannot open " + shown + ": " + std::strerror(errno);
+    if (fd < 0) return "cannot open " + shown + ": " + std::strerror(errno);
     struct stat info {};
     const bool ok = ::fstat(fd, &info) == 0;
     const int err = errno;
     ::close(fd);
-    if (!ok)
-        return "cannot open " + shown + ": " + std::strerror(err);
-    if (!S_ISREG(info.st_mode))
-        return "cannot read " + shown + ": not a regular file";
+    if (!ok) return "cannot open " + shown + ": " + std::strerror(err);
+    if (!S_ISREG(info.st_mode)) return "cannot read " + shown + ": not a regular file";
     return {};
 }
 
@@ -265,20 +259,17 @@ std::string InputProblem(const std::string& fullName, const std::string& shown) 
 void ReadWhole(const std::string& fullName, const std::string& shown, std::string& bytes) {
     const std::string path = PathOf(fullName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowFileError(FileOperation::open, errno, fullName, shown);
+    if (fd < 0) ThrowFileError(FileOperation::open, errno, fullName, shown);
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             const int error = errno;
             ::close(fd);
             ThrowFileError(FileOperation::read, error, fullName, shown);
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
@@ -317,19 +308,16 @@ int KeepStandardInput(std::string& problem) {
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             problem = std::string("cannot read the standard input: ") + std::strerror(errno);
             ::close(fd);
             return -1;
         }
-        if (got == 0)
-            return fd;
+        if (got == 0) return fd;
         for (ssize_t done = 0; done < got;) {
             const ssize_t wrote = ::write(fd, chunk + done, static_cast<std::size_t>(got - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
+            if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 problem = std::string("cannot keep the standard input: ") +
                           std::strerror(wrote < 0 ? errno : ENOSPC);
@@ -379,14 +367,12 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     if (!inputIsStream && !(input = FullName(line.input, problem)))
         return BadArguments(err, problem);
     if (!outputIsStream) {
-        if (!(output = FullName(outputShown, problem)))
-            return BadArguments(err, problem);
+        if (!(output = FullName(outputShown, problem))) return BadArguments(err, problem);
         if (input && SameFile(*output, *input))
             return BadArguments(err, "the output " + outputShown + " is the input file");
     }
     if (!line.map.empty() && !mapIsStream) {
-        if (!(map = FullName(line.map, problem)))
-            return BadArguments(err, problem);
+        if (!(map = FullName(line.map, problem))) return BadArguments(err, problem);
         if ((input && SameFile(*map, *input)) || (output && SameFile(*map, *output)))
             return BadArguments(err,
                                 "the label map " + line.map + " is the input or the output file");
@@ -429,8 +415,7 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     struct Kept {
         int fd = -1;
         ~Kept() {
-            if (fd >= 0)
-                ::close(fd);
+            if (fd >= 0) ::close(fd);
         }
     } keptInput;
     if (inputIsStream) {
@@ -482,13 +467,11 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
 int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     std::string problem;
     const auto input = FullName(line.input, problem);
-    if (!input)
-        return BadArguments(err, problem);
+    if (!input) return BadArguments(err, problem);
     const std::string outputShown =
         line.output.empty() ? DefaultOutputName(line.input, ".src") : line.output;
     const auto output = FullName(outputShown, problem);
-    if (!output)
-        return BadArguments(err, problem);
+    if (!output) return BadArguments(err, problem);
     if (SameFile(*output, *input))
         return BadArguments(err, "the output " + outputShown + " is the input file");
     // A label form of that name is likely the one the program was numbered
@@ -523,8 +506,7 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
             labelForm.Write(form.text);
             labelForm.Commit();
         }
-        for (const std::string& message : form.messages)
-            WriteShownLine(err, message);
+        for (const std::string& message : form.messages) WriteShownLine(err, message);
         return form.messages.empty() ? 0 : statusSourceErrors;
     } catch (const FileError& failure) {
         labelForm.Abandon();
@@ -601,16 +583,14 @@ std::string DefaultOutputName(const std::string& input, const std::string& exten
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = input.rfind('.');
     // A dot that starts the name (".profile") begins no extension.
-    if (dot != std::string::npos && dot > nameStart)
-        return input.substr(0, dot) + extension;
+    if (dot != std::string::npos && dot > nameStart) return input.substr(0, dot) + extension;
     return input + extension;
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                    std::ostream& err) {
     const CommandLine line = ParseCommandLine(arguments);
-    if (!line.problem.empty())
-        return BadArguments(err, line.problem);
+    if (!line.problem.empty()) return BadArguments(err, line.problem);
     if (line.help) {
         out << Usage() << '\n' << Help();
         return 0;

@@ -12,8 +12,7 @@ namespace {
 std::string DigitsOn(const std::array<bool, 10>& conditionals) {
     std::string digits;
     for (std::size_t digit = 0; digit < conditionals.size(); ++digit)
-        if (conditionals[digit])
-            digits += static_cast<char>('0' + digit);
+        if (conditionals[digit]) digits += static_cast<char>('0' + digit);
     return digits;
 }
 
@@ -78,7 +77,8 @@ TEST(ParseCommandLine, Problems) {
         {{"--start", "+5", "p.src"}, "--start takes a whole number from 1 to 65529, not '+5'"},
         {{"--start", "", "p.src"}, "--start takes a whole number from 1 to 65529, not ''"},
         // Every line would be numbered beyond the highest number.
-        {{"--start", "65530", "p.src"}, "--start takes a whole number from 1 to 65529, not '65530'"},
+        {{"--start", "65530", "p.src"},
+         "--start takes a whole number from 1 to 65529, not '65530'"},
         {{"--start=2147483647", "p.src"},
          "--start takes a whole number from 1 to 65529, not '2147483647'"},
         {{"--labels", "--keep-going", "p.bas"}, ""},
@@ -106,8 +106,7 @@ TEST(DefaultOutputName, ReplacesTheExtensionOfTheLastName) {
         {"dir.v2/prog", "dir.v2/prog.bas"}, {".profile", ".profile.bas"}, {"d/.x.src", "d/.x.bas"},
         {"prog.BAS", "prog.bas"},
     };
-    for (const auto& [input, output] : cases)
-        EXPECT_EQ(DefaultOutputName(input), output) << input;
+    for (const auto& [input, output] : cases) EXPECT_EQ(DefaultOutputName(input), output) << input;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "numberer/labels/labels.hpp"
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {
@@ -66,8 +66,7 @@ TEST(ToLabelForm, NumberedAgainGivesTheProgramBack) {
         std::string expected;
         std::istringstream lines(source);
         for (std::string text; std::getline(lines, text);) {
-            if (text.back() == '\r')
-                text.pop_back();
+            if (text.back() == '\r') text.pop_back();
             expected += text + "\r\n";
         }
         EXPECT_EQ(run.output, expected) << form.text;

@@ -32,8 +32,7 @@ void SelectConditionals(Console& console, std::array<bool, 10>& flags) {
         console.NormalVideo();
         console.Touch();
         const pc::KeyEvent key = console.ReadKey();
-        if (key.ascii == keyEnter || key.ascii == keyEsc)
-            break;
+        if (key.ascii == keyEnter || key.ascii == keyEsc) break;
         if (key.ascii == '0') {
             flags[0] = !flags[0];
         } else if (key.ascii >= '1' && key.ascii <= '9') {
@@ -70,17 +69,14 @@ void AskQuestions(Job& job) {
     settings.suppressComments = AskYesNo(console, "Suppress Comments ?");
     settings.eliminateBlanks = AskYesNo(console, "Eliminate Blanks ?");
     SelectConditionals(console, settings.conditionals);
-    if (settings.startingNumber <= 0)
-        settings.startingNumber = 100;
-    if (settings.increment <= 0)
-        settings.increment = 10;
+    if (settings.startingNumber <= 0) settings.startingNumber = 100;
+    if (settings.increment <= 0) settings.increment = 10;
 }
 
 int RunNumberer(pc::Machine& machine, std::string& errorList) {
     std::unique_ptr<Job> finished;
     const int status = RunNumberer(machine, finished);
-    if (finished)
-        AppendErrorList(*finished, errorList);
+    if (finished) AppendErrorList(*finished, errorList);
     return status;
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 #include "numberer/screen/prompts.hpp"
 #include "testkit/answers.hpp"
 
@@ -16,7 +16,9 @@ using namespace testing;
 
 // The whole program in-process, answering its questions from a key script.
 struct ProgramRun : testing::ScriptMachine {
-    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) { status = RunNumberer(machine, errorList); }
+    explicit ProgramRun(const std::string& keys) : ScriptMachine(keys) {
+        status = RunNumberer(machine, errorList);
+    }
 
     int status = -1;
     std::string errorList;  // the source errors listed after the screen
@@ -82,7 +84,8 @@ TEST(RunNumberer, ConditionalSelection) {
         ProgramRun run(Answers() + c.keys);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), c.written);
-        EXPECT_THAT(run.screen(), RowIs(18, FormatPrompt("Enter Conditionals") + " 0  1  2  3  4  5  6  7  8  9"));
+        EXPECT_THAT(run.screen(), RowIs(18, FormatPrompt("Enter Conditionals") +
+                                                " 0  1  2  3  4  5  6  7  8  9"));
         std::string reversed;
         for (int digit = 0; digit < 10; ++digit)
             if (run.Attribute(18, 42 + 3 * digit) == reverseVideo)
@@ -93,10 +96,12 @@ TEST(RunNumberer, ConditionalSelection) {
 
 TEST(RunNumberer, KeysTypedDuringThePassesHaveNoEffect) {
     testkit::InTempDir directory;
-    testkit::writeFile(directory.dir.file("MAIN.BAS"), "[A] X\r\nY\r\nGOTO [A]\r\nZ\r\n" + std::string(8, '\r'));
+    testkit::writeFile(directory.dir.file("MAIN.BAS"),
+                       "[A] X\r\nY\r\nGOTO [A]\r\nZ\r\n" + std::string(8, '\r'));
     ProgramRun run(Answers() + "{Enter}{poll 1}q{poll 1}{Esc}{poll 1}{F1}{poll 0}{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 X\r\n110 Y\r\n120 GOTO 100\r\n130 Z\r\n");
+    EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")),
+              "100 X\r\n110 Y\r\n120 GOTO 100\r\n130 Z\r\n");
     EXPECT_TRUE(run.script->atEnd());
 }
 
@@ -109,7 +114,8 @@ TEST(RunNumberer, OutputNamingTheInputIsAskedAgain) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(testkit::readFile(directory.dir.file("MAIN.BAS")), "PRINT 1\r\n");
     EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "100 PRINT 1\r\n");
-    EXPECT_THAT(run.screen(), RowIs(13, FormatPrompt("Enter Output File") + directory.dir.file("OUT.BAS")));
+    EXPECT_THAT(run.screen(),
+                RowIs(13, FormatPrompt("Enter Output File") + directory.dir.file("OUT.BAS")));
     EXPECT_THAT(run.screen(), RowIs(14, FormatPrompt("Starting Line") + "100"));
     EXPECT_EQ(run.script->tones(), 2);  // the refusal and the end
 }
@@ -125,8 +131,7 @@ TEST(RunNumberer, FailedOutputCreateEndsWithTheErrorNumber) {
 }
 
 TEST(RunNumberer, FailedWriteEndsWithTheErrorNumber) {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     testkit::InTempDir directory;
     testkit::writeFile(directory.dir.file("MAIN.BAS"), "PRINT 1\r\n");
     ProgramRun run(JobInto("/dev/full"));
@@ -140,7 +145,8 @@ TEST(RunNumberer, ErrorsAreListedForTheEndOfTheRun) {
     testkit::writeFile(directory.dir.file("lib.inc"), "[A] Y\n");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errorList, "lib.inc:1: error: Duplicate Symbol: A\n" + directory.dir.file("MAIN.BAS") +
+    EXPECT_EQ(run.errorList, "lib.inc:1: error: Duplicate Symbol: A\n" +
+                                 directory.dir.file("MAIN.BAS") +
                                  ":3: error: Undefined Symbol: NOWHERE\n");
     // The screen shows the last of them only, as it always did.
     EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));
@@ -163,7 +169,8 @@ TEST(RunNumberer, IncludeOfTheOutputStopsTheRunBeforePass2) {
     testkit::writeFile(directory.dir.file("OUT.BAS"), "PRINT 2\n");
     ProgramRun run(Answers() + "{Enter}");
     EXPECT_EQ(run.status, 5);
-    EXPECT_THAT(run.screen(), RowIs(24, "Include out.bas is the output file OUT.BAS: nothing written"));
+    EXPECT_THAT(run.screen(),
+                RowIs(24, "Include out.bas is the output file OUT.BAS: nothing written"));
     EXPECT_THAT(run.screen(), FieldIs(passField, "    1"));
     EXPECT_EQ(testkit::readFile(directory.dir.file("OUT.BAS")), "PRINT 2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.dir.path()), {}), 2);

@@ -55,18 +55,15 @@ constexpr Spelling spellings[] = {
 constexpr std::string_view traps[] = {"KEY", "TIMER", "COM", "PEN", "PLAY", "STRIG"};
 
 bool SpelledAt(std::string_view text, std::size_t at, std::string_view word) {
-    if (text.size() - at < word.size())
-        return false;
+    if (text.size() - at < word.size()) return false;
     for (std::size_t k = 0; k < word.size(); ++k)
-        if (Upper(text[at + k]) != word[k])
-            return false;
+        if (Upper(text[at + k]) != word[k]) return false;
     return true;
 }
 
 // What ends a keyword: anything but the characters of a longer name.
 bool EndsWord(std::string_view text, std::size_t at, bool numberMayFollow) {
-    if (at >= text.size())
-        return true;
+    if (at >= text.size()) return true;
     const char c = text[at];
     return !(IsLetter(c) || c == '.' || (!numberMayFollow && IsDigit(c)));
 }
@@ -88,8 +85,7 @@ Match KeywordAt(std::string_view text, std::size_t at) {
     // "GO TO" with any blanks, "GO SUB" with one.
     if (SpelledAt(text, at, "GO")) {
         std::size_t next = at + 2;
-        while (next < text.size() && text[next] == ' ')
-            ++next;
+        while (next < text.size() && text[next] == ' ') ++next;
         if (next > at + 2 && SpelledAt(text, next, "TO") && EndsWord(text, next + 2, true))
             return {Keyword::goTo, next + 2 - at};
         if (next == at + 3 && SpelledAt(text, next, "SUB") && EndsWord(text, next + 3, true))
@@ -128,13 +124,11 @@ public:
             } else if (c == '&') {
                 // &H1F, &O17: no line numbers.
                 ++at_;
-                while (at_ < n && IsNameCharacter(text_[at_]))
-                    ++at_;
+                while (at_ < n && IsNameCharacter(text_[at_])) ++at_;
             } else if (IsLetter(c)) {
                 const Match match = KeywordAt(text_, at_);
                 if (match.keyword == Keyword::none) {
-                    while (at_ < n && IsNameCharacter(text_[at_]))
-                        ++at_;
+                    while (at_ < n && IsNameCharacter(text_[at_])) ++at_;
                     continue;
                 }
                 at_ += match.length;
@@ -172,8 +166,7 @@ public:
                     for (;;) {
                         Number(trapStatement);
                         SkipBlanks();
-                        if (at_ >= n || text_[at_] != ',')
-                            break;
+                        if (at_ >= n || text_[at_] != ',') break;
                         ++at_;
                     }
                     break;
@@ -205,25 +198,20 @@ public:
 
 private:
     void SkipBlanks() {
-        while (at_ < text_.size() && IsBlank(text_[at_]))
-            ++at_;
+        while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
     }
 
     void SkipString() {
         ++at_;
-        while (at_ < text_.size() && text_[at_] != '"')
-            ++at_;
-        if (at_ < text_.size())
-            ++at_;
+        while (at_ < text_.size() && text_[at_] != '"') ++at_;
+        if (at_ < text_.size()) ++at_;
     }
 
     bool Comparison() {
         const auto isOperator = [](char c) { return c == '=' || c == '<' || c == '>'; };
-        if (at_ >= text_.size() || !isOperator(text_[at_]))
-            return false;
+        if (at_ >= text_.size() || !isOperator(text_[at_])) return false;
         const char first = text_[at_++];
-        if (at_ < text_.size() && isOperator(text_[at_]) && text_[at_] != first)
-            ++at_;
+        if (at_ < text_.size() && isOperator(text_[at_]) && text_[at_] != first) ++at_;
         SkipBlanks();
         return true;
     }
@@ -238,8 +226,7 @@ private:
             value = std::min<std::int64_t>(value * 10 + (text_[at_] - '0'), 1'000'000'000'000);
             ++at_;
         }
-        if (at_ == begin)
-            return;
+        if (at_ == begin) return;
         if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == '#' || text_[at_] == '!'))
             return;  // a real number, no line
         if (!(zeroNamesNoLine && value == 0))
@@ -260,27 +247,23 @@ private:
         if (at_ < n && text_[at_] == '.') {
             whole = false;
             ++at_;
-            while (at_ < n && IsDigit(text_[at_]))
-                ++at_;
+            while (at_ < n && IsDigit(text_[at_])) ++at_;
         }
         // An exponent only when digits follow it: 1E5, but 10ELSE 20.
         if (at_ < n && (Upper(text_[at_]) == 'E' || Upper(text_[at_]) == 'D')) {
             std::size_t digits = at_ + 1;
-            if (digits < n && (text_[digits] == '+' || text_[digits] == '-'))
-                ++digits;
+            if (digits < n && (text_[digits] == '+' || text_[digits] == '-')) ++digits;
             if (digits < n && IsDigit(text_[digits])) {
                 whole = false;
                 at_ = digits;
-                while (at_ < n && IsDigit(text_[at_]))
-                    ++at_;
+                while (at_ < n && IsDigit(text_[at_])) ++at_;
             }
         }
         if (at_ < n && (text_[at_] == '!' || text_[at_] == '#' || text_[at_] == '%')) {
             whole = false;
             ++at_;
         }
-        if (!whole || value == 0)
-            return;
+        if (!whole || value == 0) return;
         const std::size_t end = at_;
         SkipBlanks();
         if (Comparison() && KeywordAt(text_, at_).keyword == Keyword::errorLine)
@@ -295,18 +278,17 @@ private:
 
 // What numbering would make of a statement text other than it is.
 struct Changes {
-    bool bracket = false;      // "[" outside strings: read as a label
-    bool codeBlanks = false;   // blanks run together in code: harmless
-    bool textBlanks = false;   // after REM or at the ends of DATA items: harmless
-    bool dataBlanks = false;   // blanks run together inside a DATA item
-    bool tabInValue = false;   // a TAB in a string or inside a DATA item
-    bool tabInComment = false; // a TAB in a comment or between DATA items
+    bool bracket = false;       // "[" outside strings: read as a label
+    bool codeBlanks = false;    // blanks run together in code: harmless
+    bool textBlanks = false;    // after REM or at the ends of DATA items: harmless
+    bool dataBlanks = false;    // blanks run together inside a DATA item
+    bool tabInValue = false;    // a TAB in a string or inside a DATA item
+    bool tabInComment = false;  // a TAB in a comment or between DATA items
 };
 
 bool IsInside(const std::vector<std::pair<std::size_t, std::size_t>>& spans, std::size_t at) {
     for (const auto& [begin, end] : spans)
-        if (at >= begin && at < end)
-            return true;
+        if (at >= begin && at < end) return true;
     return false;
 }
 
@@ -321,18 +303,14 @@ std::vector<bool> InsideDataItems(std::string_view text, const Scan& scan) {
             std::size_t stop = at;
             bool quoted = false;
             while (stop < end && (quoted || text[stop] != ',')) {
-                if (text[stop] == '"')
-                    quoted = !quoted;
+                if (text[stop] == '"') quoted = !quoted;
                 ++stop;
             }
             std::size_t first = at, last = stop;
-            while (first < last && IsBlank(text[first]))
-                ++first;
-            while (last > first && IsBlank(text[last - 1]))
-                --last;
+            while (first < last && IsBlank(text[first])) ++first;
+            while (last > first && IsBlank(text[last - 1])) --last;
             if (first < last && text[first] != '"')
-                for (std::size_t k = first; k < last; ++k)
-                    inside[k] = true;
+                for (std::size_t k = first; k < last; ++k) inside[k] = true;
             at = stop + 1;
         }
     }
@@ -348,8 +326,7 @@ Changes ChangesOf(std::string_view text, const Scan& scan) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         const bool comment = IsInside(scan.literal, at) && !IsInside(scan.data, at);
         if (text[at] != '\t') {
-            if (text[at] == '"' && !comment)
-                inString = !inString;
+            if (text[at] == '"' && !comment) inString = !inString;
         } else if (comment) {
             changes.tabInComment = true;
         } else if (inString || inItem[at]) {
@@ -364,15 +341,12 @@ Changes ChangesOf(std::string_view text, const Scan& scan) {
     char previous = ' ';
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at] == '\t' ? ' ' : text[at];
-        if (c == '"')
-            inString = !inString;
+        if (c == '"') inString = !inString;
         if (!inString) {
-            if (c == '\'')
-                break;
-            if (c == '[')
-                changes.bracket = true;
+            if (c == '\'') break;
+            if (c == '[') changes.bracket = true;
             if (c == ' ' && previous == ' ')
-                (inItem[at]                  ? changes.dataBlanks
+                (inItem[at]                   ? changes.dataBlanks
                  : IsInside(scan.literal, at) ? changes.textBlanks
                                               : changes.codeBlanks) = true;
         }
@@ -386,8 +360,7 @@ Changes ChangesOf(std::string_view text, const Scan& scan) {
 bool EndsInOpenStringBlanks(std::string_view text) {
     bool inString = false;
     for (const char c : text)
-        if (c == '"')
-            inString = !inString;
+        if (c == '"') inString = !inString;
     return inString && !text.empty() && IsBlank(text.back());
 }
 
@@ -443,17 +416,14 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     while (at < end) {
         // CR LF, LF or CR ends a line.
         std::size_t stop = at;
-        while (stop < end && program[stop] != '\r' && program[stop] != '\n')
-            ++stop;
+        while (stop < end && program[stop] != '\r' && program[stop] != '\n') ++stop;
         const std::string_view line = program.substr(at, stop - at);
         at = stop;
-        if (at < end)
-            at += program[at] == '\r' && at + 1 < end && program[at + 1] == '\n' ? 2 : 1;
+        if (at < end) at += program[at] == '\r' && at + 1 < end && program[at + 1] == '\n' ? 2 : 1;
         ++fileLine;
 
         std::size_t start = 0;
-        while (start < line.size() && IsBlank(line[start]))
-            ++start;
+        while (start < line.size() && IsBlank(line[start])) ++start;
         std::size_t digits = start;
         std::int64_t number = 0;
         while (digits < line.size() && IsDigit(line[digits])) {
@@ -461,8 +431,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             ++digits;
         }
         if (digits == start) {
-            if (start == line.size())
-                continue;  // a blank line
+            if (start == line.size()) continue;  // a blank line
             warn(fileLine, "no line number: kept as a comment");
             std::pair<std::int32_t, std::string> comment{fileLine,
                                                          "'" + std::string(line.substr(start))};
@@ -473,13 +442,11 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             continue;
         }
         std::size_t textStart = digits;
-        while (textStart < line.size() && IsBlank(line[textStart]))
-            ++textStart;
+        while (textStart < line.size() && IsBlank(line[textStart])) ++textStart;
         std::string text(line.substr(textStart));
         if (EndsInOpenStringBlanks(text))
             warn(fileLine, "blanks at the end of an unclosed string are dropped");
-        while (!text.empty() && IsBlank(text.back()))
-            text.pop_back();
+        while (!text.empty() && IsBlank(text.back())) text.pop_back();
         if (number > highestLineNumber)
             warn(fileLine, "line number " + std::string(line.substr(start, digits - start)) +
                                " is beyond 65529");
@@ -527,14 +494,14 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             if (stray)
                 warn(fromLine, "longer than 255 characters: numbering cuts it");
             else
-                refuse(fromLine, "longer than 255 characters in the label form: numbering would "
-                                 "cut it");
+                refuse(fromLine,
+                       "longer than 255 characters in the label form: numbering would "
+                       "cut it");
         }
         form.text += text;
         form.text += "\r\n";
     };
-    for (const auto& [fromLine, comment] : leadingComments)
-        emit(comment, fromLine, true);
+    for (const auto& [fromLine, comment] : leadingComments) emit(comment, fromLine, true);
     for (const auto& [number, line] : lines) {
         const Scan& scan = scans.at(number);
         const Changes changes = ChangesOf(line.text, scan);
@@ -549,8 +516,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         std::size_t copied = 0;
         bool references = false;
         for (const LineReference& reference : scan.references) {
-            if (!lines.count(reference.number))
-                continue;
+            if (!lines.count(reference.number)) continue;
             rewritten.append(text, copied, reference.offset - copied);
             rewritten += LabelName(reference.number);
             copied = reference.offset + reference.length;
@@ -589,21 +555,20 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             // Behind a label the text is a statement whatever its first
             // character; runs of blanks in code become one blank.
             if (changes.bracket)
-                refuse(line.fileLine, "a bracket outside strings in a line with references: "
-                                      "numbering would read it as a label");
+                refuse(line.fileLine,
+                       "a bracket outside strings in a line with references: "
+                       "numbering would read it as a label");
             else if (changes.dataBlanks)
-                refuse(line.fileLine, "blanks inside a DATA item in a line with references: "
-                                      "numbering would run them together");
+                refuse(line.fileLine,
+                       "blanks inside a DATA item in a line with references: "
+                       "numbering would run them together");
             else if (changes.textBlanks)
                 warn(line.fileLine, "blanks after REM or between DATA items will run together");
             emit(target || otherForm ? label + " " + rewritten : rewritten, line.fileLine);
-            if (target || otherForm)
-                labelled.insert(number);
+            if (target || otherForm) labelled.insert(number);
         }
-        if (target)
-            labelled.insert(number);
-        for (const auto& [fromLine, comment] : line.comments)
-            emit(comment, fromLine, true);
+        if (target) labelled.insert(number);
+        for (const auto& [fromLine, comment] : line.comments) emit(comment, fromLine, true);
     }
     form.labels = static_cast<int>(labelled.size());
     form.numberedLines = static_cast<int>(lines.size());

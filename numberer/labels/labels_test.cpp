@@ -6,7 +6,6 @@
 #include <random>
 #include <sstream>
 
-
 namespace numberer {
 namespace {
 
@@ -67,8 +66,7 @@ TEST(FindLineReferences, TheFormsThatNameALine) {
         {"IF X THEN 10ELSE 20", "IF X THEN <10>ELSE <20>"},
         {"GOTO 10.5", "GOTO 10.5"},
     };
-    for (const auto& [text, marked] : cases)
-        EXPECT_EQ(Marked(text), marked) << text;
+    for (const auto& [text, marked] : cases) EXPECT_EQ(Marked(text), marked) << text;
 }
 
 TEST(IsTokenisedProgram, TheFirstByteTells) {
@@ -217,9 +215,10 @@ TEST(ToLabelForm, WhatNumberingCannotTakeBack) {
     // A line without a number, kept as a comment, is no line of the program.
     const LabelForm stray = ToLabelForm("10 END\n" + std::string(260, 'X') + "\n", "P.BAS");
     EXPECT_EQ(stray.errors, 0);
-    EXPECT_EQ(stray.messages, (std::vector<std::string>{
-                                  "P.BAS:2: warning: no line number: kept as a comment",
-                                  "P.BAS:2: warning: longer than 255 characters: numbering cuts it"}));
+    EXPECT_EQ(stray.messages,
+              (std::vector<std::string>{
+                  "P.BAS:2: warning: no line number: kept as a comment",
+                  "P.BAS:2: warning: longer than 255 characters: numbering cuts it"}));
 }
 
 }  // namespace

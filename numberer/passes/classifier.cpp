@@ -27,10 +27,8 @@ void SplitLabelLine(Job& job) {
     const std::size_t end = close == std::string::npos ? line.size() : close;
     job.label.assign(line, 1, end - 1);
     UpperCase(job.label);
-    if (job.label.empty())
-        job.label = "[]";
-    if (job.state.pass == 1)
-        DefineLabel(job, job.label, job.state.currentLine);
+    if (job.label.empty()) job.label = "[]";
+    if (job.state.pass == 1) DefineLabel(job, job.label, job.state.currentLine);
     if (close == std::string::npos)
         job.text.clear();
     else
@@ -48,7 +46,8 @@ bool CleanLine(std::string& line) {
     // Quotes are counted only as far as the TABs go, and not into a comment.
     const char* counted = start;
     bool inString = false, inComment = false, inStringChanged = false;
-    for (char* tab = start; (tab = static_cast<char*>(std::memchr(tab, '\t', static_cast<std::size_t>(end - tab)))) != nullptr;) {
+    for (char* tab = start; (tab = static_cast<char*>(std::memchr(
+                                 tab, '\t', static_cast<std::size_t>(end - tab)))) != nullptr;) {
         for (; !inComment && counted < tab; ++counted) {
             if (*counted == '"')
                 inString = !inString;
@@ -75,10 +74,8 @@ void ClassifyLine(Job& job) {
     InputFile& file = job.input.top();
     file.ReadLine(line);
     job.state.lineCut = false;
-    if (file.LineWasCut())
-        NoteLineCut(job);
-    if (CleanLine(line))
-        ReportWarning(job, warningTabInString);
+    if (file.LineWasCut()) NoteLineCut(job);
+    if (CleanLine(line)) ReportWarning(job, warningTabInString);
 
     if (!line.empty() && IsDigit(line.front())) {
         if (job.settings.conditionals[static_cast<std::size_t>(line.front() - '0')]) {
@@ -92,32 +89,27 @@ void ClassifyLine(Job& job) {
             line.insert(line.begin(), '\'');
         }
     }
-    if (line.empty())
-        return;
+    if (line.empty()) return;
 
     const bool pass2 = job.state.pass == 2;
     bool substitute = false;
     std::string& text = job.text;
     switch (line.front()) {
     case '\'':
-        if (job.settings.suppressComments)
-            return;
+        if (job.settings.suppressComments) return;
         text = line;
         break;
     case '=':
         DropFirst(line);
-        if (line.empty())
-            return;
+        if (line.empty()) return;
         text = "DATA ";
-        if (line.size() > maxTextLength - text.size())
-            NoteLineCut(job);
+        if (line.size() > maxTextLength - text.size()) NoteLineCut(job);
         text.append(line, 0, maxTextLength - text.size());
         break;
     case '[':
         SplitLabelLine(job);
         if (text.empty()) {
-            if (pass2)
-                WriteLabelLine(job, job.state.currentLine, job.label);
+            if (pass2) WriteLabelLine(job, job.state.currentLine, job.label);
             AdvanceLineNumber(job);
             return;
         }
@@ -125,8 +117,7 @@ void ClassifyLine(Job& job) {
         break;
     case '!':
         DropFirst(line);
-        if (line.empty())
-            return;
+        if (line.empty()) return;
         text = line;
         break;
     case '%':
@@ -143,8 +134,7 @@ void ClassifyLine(Job& job) {
     }
 
     if (pass2) {
-        if (substitute)
-            SubstituteReferences(job, text);
+        if (substitute) SubstituteReferences(job, text);
         WriteNumberedLine(job, job.state.currentLine, text);
     }
     AdvanceLineNumber(job);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {
@@ -49,8 +49,7 @@ TEST(ClassifyLine, LineFormsTable) {
         SCOPED_TRACE(c.source);
         testkit::InTempDir directory;
         JobSettings settings = Settings(c.suppressComments, c.eliminateBlanks);
-        if (c.onDigit >= 0)
-            settings.conditionals[static_cast<std::size_t>(c.onDigit)] = true;
+        if (c.onDigit >= 0) settings.conditionals[static_cast<std::size_t>(c.onDigit)] = true;
         PassRun run(directory, {{"MAIN.BAS", std::string(c.source) + "\r\n"}}, settings);
         EXPECT_EQ(run.output, c.written);
         EXPECT_EQ(run.job->state.currentLine, c.next);
@@ -127,9 +126,15 @@ TEST(ClassifyLine, ReadsLinesByTheirEnds) {
         {"A\rB\r\nC", "100 A\r\n110 B\r\n120 C\r\n"},
         {"A\nB\r\n", "100 A\r\n110 B\r\n"},
         {"A\n\rB", "100 A\r\n110 B\r\n"},  // line feed, then an empty line
-        {"A\n\x1A" "B", "100 A\r\n"},
-        {"A\r\nB\x1A" "C\r\nD", "100 A\r\n110 B\r\n"},
-        {"\x1A" "A\r\n", ""},
+        {"A\n\x1A"
+         "B",
+         "100 A\r\n"},
+        {"A\r\nB\x1A"
+         "C\r\nD",
+         "100 A\r\n110 B\r\n"},
+        {"\x1A"
+         "A\r\n",
+         ""},
         {"A\r\r\nB", "100 A\r\n110 B\r\n"},
         {longLine + "\r\nY", "100 " + std::string(255, 'X') + "\r\n110 Y\r\n"},
         // The line feed after a carriage return that ends a buffer.
@@ -149,12 +154,12 @@ TEST(ClassifyLine, AnyLineEndGivesTheSameProgram) {
     const std::string library[] = {"Y", "", "Z"};
     const auto join = [](const auto& parts, const std::string& end) {
         std::string text;
-        for (const std::string& part : parts)
-            text += part + end;
+        for (const std::string& part : parts) text += part + end;
         return text;
     };
-    const std::string expected = "100 ' line ends\r\n110 X = 1\r\n120 Y\r\n130 Z\r\n140 GOTO 110\r\n"
-                                 "150 DATA 1, 2\r\n";
+    const std::string expected =
+        "100 ' line ends\r\n110 X = 1\r\n120 Y\r\n130 Z\r\n140 GOTO 110\r\n"
+        "150 DATA 1, 2\r\n";
     struct Case {
         const char* what;
         std::string main, library;
@@ -179,9 +184,10 @@ TEST(ClassifyLine, AnyLineEndGivesTheSameProgram) {
 
 TEST(ClassifyLine, BothPassesNumberAlike) {
     testkit::InTempDir directory;
-    PassRun run(directory, {{"MAIN.BAS",
-                             "GOTO [C]\r\n'x\r\n=\r\n[A]\r\n= 1\r\n!REM\r\n2 skipped\r\n[B] X\r\n"
-                             "%NONE.BAS\r\n[C] Y\r\nGOTO [A]:GOTO [B]\r\n"}},
+    PassRun run(directory,
+                {{"MAIN.BAS",
+                  "GOTO [C]\r\n'x\r\n=\r\n[A]\r\n= 1\r\n!REM\r\n2 skipped\r\n[B] X\r\n"
+                  "%NONE.BAS\r\n[C] Y\r\nGOTO [A]:GOTO [B]\r\n"}},
                 Settings(true, false));
     EXPECT_EQ(run.output,
               "100 GOTO 150\r\n110 '\r\n120 DATA 1\r\n130 REM\r\n140 X\r\n150 Y\r\n"

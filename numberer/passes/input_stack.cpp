@@ -29,8 +29,7 @@ bool Reaches(std::string_view name, const std::string& path, const struct stat& 
                    " is the " + std::string(what) + " " + writtenPart + ": nothing written";
     stop.words = std::string("the ") + source + " " + std::string(shown) + " is the " +
                  std::string(what) + " " + std::string(written) + "; nothing was written";
-    if (job.input.depth() > 0)
-        stop.words = PlaceText(job, CurrentPlace(job)) + ": " + stop.words;
+    if (job.input.depth() > 0) stop.words = PlaceText(job, CurrentPlace(job)) + ": " + stop.words;
     throw stop;
 }
 
@@ -44,51 +43,42 @@ PassFiles FindPassFiles(const JobSettings& settings) {
     PassFiles files;
     files.found = true;
     files.directory = CurrentDirectory();
-    if (!settings.outputName.empty())
-        files.output = IdentityOf(settings.outputName);
-    if (!settings.mapName.empty())
-        files.map = IdentityOf(settings.mapName);
+    if (!settings.outputName.empty()) files.output = IdentityOf(settings.outputName);
+    if (!settings.mapName.empty()) files.map = IdentityOf(settings.mapName);
     return files;
 }
 
 bool OpenInputFile(Job& job, std::string_view name, std::string_view shown) {
-    if (shown.empty())
-        shown = name;
+    if (shown.empty()) shown = name;
     InputStack& input = job.input;
     const JobSettings& settings = job.settings;
     // Only a regular file that can be read is ever pushed, and the
     // descriptor that finds it is the one read.
     PassFiles found;
-    if (!job.passFiles.found)
-        found = FindPassFiles(settings);
+    if (!job.passFiles.found) found = FindPassFiles(settings);
     const PassFiles& files = job.passFiles.found ? job.passFiles : found;
     std::string path;
     struct stat info {};
     const int fd = OpenRegularFile(name, files.directory, path, info);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     // Reading a file that pass 2 then replaces would destroy that source.
     const bool isOutput = Reaches(name, path, info, settings.outputName, files.output);
-    const bool isMap =
-        !isOutput && Reaches(name, path, info, settings.mapName, files.map);
+    const bool isMap = !isOutput && Reaches(name, path, info, settings.mapName, files.map);
     // A file open already is refused under any of its names, so that no
     // include brings back the file that includes it.
     bool refused = isOutput || isMap || input.depth() >= inputLevels ||
                    input.Holds(info.st_dev, info.st_ino) ||
-                   (settings.inputIdentity.exists &&
-                    settings.inputIdentity.device == info.st_dev &&
+                   (settings.inputIdentity.exists && settings.inputIdentity.device == info.st_dev &&
                     settings.inputIdentity.inode == info.st_ino);
     for (int level = 1; !refused && level <= input.depth(); ++level)
         refused = name == input.name(level);
-    if (refused)
-        ::close(fd);
+    if (refused) ::close(fd);
     if (isOutput)
         StopBeforeWriting(job, shown, "output file",
                           ShownName(settings.outputShown, settings.outputName));
     if (isMap)
         StopBeforeWriting(job, shown, "label map", ShownName(settings.mapShown, settings.mapName));
-    if (refused)
-        return false;
+    if (refused) return false;
     // Both passes open the files in the same order, so an index names a file
     // in either pass.
     const int source = job.state.filesOpened++;
@@ -103,8 +93,7 @@ void OpenKeptInput(Job& job) {
     const JobSettings& settings = job.settings;
     struct stat info {};
     const int fd = ::fcntl(settings.inputDescriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        ThrowFileError(FileOperation::open, errno, settings.inputShown);
+    if (fd < 0) ThrowFileError(FileOperation::open, errno, settings.inputShown);
     if (::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
         const int err = errno;
         ::close(fd);

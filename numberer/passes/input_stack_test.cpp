@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {
@@ -26,7 +26,8 @@ void ExpectIgnoredInclude(const PassRun& run, const char* number, const std::str
 
 TEST(InputStack, IncludeUnderItsOwnNameIsRefused) {
     testkit::InTempDir directory;
-    PassRun run(directory, {{"MAIN.BAS", "%inc.bas\r\nZ\r\n"}, {"inc.bas", "X\r\n%INC.BAS\r\nY\r\n"}});
+    PassRun run(directory,
+                {{"MAIN.BAS", "%inc.bas\r\nZ\r\n"}, {"inc.bas", "X\r\n%INC.BAS\r\nY\r\n"}});
     EXPECT_EQ(run.output, "100 X\r\n110 Y\r\n120 Z\r\n");
     ExpectIgnoredInclude(run, "    3", "INC.BAS");
 }
@@ -47,7 +48,8 @@ TEST(InputStack, FourLevelsAndNoMore) {
                             {"L4.BAS", "4\r\n%L5.BAS\r\n4B\r\n"},
                             {"L5.BAS", "5\r\n"}});
     // Digits off become comments: the order of the lines shows the nesting.
-    EXPECT_EQ(run.output, "100 '1\r\n110 '2\r\n120 '3\r\n130 '4\r\n140 '4B\r\n150 '3B\r\n160 '1B\r\n");
+    EXPECT_EQ(run.output,
+              "100 '1\r\n110 '2\r\n120 '3\r\n130 '4\r\n140 '4B\r\n150 '3B\r\n160 '1B\r\n");
     ExpectIgnoredInclude(run, "    8", "L5.BAS");
     for (int level = 1; level <= inputLevels; ++level)
         EXPECT_THAT(run.screen(), FieldIs(InputLevelField(level), std::string(12, ' ')));
@@ -65,7 +67,8 @@ TEST(InputStack, LinesAfterAnIncludeAndTheCountAcrossFiles) {
 
 TEST(InputStack, IncludeAsLastLinePopsSeveralLevels) {
     testkit::InTempDir directory;
-    PassRun run(directory, {{"MAIN.BAS", "A\r\n%B.BAS\r\n"}, {"B.BAS", "B\r\n%C.BAS"}, {"C.BAS", "C\r\n"}});
+    PassRun run(directory,
+                {{"MAIN.BAS", "A\r\n%B.BAS\r\n"}, {"B.BAS", "B\r\n%C.BAS"}, {"C.BAS", "C\r\n"}});
     EXPECT_EQ(run.output, "100 A\r\n110 B\r\n120 C\r\n");
     EXPECT_EQ(run.job->input.depth(), 0);
 }
@@ -77,21 +80,25 @@ TEST(InputStack, IncludeOfTheOutputStopsTheRunBeforeAnythingIsWritten) {
         SCOPED_TRACE(form);
         testkit::InTempDir directory;
         testkit::writeFile(directory.dir.file("OUT.BAS"), "PRINT 9\r\n");
-        ASSERT_EQ(::link(directory.dir.file("OUT.BAS").c_str(), directory.dir.file("other.bas").c_str()), 0);
+        ASSERT_EQ(
+            ::link(directory.dir.file("OUT.BAS").c_str(), directory.dir.file("other.bas").c_str()),
+            0);
         TestJob test;
         Job& job = *test.job;
         job.settings.inputName = directory.dir.file("MAIN.BAS");
         job.settings.outputName = directory.dir.file("OUT.BAS");
-        std::string include = form == "relative" ? "out.bas" : form == "link" ? "other.bas" : job.settings.outputName;
-        if (form == "upper")
-            UpperCase(include);
+        std::string include = form == "relative" ? "out.bas"
+                              : form == "link"   ? "other.bas"
+                                                 : job.settings.outputName;
+        if (form == "upper") UpperCase(include);
         testkit::writeFile(job.settings.inputName, "A\r\n%" + include + "\r\nZ\r\n");
         try {
             RunPasses(job);
             ADD_FAILURE() << "the run went on";
         } catch (const FileError& stop) {
             // The include as written, the output as named.
-            EXPECT_EQ(stop.message, "Include " + include + " is the output file OUT.BAS: nothing written");
+            EXPECT_EQ(stop.message,
+                      "Include " + include + " is the output file OUT.BAS: nothing written");
             EXPECT_EQ(stop.words, directory.dir.file("MAIN.BAS") + ":2: the include " + include +
                                       " is the output file " + directory.dir.file("OUT.BAS") +
                                       "; nothing was written");

@@ -59,8 +59,7 @@ void WriteLine(Job& job, std::int32_t number, std::string_view start, std::strin
     std::size_t n = decimal.size();
     std::memcpy(line.data(), decimal.data(), n);
     const char first = !start.empty() ? start.front() : !text.empty() ? text.front() : '\0';
-    if (!job.settings.eliminateBlanks || (first >= '0' && first <= '9'))
-        line[n++] = ' ';
+    if (!job.settings.eliminateBlanks || (first >= '0' && first <= '9')) line[n++] = ' ';
     for (const std::string_view part : {start, text, lineEnd}) {
         if (part.size() > line.size() - n) {
             // Longer than any line the passes make: in parts.
@@ -93,8 +92,7 @@ void SubstituteReferences(Job& job, std::string& text) {
             // Up to the closing quote everything is copied; the quote itself
             // then counts as a plain character.
             std::size_t end = i;
-            while (end < size && s[end] != '"')
-                ++end;
+            while (end < size && s[end] != '"') ++end;
             if (end > i) {
                 out.Append(s + i, end - i);
                 previous = s[end - 1];
@@ -116,26 +114,21 @@ void SubstituteReferences(Job& job, std::string& text) {
             ++i;
             break;
         case ' ':
-            if (!eliminateBlanks && previous != ' ')
-                out.Append(c);
+            if (!eliminateBlanks && previous != ' ') out.Append(c);
             previous = c;
             ++i;
             break;
         case '\'':
-            if (!suppressComments)
-                out.Append(s + i, size - i);
+            if (!suppressComments) out.Append(s + i, size - i);
             i = size;
             break;
         case '[': {
             std::size_t close = i + 1;
-            while (close < size && s[close] != ']')
-                ++close;
+            while (close < size && s[close] != ']') ++close;
             // The name trimmed and upper-cased.
             std::size_t first = i + 1, last = close;
-            while (last > first && (s[last - 1] == ' ' || s[last - 1] == '\t'))
-                --last;
-            while (first < last && (s[first] == ' ' || s[first] == '\t'))
-                ++first;
+            while (last > first && (s[last - 1] == ' ' || s[last - 1] == '\t')) --last;
+            while (first < last && (s[first] == ' ' || s[first] == '\t')) ++first;
             std::string& name = job.reference;
             name.assign(s + first, last - first);
             UpperCase(name);
@@ -156,8 +149,7 @@ void SubstituteReferences(Job& job, std::string& text) {
         }
         default: {
             std::size_t end = i + 1;
-            while (end < size && Plain(s[end]))
-                ++end;
+            while (end < size && Plain(s[end])) ++end;
             out.Append(s + i, end - i);
             previous = s[end - 1];
             i = end;
@@ -166,8 +158,7 @@ void SubstituteReferences(Job& job, std::string& text) {
         }
     }
     text.assign(out.View());
-    if (out.Cut())
-        NoteLineCut(job);
+    if (out.Cut()) NoteLineCut(job);
 }
 
 void WriteNumberedLine(Job& job, std::int32_t number, std::string_view text) {

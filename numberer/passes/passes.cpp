@@ -49,17 +49,14 @@ void RunPass(Job& job, std::uint8_t pass) {
         screen.ShowText(outputNameField, FileNamePart(settings.outputName));
     }
     while (!InputExhausted(job)) {
-        if (console)
-            console->DrainKeyboard();
+        if (console) console->DrainKeyboard();
         ++state.sourceLineCount;
         screen.ShowNumber(lineCountField, state.sourceLineCount);
         ClassifyLine(job);
         screen.Tick();
-        if (console)
-            console->Touch();
+        if (console) console->Touch();
     }
-    if (pass == 2)
-        SettleErrorLine(job);
+    if (pass == 2) SettleErrorLine(job);
 }
 
 }  // namespace
@@ -76,8 +73,7 @@ bool RunPasses(Job& job) {
     try {
         RunPass(job, 1);
         RunPass(job, 2);
-        if (job.state.undefinedReference)
-            WriteEndLine(job);
+        if (job.state.undefinedReference) WriteEndLine(job);
         // A program with errors must not pass for a good one that is up to
         // date: unless asked for, it takes the place of nothing.
         if (!job.settings.writeDespiteErrors && CountErrors(job) > 0) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {
@@ -127,8 +127,7 @@ TEST(ProgressScreen, PassesEndWithTheExactCounts) {
     // A count that is no multiple of the lines between two looks at the
     // clock, and a pass that ends early: the screen shows where each ended.
     std::string source;
-    for (int i = 0; i < 1000; ++i)
-        source += "X\r\n";
+    for (int i = 0; i < 1000; ++i) source += "X\r\n";
     {
         testkit::InTempDir directory;
         PassRun run(directory, {{"MAIN.BAS", source + "GOTO [NOWHERE]\r\n"}});

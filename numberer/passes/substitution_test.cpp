@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 #include "numberer/passes/output.hpp"
 #include "numberer/passes/symbols.hpp"
 
@@ -69,27 +69,22 @@ std::string RewriteByTheRules(const std::string& text, bool suppressComments, bo
     char previous = ' ';
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"')
-            inString = !inString;
+        if (c == '"') inString = !inString;
         if (inString) {
             put(std::string(1, c));
         } else if (c == ' ') {
-            if (!eliminateBlanks && previous != ' ')
-                put(" ");
+            if (!eliminateBlanks && previous != ' ') put(" ");
         } else if (c == '\'') {
-            if (!suppressComments)
-                put(text.substr(i));
+            if (!suppressComments) put(text.substr(i));
             break;
         } else if (c == '[') {
             std::size_t close = text.find(']', i + 1);
-            if (close == std::string::npos)
-                close = text.size();
+            if (close == std::string::npos) close = text.size();
             std::string name = text.substr(i + 1, close - i - 1);
             TrimBlanks(name);
             UpperCase(name);
             const auto found = labels.find(name);
-            if (found == labels.end())
-                undefined.push_back(name);
+            if (found == labels.end()) undefined.push_back(name);
             put(std::to_string(found == labels.end() ? 65529 : found->second));
             previous = '0';
             i = close;
@@ -109,15 +104,13 @@ TEST(SubstituteReferences, AgreesWithTheRulesOverRandomTexts) {
     for (int round = 0; round < 4000; ++round) {
         std::string text;
         const std::size_t length = random() % (round % 10 == 0 ? 300 : 40);
-        for (std::size_t i = 0; i < length; ++i)
-            text += alphabet[random() % alphabet.size()];
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
         const bool suppress = random() % 2, eliminate = random() % 2;
         SCOPED_TRACE(text);
         TestJob test;
         Job& job = *test.job;
         job.settings = Settings(suppress, eliminate);
-        for (const auto& [name, number] : labels)
-            DefineSymbol(job, name, number);
+        for (const auto& [name, number] : labels) DefineSymbol(job, name, number);
         std::vector<std::string> undefined;
         bool cut = false;
         const std::string expected =
@@ -193,7 +186,8 @@ TEST(WriteLines, WorkedExample) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suppressComments);
         testkit::InTempDir directory;
-        PassRun run(directory, {{"MAIN.BAS", source}}, Settings(c.suppressComments, c.eliminateBlanks));
+        PassRun run(directory, {{"MAIN.BAS", source}},
+                    Settings(c.suppressComments, c.eliminateBlanks));
         EXPECT_EQ(run.output, c.written);
         EXPECT_THAT(run.screen(), FieldIs(errorNumberField, "    9"));
         EXPECT_THAT(run.screen(), FieldIs(errorNameField, "NOWHERE     "));

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "numberer/passes/numbering_test_support.hpp"
+#include "numberer/passes/numbering_test.hpp"
 
 namespace numberer {
 namespace {
@@ -21,7 +21,8 @@ TEST(SymbolTable, GrowsAsLabelsAreDefined) {
     for (int i = 1; i <= 100000; ++i) {
         DefineLabel(job, "L" + std::to_string(i), i);
         if (i == 110 || i == 111) {
-            EXPECT_THAT(test.screen(), FieldIs(wideCount, "  " + std::to_string(i) + "\xe2\x95\x91"));
+            EXPECT_THAT(test.screen(),
+                        FieldIs(wideCount, "  " + std::to_string(i) + "\xe2\x95\x91"));
         }
         if (i == 99999) {
             EXPECT_THAT(test.screen(), FieldIs(wideCount, "99999\xe2\x95\x91"));
@@ -46,8 +47,7 @@ TEST(SymbolTable, FullMemoryReportsOverflowAndKeepsItsCount) {
     TestJob test;
     Job& job = *test.job;
     job.symbols = SymbolTable(3);
-    for (int i = 1; i <= 3; ++i)
-        DefineLabel(job, "L" + std::to_string(i), i * 10);
+    for (int i = 1; i <= 3; ++i) DefineLabel(job, "L" + std::to_string(i), i * 10);
     job.state.sourceLineCount = 4;
     DefineLabel(job, "L4", 40);
     EXPECT_EQ(job.symbols.Count(), 3u);
@@ -97,8 +97,7 @@ TEST(SymbolTable, DuplicateKeepsTheFirstDefinition) {
 TEST(SymbolTable, ManyLabelsAllResolve) {
     testkit::InTempDir directory;
     std::string source;
-    for (int i = 1; i <= 1000; ++i)
-        source += "[L" + std::to_string(i) + "]\r\n";
+    for (int i = 1; i <= 1000; ++i) source += "[L" + std::to_string(i) + "]\r\n";
     source += "GOTO [L111]:GOTO [L110]:GOTO [L1000]\r\n";
     PassRun run(directory, {{"MAIN.BAS", source}});
     const std::string tail = "10090 'L1000\r\n10100 GOTO 1200:GOTO 1190:GOTO 10090\r\n";
@@ -118,8 +117,7 @@ TEST(SymbolTable, LookupAgreesWithAScanFromTheNewest) {
         std::vector<std::pair<std::string, std::int32_t>> defined;
         const auto name = [&] {
             std::string n;
-            for (std::size_t k = random() % 4; k > 0; --k)
-                n += letters[random() % letters.size()];
+            for (std::size_t k = random() % 4; k > 0; --k) n += letters[random() % letters.size()];
             return n;
         };
         for (int i = 0; i < 600; ++i) {
@@ -140,8 +138,7 @@ TEST(SymbolTable, LookupAgreesWithAScanFromTheNewest) {
             const std::string n = name();
             std::int32_t expected = 0;
             for (auto it = defined.rbegin(); it != defined.rend() && expected == 0; ++it)
-                if (it->first == n)
-                    expected = it->second;
+                if (it->first == n) expected = it->second;
             ASSERT_EQ(LookupSymbol(job.symbols, n), expected) << "'" << n << "'";
         }
         job.symbols.Clear();

@@ -19,8 +19,7 @@ constexpr std::size_t fileSlots = 1 + inputLevels;
 
 std::size_t SymbolTable::Hash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     return hash ^ (hash >> 16);
 }
 
@@ -48,8 +47,7 @@ void SymbolTable::Reindex(std::size_t slotCount) {
 
 Symbol* SymbolTable::Append(std::string_view name, std::int32_t number) {
     name = name.substr(0, maxTextLength);
-    if (entries_.size() >= limit_)
-        return nullptr;
+    if (entries_.size() >= limit_) return nullptr;
     // Whatever fails for want of memory leaves the table as it was.
     try {
         if (slots_.size() < 2 * (entries_.size() + 1))
@@ -79,16 +77,13 @@ Symbol* SymbolTable::Append(std::string_view name, std::int32_t number) {
 }
 
 const Symbol* SymbolTable::Find(std::string_view name) const {
-    if (entries_.empty())
-        return nullptr;
+    if (entries_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = Hash(name);; ++slot) {
         const std::uint32_t held = slots_[slot & mask];
-        if (held == 0)
-            return nullptr;
+        if (held == 0) return nullptr;
         const Symbol& entry = entries_[held - 1u];
-        if (Name(entry) == name)
-            return &entry;
+        if (Name(entry) == name) return &entry;
     }
 }
 
@@ -109,10 +104,11 @@ namespace {
 
 std::unique_ptr<Job> CreateJobOn(Console* console) {
     // Beyond the five buffers, a block of the reserve must still be free.
-    const std::unique_ptr<unsigned char[]> reserve(new (std::nothrow) unsigned char[memoryReserve + 1]);
-    std::unique_ptr<unsigned char[]> buffers(new (std::nothrow) unsigned char[fileSlots * fileBufferSize]);
-    if (!reserve || !buffers)
-        return nullptr;
+    const std::unique_ptr<unsigned char[]> reserve(
+        new (std::nothrow) unsigned char[memoryReserve + 1]);
+    std::unique_ptr<unsigned char[]> buffers(
+        new (std::nothrow) unsigned char[fileSlots * fileBufferSize]);
+    if (!reserve || !buffers) return nullptr;
     return std::unique_ptr<Job>(new (std::nothrow) Job(console, std::move(buffers)));
 }
 
@@ -126,20 +122,18 @@ namespace {
 // The errors of the passes, then their warnings: changes made to the
 // program that nothing on the screen shows.
 constexpr std::array<std::string_view, 7> passMessages{
-    "Number Exceeds65529", "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
-    "Symbol Table Overflow", warningLineCut, warningTabInString};
+    "Number Exceeds65529",   "Undefined Symbol", "Include File Ignored", "Duplicate Symbol",
+    "Symbol Table Overflow", warningLineCut,     warningTabInString};
 constexpr std::uint16_t firstWarning = 5, lastWarning = 6;
 
 // The index of the message among the messages of the passes and then the
 // job's other ones; a new other one is added.
 std::uint16_t MessageIndex(Job& job, std::string_view message) {
     for (std::size_t i = 0; i < passMessages.size(); ++i)
-        if (passMessages[i] == message)
-            return static_cast<std::uint16_t>(i);
+        if (passMessages[i] == message) return static_cast<std::uint16_t>(i);
     std::vector<std::string>& others = job.otherMessages;
     std::size_t i = 0;
-    while (i < others.size() && others[i] != message)
-        ++i;
+    while (i < others.size() && others[i] != message) ++i;
     if (i == others.size()) {
         if (passMessages.size() + i > UINT16_MAX)
             throw std::length_error("too many kinds of error");
@@ -152,8 +146,7 @@ std::uint16_t MessageIndex(Job& job, std::string_view message) {
 
 void SettleErrorLine(Job& job) {
     Job::ErrorLine& line = job.errorLine;
-    if (!line.open)
-        return;
+    if (!line.open) return;
     line.open = false;
     std::deque<SourceError>& errors = job.errors;
     const std::size_t count = errors.size() - line.start;
@@ -169,18 +162,17 @@ void SettleErrorLine(Job& job) {
         const SourceError& again = errors[line.start + k];
         if (before.sequence != line.sequence || !before.repeated ||
             before.message != again.message || before.place.file != again.place.file ||
-            before.place.line != again.place.line || ErrorName(job, before) != ErrorName(job, again))
+            before.place.line != again.place.line ||
+            ErrorName(job, before) != ErrorName(job, again))
             return;
     }
-    for (std::size_t k = 0; k < count; ++k)
-        errors[first + k].repeated = false;
+    for (std::size_t k = 0; k < count; ++k) errors[first + k].repeated = false;
     job.errorNames.resize(errors[line.start].nameStart);
     errors.resize(line.start);
 }
 
 std::string_view ErrorMessage(const Job& job, const SourceError& error) {
-    if (error.message < passMessages.size())
-        return passMessages[error.message];
+    if (error.message < passMessages.size()) return passMessages[error.message];
     return job.otherMessages[error.message - passMessages.size()];
 }
 
@@ -202,8 +194,7 @@ void ReportError(Job& job, std::int32_t number, std::string_view name, std::stri
 void ReportWarning(Job& job, std::string_view message) { KeepError(job, {}, message); }
 
 void NoteLineCut(Job& job) {
-    if (job.state.lineCut)
-        return;
+    if (job.state.lineCut) return;
     job.state.lineCut = true;
     ReportWarning(job, warningLineCut);
 }
@@ -212,20 +203,19 @@ void KeepError(Job& job, std::string_view name, std::string_view message) {
     const std::uint16_t kind = MessageIndex(job, message);
     const std::int32_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
-        if (job.errorLine.open && job.errorLine.sequence != sequence)
-            SettleErrorLine(job);
+        if (job.errorLine.open && job.errorLine.sequence != sequence) SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
         // Pass 2 reads its lines in order, so the search goes on from where
         // the last one ended.
         const auto first = job.errors.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(job.firstPassErrors);
-        auto at = first + static_cast<std::ptrdiff_t>(std::min(job.repeatCursor, job.firstPassErrors));
+        auto at =
+            first + static_cast<std::ptrdiff_t>(std::min(job.repeatCursor, job.firstPassErrors));
         if (at != first && (at - 1)->sequence >= sequence)
             at = std::lower_bound(
                 first, last, sequence,
                 [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
-        while (at != last && at->sequence < sequence)
-            ++at;
+        while (at != last && at->sequence < sequence) ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
         if (!job.errorLine.open)
             job.errorLine = {true, sequence, job.errors.size(), job.repeatCursor};
@@ -249,8 +239,7 @@ void KeepError(Job& job, std::string_view name, std::string_view message) {
 
 SourcePlace CurrentPlace(const Job& job) {
     const InputStack& input = job.input;
-    if (input.depth() == 0)
-        return {-1, job.state.sourceLineCount};
+    if (input.depth() == 0) return {-1, job.state.sourceLineCount};
     return {input.source(input.depth()), input.top().LineNumber()};
 }
 
@@ -281,8 +270,7 @@ void ForEachListed(const Job& job, Visit visit) {
         // Errors reported by hand, out of order: each part put in order first.
         std::vector<const SourceError*> first, second, ordered;
         for (std::size_t i = 0; i < errors.size(); ++i)
-            if (!errors[i].repeated)
-                (i < split ? first : second).push_back(&errors[i]);
+            if (!errors[i].repeated) (i < split ? first : second).push_back(&errors[i]);
         const auto byPointer = [](const SourceError* a, const SourceError* b) {
             return a->sequence < b->sequence;
         };
@@ -290,18 +278,14 @@ void ForEachListed(const Job& job, Visit visit) {
         std::stable_sort(second.begin(), second.end(), byPointer);
         std::merge(first.begin(), first.end(), second.begin(), second.end(),
                    std::back_inserter(ordered), byPointer);
-        for (const SourceError* error : ordered)
-            visit(*error);
+        for (const SourceError* error : ordered) visit(*error);
         return;
     }
     std::size_t i = 0, j = split;
     for (;;) {
-        while (i < split && errors[i].repeated)
-            ++i;
-        while (j < errors.size() && errors[j].repeated)
-            ++j;
-        if (i == split && j == errors.size())
-            return;
+        while (i < split && errors[i].repeated) ++i;
+        while (j < errors.size() && errors[j].repeated) ++j;
+        if (i == split && j == errors.size()) return;
         if (j == errors.size() || (i < split && errors[i].sequence <= errors[j].sequence))
             visit(errors[i++]);
         else
@@ -342,8 +326,7 @@ void AppendErrorList(const Job& job, std::string& text) {
             std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
             digits.data());
         size += 1 + 9 + ErrorMessage(job, error).size() + 1;
-        if (error.nameLength > 0)
-            size += 2 + error.nameLength;
+        if (error.nameLength > 0) size += 2 + error.nameLength;
     });
     text.reserve(size);
     ForEachListed(job, [&](const SourceError& error) {

@@ -48,7 +48,7 @@ struct JobSettings {
     bool suppressComments = false;
     bool eliminateBlanks = false;
     // One flag per digit: "0" (the plain variant) on, "1" to "9" off.
-    std::array<bool, 10> conditionals{true, false, false, false, false,
+    std::array<bool, 10> conditionals{true,  false, false, false, false,
                                       false, false, false, false, false};
 };
 

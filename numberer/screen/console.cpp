@@ -34,16 +34,14 @@ void Console::StartUp() {
 }
 
 void Console::RestoreCursorShape() {
-    if (!started_)
-        return;
+    if (!started_) return;
     machine_.display().setCursorShape(savedCursorStart_, savedCursorEnd_);
     machine_.touch();
 }
 
 void Console::ResetScreen() {
     pc::Display& display = machine_.display();
-    if (display.mode() != 0 || display.columns() != 80)
-        machine_.setMode(0);
+    if (display.mode() != 0 || display.columns() != 80) machine_.setMode(0);
     NormalVideo();
     machine_.clearScreen(attribute_);
     display.setCursor(0, 0);
@@ -54,8 +52,7 @@ void Console::ResetScreen() {
 void Console::Beep() { Write(std::string(1, static_cast<char>(bellCharacter))); }
 
 void Console::DrainKeyboard() {
-    while (machine_.pollKey()) {
-    }
+    while (machine_.pollKey()) {}
 }
 
 pc::KeyEvent Console::WaitForKey() {
@@ -64,8 +61,7 @@ pc::KeyEvent Console::WaitForKey() {
 }
 
 void Console::Assert(bool condition, std::string_view message) {
-    if (condition)
-        return;
+    if (condition) return;
     ResetScreen();
     Write(" Fatal Assertion Error --- ");
     Write(message);
@@ -77,25 +73,21 @@ void Console::Assert(bool condition, std::string_view message) {
 void Console::DrawTitleBox(const TitleLines& lines) {
     int shown = 0;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        if (!lines[static_cast<std::size_t>(i)].empty())
-            shown = i + 1;
+        if (!lines[static_cast<std::size_t>(i)].empty()) shown = i + 1;
     ResetScreen();
     WriteLine(boxRow(boxTopLeft, static_cast<char>(boxHorizontal), boxTopRight));
-    for (int i = 0; i < shown + 2; ++i)
-        WriteLine(boxRow(boxVertical, ' ', boxVertical));
+    for (int i = 0; i < shown + 2; ++i) WriteLine(boxRow(boxVertical, ' ', boxVertical));
     WriteLine(boxRow(boxBottomLeft, static_cast<char>(boxHorizontal), boxBottomRight));
     for (int i = 1; i <= shown; ++i) {
         const std::string& line = lines[static_cast<std::size_t>(i - 1)];
-        if (!line.empty())
-            CentreLine(line, i + 2);
+        if (!line.empty()) CentreLine(line, i + 2);
     }
     GotoXY(1, shown + 7);
     machine_.touch();
 }
 
 void Console::CentreLine(std::string_view text, int row) {
-    if (row < 1 || row > ScreenHeight())
-        return;
+    if (row < 1 || row > ScreenHeight()) return;
     const int width = ScreenWidth();
     if (static_cast<int>(text.size()) > width)
         text = text.substr(0, static_cast<std::size_t>(width));
@@ -114,8 +106,7 @@ long double Console::CurrentMoment() {
         const pc::DateTime before = machine_.now();
         const pc::DateTime time = machine_.now();
         const pc::DateTime after = machine_.now();
-        if (sameDay(before, after))
-            return MomentOf(before, time);
+        if (sameDay(before, after)) return MomentOf(before, time);
     }
 }
 
@@ -125,8 +116,7 @@ void Console::TimedPause(double seconds) {
     while (CurrentMoment() < deadline) {
         if (machine_.keyWaiting()) {
             // An extended key arrives with its second code in one event.
-            if (machine_.readKey().ascii == keyEsc)
-                return;
+            if (machine_.readKey().ascii == keyEsc) return;
         } else {
             machine_.waitTicks(1);
         }
@@ -149,19 +139,13 @@ void Console::Write(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
         switch (byte) {
-        case bellCharacter:
-            machine_.tone();
-            break;
+        case bellCharacter: machine_.tone(); break;
         case keyBackspace:
             if (display.cursorColumn() > 0)
                 display.setCursor(display.cursorRow(), display.cursorColumn() - 1);
             break;
-        case 10:
-            lineFeed();
-            break;
-        case 13:
-            display.setCursor(display.cursorRow(), 0);
-            break;
+        case 10: lineFeed(); break;
+        case 13: display.setCursor(display.cursorRow(), 0); break;
         default: {
             display.put(display.cursorRow(), display.cursorColumn(), byte, attribute_);
             const int column = display.cursorColumn() + 1;
@@ -186,8 +170,7 @@ void Console::WriteClipped(std::string_view text) {
     const int row = display.cursorRow();
     int column = display.cursorColumn();
     for (const char c : text) {
-        if (column >= display.columns())
-            break;
+        if (column >= display.columns()) break;
         display.put(row, column, static_cast<std::uint8_t>(c), attribute_);
         ++column;
     }

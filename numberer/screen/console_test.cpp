@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 #include "numberer/screen/prompts.hpp"
 
 namespace {

@@ -35,8 +35,7 @@ std::array<std::string, 8> TemplateRows() {
 }  // namespace
 
 void ProgressScreen::DrawTemplate() {
-    if (console_ == nullptr)
-        return;
+    if (console_ == nullptr) return;
     console_->NormalVideo();
     const std::array<std::string, 8> rows = TemplateRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -47,8 +46,7 @@ void ProgressScreen::DrawTemplate() {
 }
 
 void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
-    if (console_ == nullptr)
-        return;
+    if (console_ == nullptr) return;
     std::array<char, 16> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits.data());
@@ -59,8 +57,7 @@ void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
         // Straight into the held cells.
         std::size_t n;
         char* cells = Held(field, width, n);
-        for (std::size_t i = 0; i < n; ++i)
-            cells[i] = i < blanks ? ' ' : digits[i - blanks];
+        for (std::size_t i = 0; i < n; ++i) cells[i] = i < blanks ? ' ' : digits[i - blanks];
         return;
     }
     std::array<char, 32> cells;
@@ -70,8 +67,7 @@ void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
-    if (console_ == nullptr)
-        return;
+    if (console_ == nullptr) return;
     const std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(field.width), 80);
     const std::size_t shown = std::min(text.size(), width);
     if (held_) {
@@ -145,8 +141,7 @@ void ProgressScreen::BeginHold() {
 }
 
 void ProgressScreen::EndHold() {
-    if (!held_)
-        return;
+    if (!held_) return;
     DrawHeld();
     held_ = false;
 }
@@ -162,8 +157,7 @@ void ProgressScreen::TickSlowly() {
 }
 
 void ProgressScreen::DrawHeld() {
-    if (!changed_)
-        return;
+    if (!changed_) return;
     changed_ = false;
     // The cells of the changed stretch of every row: those the pass did not
     // write are drawn as they were.

@@ -52,8 +52,7 @@ public:
 
     // Draws what is held when a frame is due; called once a line.
     void Tick() {
-        if (held_ && changed_ && --linesToClock_ <= 0)
-            TickSlowly();
+        if (held_ && changed_ && --linesToClock_ <= 0) TickSlowly();
     }
 
     // Holds the screen while it lives, and draws what it held at its end.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 
 namespace numberer {
 namespace {
@@ -98,7 +98,8 @@ TEST(ProgressScreen, HeldWritesLeaveWhatWritingEachWouldLeave) {
             const ProgressScreen::Hold hold(heldScreen);
             Apply(heldScreen, c.writes);
         }
-        EXPECT_EQ(Everything(held), Everything(direct)) << held.screen().text() << direct.screen().text();
+        EXPECT_EQ(Everything(held), Everything(direct))
+            << held.screen().text() << direct.screen().text();
     }
 }
 
@@ -109,8 +110,7 @@ TEST(ProgressScreen, HeldFieldsAreDrawnOnlyWhenAFrameIsDue) {
     screen.DrawTemplate();
     const ProgressScreen::Hold hold(screen);
     const auto tick = [&] {
-        for (int i = 0; i < 100; ++i)
-            screen.Tick();
+        for (int i = 0; i < 100; ++i) screen.Tick();
     };
     screen.ShowNumber(lineCountField, 5);
     tick();

@@ -34,15 +34,12 @@ class FieldEditor {
 public:
     FieldEditor(Console& console, std::string_view text, int column, int row, int width,
                 std::string_view allowed)
-        : console_(console), column_(column), row_(row),
-          width_(std::clamp(width, 1, fieldPlaces)) {
+        : console_(console), column_(column), row_(row), width_(std::clamp(width, 1, fieldPlaces)) {
         setBuffer(text);
         if (allowed.empty()) {
-            for (int c = 32; c <= 255; ++c)
-                allowed_.set(static_cast<std::size_t>(c));
+            for (int c = 32; c <= 255; ++c) allowed_.set(static_cast<std::size_t>(c));
         } else {
-            for (const char c : allowed)
-                allowed_.set(static_cast<std::uint8_t>(c));
+            for (const char c : allowed) allowed_.set(static_cast<std::uint8_t>(c));
         }
         last_ = width_;
     }
@@ -52,8 +49,7 @@ public:
         draw();
         while (!done_) {
             const bool redraw = handle(console_.ReadKey());
-            if (redraw && !console_.machine().keyWaiting())
-                draw();
+            if (redraw && !console_.machine().keyWaiting()) draw();
         }
         return !cancelled_;
     }
@@ -99,15 +95,13 @@ private:
 
     int lastNonBlank() const {
         for (int place = fieldPlaces; place >= 1; --place)
-            if (buffer_[static_cast<std::size_t>(place)] != ' ')
-                return place;
+            if (buffer_[static_cast<std::size_t>(place)] != ' ') return place;
         return 0;
     }
 
     // The first typed character or Backspace replaces the offered text.
     void clearOnFirstEdit() {
-        if (!firstEdit_)
-            return;
+        if (!firstEdit_) return;
         firstEdit_ = false;
         buffer_.fill(' ');
         cursor_ = 1;
@@ -136,17 +130,11 @@ private:
 
     // One key; false when the field is not to be drawn again after it.
     bool handle(pc::KeyEvent key) {
-        if (key.extended() || key.ascii < 32)
-            pinned_ = false;
-        if (key.extended())
-            return handleExtended(key.scan);
+        if (key.extended() || key.ascii < 32) pinned_ = false;
+        if (key.extended()) return handleExtended(key.scan);
         switch (key.ascii) {
-        case keyEnter:
-            done_ = true;
-            return false;
-        case keyEsc:
-            done_ = cancelled_ = true;
-            return false;
+        case keyEnter: done_ = true; return false;
+        case keyEsc: done_ = cancelled_ = true; return false;
         case keyBackspace:
             clearOnFirstEdit();
             if (cursor_ > 1) {
@@ -183,12 +171,8 @@ private:
             firstEdit_ = false;
             cursor_ = std::min(cursor_ + 1, fieldPlaces);
             break;
-        case pc::scan::CtrlLeft:
-            cursor_ = std::max(cursor_ - 8, 1);
-            break;
-        case pc::scan::CtrlRight:
-            cursor_ = std::min(cursor_ + 8, fieldPlaces);
-            break;
+        case pc::scan::CtrlLeft: cursor_ = std::max(cursor_ - 8, 1); break;
+        case pc::scan::CtrlRight: cursor_ = std::min(cursor_ + 8, fieldPlaces); break;
         case pc::scan::Ins:
             firstEdit_ = false;
             insert_ = !insert_;
@@ -202,9 +186,7 @@ private:
                 std::swap(buffer_[static_cast<std::size_t>(cursor_ - 2)],
                           buffer_[static_cast<std::size_t>(cursor_ - 1)]);
             break;
-        default:
-            console_.Beep();
-            break;
+        default: console_.Beep(); break;
         }
         return true;
     }
@@ -237,12 +219,9 @@ void ShowNameError(Console& console, std::string_view message) {
 }  // namespace
 
 std::string FormatPrompt(std::string_view text) {
-    while (!text.empty() && isBlankOrTab(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlankOrTab(text.back()))
-        text.remove_suffix(1);
-    if (text.size() > static_cast<std::size_t>(maxPromptText))
-        text = text.substr(0, maxPromptText);
+    while (!text.empty() && isBlankOrTab(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlankOrTab(text.back())) text.remove_suffix(1);
+    if (text.size() > static_cast<std::size_t>(maxPromptText)) text = text.substr(0, maxPromptText);
     std::string line = " ";
     if (!text.empty()) {
         line.append(text);
@@ -276,22 +255,18 @@ std::string EditField(Console& console, std::string_view text, int column, int r
 
 bool ParseNumber(std::string_view text, std::int32_t& value) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    if (i == text.size())
-        return false;
-    const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                        : std::numeric_limits<std::int32_t>::max();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    const std::int64_t limit =
+        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                 : std::numeric_limits<std::int32_t>::max();
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
+        if (text[i] < '0' || text[i] > '9') return false;
         magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit)
-            return false;
+        if (magnitude > limit) return false;
     }
     value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
@@ -306,8 +281,7 @@ std::int32_t AskNumber(Console& console, std::string_view prompt, std::int32_t d
     std::int32_t value = 0;
     for (;;) {
         text = EditField(console, text, column, row, width, numberCharacters, false);
-        if (ParseNumber(text, value))
-            break;
+        if (ParseNumber(text, value)) break;
         console.Beep();
     }
     console.GotoXY(column, row);
@@ -337,9 +311,8 @@ std::string AskFileName(Console& console, std::string_view prompt, bool mustExis
         const bool tooLong = edited.size() >= static_cast<std::size_t>(fieldPlaces) ||
                              name.size() >= maxFileNameLength;
         if (tooLong) {
-            const FileError error =
-                MakeFileError(mustExist ? FileOperation::open : FileOperation::create,
-                              ENAMETOOLONG, name);
+            const FileError error = MakeFileError(
+                mustExist ? FileOperation::open : FileOperation::create, ENAMETOOLONG, name);
             ShowNameError(console, error.message);
             shownError = true;
         } else if (expanded.valid && (!mustExist || FileExists(name))) {
@@ -347,8 +320,7 @@ std::string AskFileName(Console& console, std::string_view prompt, bool mustExis
         }
         console.Beep();
     }
-    if (shownError)
-        ShowNameError(console, {});
+    if (shownError) ShowNameError(console, {});
     console.GotoXY(startColumn, startRow);
     console.ClearToEndOfLine();
     WritePrompt(console, prompt);
@@ -361,7 +333,9 @@ bool AskYesNo(Console& console, std::string_view prompt) {
     WritePrompt(console, prompt);
     for (;;) {
         const pc::KeyEvent key = console.ReadKey();
-        const char letter = key.ascii == 'y' ? 'Y' : key.ascii == 'n' ? 'N' : static_cast<char>(key.ascii);
+        const char letter = key.ascii == 'y'   ? 'Y'
+                            : key.ascii == 'n' ? 'N'
+                                               : static_cast<char>(key.ascii);
         if (letter == 'Y' || letter == 'N') {
             console.WriteLine(std::string(1, letter));
             console.Touch();

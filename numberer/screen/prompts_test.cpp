@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 #include "testkit/temp_dir.hpp"
 
 namespace {
@@ -26,8 +26,7 @@ struct Rig : ConsoleRig {
 // Text typed as keys: braces would start an item.
 std::string typed(const std::string& text) {
     std::string keys;
-    for (const char c : text)
-        keys += c == '{' ? std::string("{x7B}") : std::string(1, c);
+    for (const char c : text) keys += c == '{' ? std::string("{x7B}") : std::string(1, c);
     return keys;
 }
 
@@ -121,7 +120,8 @@ TEST(AskNumber, FieldEditorKeys) {
             << c.keys;
         EXPECT_EQ(rig.script->tones(), c.beeps) << c.keys;
         EXPECT_TRUE(rig.script->atEnd()) << c.keys;
-        EXPECT_THAT(rig.screen(), RowIs(12, FormatPrompt("Starting Line") + std::to_string(c.value)))
+        EXPECT_THAT(rig.screen(),
+                    RowIs(12, FormatPrompt("Starting Line") + std::to_string(c.value)))
             << c.keys;
         EXPECT_EQ(rig.Attribute(12, 60), numberer::normalVideo) << rig.screen();
         EXPECT_THAT(rig.screen(), CursorAt(13, 1)) << c.keys;
@@ -146,8 +146,8 @@ TEST(EditField, TextKeys) {
         {"{Ins}{Ins}{Home}HE{Enter}", "HEhello world", 0},
         {"{End}{Right}{Right}x{Enter}", "hello world  x", 0},
         {"{Home}{Del}{Del}{Del}{Del}{Del}{Del}{Enter}", "world", 0},
-        {"{End}{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}{Enter}",
-         "hello", 0},
+        {"{End}{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}{Enter}", "hello",
+         0},
         {"{F1}z{Enter}", "z", 1},
         {"{Backspace}  a b  {Enter}", "  a b", 0},  // trailing blanks dropped only
         {"xyz{Esc}", "hello world", 0},
@@ -160,7 +160,8 @@ TEST(EditField, TextKeys) {
         const std::string shown = c.keys.ends_with("{Esc}") ? "hello world" : c.result;
         EXPECT_THAT(rig.screen(), RowIs(12, std::string(40, ' ') + shown)) << c.keys;
         for (int column = 41; column <= 80; ++column)
-            ASSERT_EQ(rig.Attribute(12, column), numberer::normalVideo) << c.keys << column << rig.screen();
+            ASSERT_EQ(rig.Attribute(12, column), numberer::normalVideo)
+                << c.keys << column << rig.screen();
     }
 }
 
@@ -182,8 +183,7 @@ TEST(EditField, EndOnBlankAndFullBuffers) {
 
 TEST(EditField, FullAtPlace255BeepsForEveryFurtherCharacter) {
     std::string text;
-    for (int i = 0; i < 300; ++i)
-        text.push_back(static_cast<char>('A' + i % 26));
+    for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('A' + i % 26));
     for (const char* mode : {"", "{Ins}"}) {
         SCOPED_TRACE(mode);
         Rig rig(std::string(mode) + text + "{Enter}");
@@ -205,7 +205,8 @@ Screen drawnField(const std::string& keys) {
     Rig rig(keys);
     EXPECT_THROW(EditField(rig.console, "", 41, 12, 38, {}, true), pc::ProgramExit);
     for (int column = 41; column <= 78; ++column)
-        EXPECT_EQ(rig.Attribute(12, column), numberer::reverseVideo) << keys << column << rig.screen();
+        EXPECT_EQ(rig.Attribute(12, column), numberer::reverseVideo)
+            << keys << column << rig.screen();
     EXPECT_EQ(rig.Attribute(12, 40), numberer::normalVideo) << rig.screen();
     EXPECT_EQ(rig.Attribute(12, 79), numberer::normalVideo) << rig.screen();
     return rig.screen();
@@ -234,8 +235,8 @@ TEST(AskYesNo, WaitsForYOrN) {
         bool result;
         char shown;
     };
-    const Case cases[] = {{"x{Enter}{F1}7y", true, 'Y'}, {"Y", true, 'Y'}, {"{Esc}n", false, 'N'},
-                          {"N", false, 'N'}};
+    const Case cases[] = {
+        {"x{Enter}{F1}7y", true, 'Y'}, {"Y", true, 'Y'}, {"{Esc}n", false, 'N'}, {"N", false, 'N'}};
     for (const Case& c : cases) {
         Rig rig(c.keys);
         rig.console.GotoXY(1, 12);
@@ -277,7 +278,8 @@ protected:
 };
 
 TEST_F(AskFileName, MissingInputIsRefusedAndAskedAgain) {
-    const Answer a = ask(typed(dir + "/missing.bas") + "{Enter}" + typed(dir + "/prog.bas") + "{Enter}", true);
+    const Answer a =
+        ask(typed(dir + "/missing.bas") + "{Enter}" + typed(dir + "/prog.bas") + "{Enter}", true);
     EXPECT_EQ(a.name, dir + "/prog.bas");
     EXPECT_EQ(a.beeps, 1);
     // The line holds the final answer alone, nothing left of the first one.
@@ -327,7 +329,8 @@ TEST_F(AskFileName, NameThatFillsTheFieldIsRefusedWithItsFileError) {
     Rig rig(std::string(300, 'x') + "{Enter}short.bas{Enter}");
     rig.console.GotoXY(1, 12);
     std::string name;
-    EXPECT_EQ(numberer::AskFileName(rig.console, "Enter Output File", false, name), dir + "/short.bas");
+    EXPECT_EQ(numberer::AskFileName(rig.console, "Enter Output File", false, name),
+              dir + "/short.bas");
     EXPECT_EQ(rig.script->tones(), 45 + 1);
     EXPECT_THAT(rig.screen(), RowIs(24, ""));
     EXPECT_THAT(rig.screen(), RowIs(12, FormatPrompt("Enter Output File") + dir + "/short.bas"));
@@ -335,8 +338,10 @@ TEST_F(AskFileName, NameThatFillsTheFieldIsRefusedWithItsFileError) {
     Rig shown(std::string(255, 'y') + "{Enter}");
     shown.console.GotoXY(1, 12);
     name.clear();
-    EXPECT_THROW(numberer::AskFileName(shown.console, "Enter Input  File", true, name), pc::ProgramExit);
-    EXPECT_THAT(shown.screen(), RowIs(24, ("File error 5 opening " + std::string(255, 'y')).substr(0, 80)));
+    EXPECT_THROW(numberer::AskFileName(shown.console, "Enter Input  File", true, name),
+                 pc::ProgramExit);
+    EXPECT_THAT(shown.screen(),
+                RowIs(24, ("File error 5 opening " + std::string(255, 'y')).substr(0, 80)));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ bool installed[endSignals.size()] = {};
 
 std::size_t IndexOf(int sig) {
     for (std::size_t i = 0; i < endSignals.size(); ++i)
-        if (endSignals[i] == sig)
-            return i;
+        if (endSignals[i] == sig) return i;
     return 0;
 }
 
@@ -64,8 +63,7 @@ void Install() {
     sigfillset(&ours.sa_mask);
     for (std::size_t i = 0; i < endSignals.size(); ++i) {
         installed[i] = false;
-        if (::sigaction(endSignals[i], nullptr, &found[i]) != 0)
-            continue;
+        if (::sigaction(endSignals[i], nullptr, &found[i]) != 0) continue;
         if (!(found[i].sa_flags & SA_SIGINFO) && found[i].sa_handler == SIG_IGN)
             continue;  // nohup and the like: the signal cannot end the run
         installed[i] = ::sigaction(endSignals[i], &ours, nullptr) == 0;
@@ -85,24 +83,20 @@ void Uninstall() {
 EndSignalsHeld::EndSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (const int sig : endSignals)
-        sigaddset(&held, sig);
+    for (const int sig : endSignals) sigaddset(&held, sig);
     ::sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 
 EndSignalsHeld::~EndSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 int RemoveOnEndSignal(std::string_view path) {
-    if (path.size() >= PATH_MAX)
-        return -1;
+    if (path.size() >= PATH_MAX) return -1;
     for (std::size_t slot = 0; slot < removalSlots; ++slot) {
         Removal& removal = removals[slot];
-        if (removal.state != slotFree)
-            continue;
+        if (removal.state != slotFree) continue;
         std::memcpy(removal.path, path.data(), path.size());
         removal.path[path.size()] = '\0';
-        if (registered++ == 0)
-            Install();
+        if (registered++ == 0) Install();
         removal.state = slotRegistered;
         return static_cast<int>(slot);
     }
@@ -110,15 +104,12 @@ int RemoveOnEndSignal(std::string_view path) {
 }
 
 bool ForgetRemoval(int slot) {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= removalSlots)
-        return false;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= removalSlots) return false;
     Removal& removal = removals[static_cast<std::size_t>(slot)];
-    if (removal.state == slotFree)
-        return false;
+    if (removal.state == slotFree) return false;
     const bool stillThere = removal.state == slotRegistered;
     removal.state = slotFree;
-    if (--registered == 0)
-        Uninstall();
+    if (--registered == 0) Uninstall();
     return stillThere;
 }
 

@@ -58,7 +58,10 @@ public:
     virtual void setTitle(const std::string& title) { (void)title; }
 
     // Whether this back end can show a screen mode that the adapter has.
-    virtual bool canShow(int mode) const { (void)mode; return true; }
+    virtual bool canShow(int mode) const {
+        (void)mode;
+        return true;
+    }
 
     // The program ends: last drawing or snapshot, terminal restored.
     virtual void finish(const Display& display) = 0;

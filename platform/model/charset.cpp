@@ -125,8 +125,7 @@ Charset charsetFromCodeset(std::string_view codeset) {
     if (n == "ISO88591" || n == "LATIN1" || n == "CP1252" || n == "WINDOWS1252")
         return Charset::latin1;
     if (n == "ISO885915" || n == "LATIN9") return Charset::latin9;
-    if (n.empty() || n == "ANSIX341968" || n == "ASCII" || n == "USASCII")
-        return Charset::ascii;
+    if (n.empty() || n == "ANSIX341968" || n == "ASCII" || n == "USASCII") return Charset::ascii;
     return Charset::other;
 }
 

@@ -96,7 +96,8 @@ TEST(Charset, EveryCodePageGlyphHasAPrintableStandIn) {
             const TermGlyph g = glyphIn(charset, cp);
             const auto byte = static_cast<unsigned char>(g.byte);
             EXPECT_TRUE(byte >= 0x20 && byte != 0x7f && (byte < 0x80 || byte >= 0xA0)) << b;
-            if (charset == Charset::ascii && b != '?' && question.find(cp) == std::u32string::npos) {
+            if (charset == Charset::ascii && b != '?' &&
+                question.find(cp) == std::u32string::npos) {
                 EXPECT_NE(g.byte, '?') << "byte " << b;
             }
             if (g.lineDrawing) {

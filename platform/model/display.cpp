@@ -20,20 +20,20 @@ std::optional<ScreenGeometry> screenGeometry(int mode) {
         return g;
     };
     switch (mode) {
-        case 0: return ScreenGeometry{};
-        case 1: return graphics(320, 200, 4, 40, 8);
-        case 2: return graphics(640, 200, 2, 80, 8);
-        case 7: return graphics(320, 200, 16, 40, 8);
-        case 8: return graphics(640, 200, 16, 80, 8);
-        case 9: return graphics(640, 350, 16, 80, 14);
-        case 10: {
-            auto g = graphics(640, 350, 4, 80, 14);
-            g.monochrome = true;
-            return g;
-        }
-        case 11: return graphics(640, 480, 2, 80, 16);
-        case 12: return graphics(640, 480, 16, 80, 16);
-        default: return std::nullopt;
+    case 0: return ScreenGeometry{};
+    case 1: return graphics(320, 200, 4, 40, 8);
+    case 2: return graphics(640, 200, 2, 80, 8);
+    case 7: return graphics(320, 200, 16, 40, 8);
+    case 8: return graphics(640, 200, 16, 80, 8);
+    case 9: return graphics(640, 350, 16, 80, 14);
+    case 10: {
+        auto g = graphics(640, 350, 4, 80, 14);
+        g.monochrome = true;
+        return g;
+    }
+    case 11: return graphics(640, 480, 2, 80, 16);
+    case 12: return graphics(640, 480, 16, 80, 16);
+    default: return std::nullopt;
     }
 }
 
@@ -91,7 +91,8 @@ void Display::scrollUp(int top, int bottom, std::uint8_t attr) {
         const auto line = static_cast<std::size_t>(geometry_.pixelWidth);
         const auto ch = static_cast<std::size_t>(geometry_.cellHeight);
         const auto first = static_cast<std::size_t>(top) * ch * line;
-        const auto last = std::min(static_cast<std::size_t>(bottom + 1) * ch * line, pixels_.size());
+        const auto last =
+            std::min(static_cast<std::size_t>(bottom + 1) * ch * line, pixels_.size());
         if (first + ch * line < last)
             std::move(pixels_.begin() + static_cast<std::ptrdiff_t>(first + ch * line),
                       pixels_.begin() + static_cast<std::ptrdiff_t>(last),

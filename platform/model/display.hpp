@@ -19,7 +19,7 @@ struct ScreenGeometry {
     int mode = 0;
     bool graphics = false;
     int pixelWidth = 0, pixelHeight = 0;
-    int colors = 16;       // colour numbers 0 .. colors-1
+    int colors = 16;  // colour numbers 0 .. colors-1
     int columns = 80, rows = 25;
     int cellWidth = 8, cellHeight = 8;  // pixels per text cell (graphics)
     bool monochrome = false;

@@ -122,11 +122,13 @@ namespace {
 std::optional<unsigned char> codePageByte(char32_t cp) {
     static const auto table = [] {
         std::vector<std::pair<char32_t, unsigned char>> t;
-        for (int b = 128; b < 256; ++b) t.emplace_back(cp437ToUnicode(std::uint8_t(b)), std::uint8_t(b));
+        for (int b = 128; b < 256; ++b)
+            t.emplace_back(cp437ToUnicode(std::uint8_t(b)), std::uint8_t(b));
         std::sort(t.begin(), t.end());
         return t;
     }();
-    const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(cp, (unsigned char)0));
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), std::make_pair(cp, (unsigned char)0));
     if (it != table.end() && it->first == cp) return it->second;
     return std::nullopt;
 }
@@ -134,7 +136,8 @@ std::optional<unsigned char> codePageByte(char32_t cp) {
 // The byte of `cp` (160 and up) in a Latin set, or nothing.
 std::optional<char> latinByte(Charset charset, char32_t cp) {
     for (int b = 0xA0; b < 0x100; ++b)
-        if (unicodeOfByte(charset, static_cast<unsigned char>(b)) == cp) return static_cast<char>(b);
+        if (unicodeOfByte(charset, static_cast<unsigned char>(b)) == cp)
+            return static_cast<char>(b);
     return std::nullopt;
 }
 
@@ -145,10 +148,17 @@ std::optional<std::pair<char32_t, std::size_t>> utf8At(std::string_view s) {
     std::size_t need;
     char32_t cp;
     if (c < 0x80) return std::make_pair(char32_t(c), std::size_t(1));
-    if (c >= 0xC2 && c <= 0xDF) { need = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { need = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { need = 4; cp = c & 0x07; }
-    else return std::nullopt;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 4;
+        cp = c & 0x07;
+    } else
+        return std::nullopt;
     if (s.size() < need) return std::nullopt;
     for (std::size_t i = 1; i < need; ++i) {
         const auto k = static_cast<unsigned char>(s[i]);

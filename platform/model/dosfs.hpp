@@ -54,9 +54,20 @@ std::optional<std::uint64_t> freeSpace(const std::string& dir = ".");
 
 // The DOS conditions of the error tables.
 enum class Condition {
-    fileNotFound, pathNotFound, tooManyOpenFiles, accessDenied, outOfMemory,
-    invalidDrive, notSameDevice, writeProtected, driveNotReady, mediaError,
-    outOfPaper, generalFailure, invalidHandle, diskFull
+    fileNotFound,
+    pathNotFound,
+    tooManyOpenFiles,
+    accessDenied,
+    outOfMemory,
+    invalidDrive,
+    notSameDevice,
+    writeProtected,
+    driveNotReady,
+    mediaError,
+    outOfPaper,
+    generalFailure,
+    invalidHandle,
+    diskFull
 };
 
 // The DOS condition for an errno value.

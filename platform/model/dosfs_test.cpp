@@ -34,12 +34,11 @@ TEST_F(DosFs, ResolveNameFindsEveryPartWhateverItsCase) {
     struct Case {
         std::string typed, expected;
     } cases[] = {
-        {"Old/KEY.TXT", "Old/KEY.TXT"},   // exact
-        {"old/key.txt", "Old/KEY.TXT"},   // every part loosely
-        {"OLD/Key.Txt", "Old/KEY.TXT"},
-        {"PLAIN", "plain"},
-        {"old/new.txt", "Old/new.txt"},   // a new file keeps the case typed
-        {"gone/Key.txt", "gone/Key.txt"}, // no such directory: unchanged
+        {"Old/KEY.TXT", "Old/KEY.TXT"},  // exact
+        {"old/key.txt", "Old/KEY.TXT"},  // every part loosely
+        {"OLD/Key.Txt", "Old/KEY.TXT"},       {"PLAIN", "plain"},
+        {"old/new.txt", "Old/new.txt"},    // a new file keeps the case typed
+        {"gone/Key.txt", "gone/Key.txt"},  // no such directory: unchanged
         {"old//./key.txt", "Old//./KEY.TXT"},
     };
     for (const auto& c : cases)
@@ -105,8 +104,7 @@ TEST(DosFsErrno, MapsToTheConditionsOfTheErrorTable) {
         {EBADF, Condition::invalidHandle},     {EINVAL, Condition::accessDenied},
         {0, Condition::accessDenied},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pc::fs::conditionFromErrno(c.err), c.expected) << c.err;
+    for (const auto& c : cases) EXPECT_EQ(pc::fs::conditionFromErrno(c.err), c.expected) << c.err;
 }
 
 TEST_F(DosFs, ListDirectorySortsByName) {
@@ -123,17 +121,17 @@ TEST(DosFsNames, GoBetweenTheCodePageAndTheLocalesSet) {
     using pc::Charset;
     struct Case {
         Charset charset;
-        std::string codePage;                   // as the program holds it
-        std::optional<std::string> onDisk;      // nameFromCodePage
+        std::string codePage;               // as the program holds it
+        std::optional<std::string> onDisk;  // nameFromCodePage
     } cases[] = {
         {Charset::utf8, "caf\x82.txt", "caf\xc3\xa9.txt"},
         {Charset::utf8, "\xb0\xdb\xe0\xff", "\xe2\x96\x91\xe2\x96\x88\xce\xb1\xc2\xa0"},
         {Charset::utf8, "\x01\x1f\x7f", "\x01\x1f\x7f"},  // ASCII bytes as they are
         {Charset::latin1, "caf\x82.txt", "caf\xe9.txt"},
-        {Charset::latin1, "\x9c\xff", "\xa3\xa0"},     // pound, no-break space
-        {Charset::latin1, "\xb0", std::nullopt},      // a shade has no Latin-1 byte
+        {Charset::latin1, "\x9c\xff", "\xa3\xa0"},  // pound, no-break space
+        {Charset::latin1, "\xb0", std::nullopt},    // a shade has no Latin-1 byte
         {Charset::latin9, "\x82", "\xe9"},
-        {Charset::latin9, "\xac", std::nullopt},      // one quarter: replaced by OE
+        {Charset::latin9, "\xac", std::nullopt},  // one quarter: replaced by OE
         {Charset::ascii, "plain.txt", "plain.txt"},
         {Charset::ascii, "caf\x82", std::nullopt},
         {Charset::other, "caf\x82", std::nullopt},
@@ -153,7 +151,8 @@ TEST(DosFsNames, TheListingShowsAStandInForWhatTheCodePageLacks) {
     // z with dot, o acute, l with stroke; then bytes that are no UTF-8.
     EXPECT_EQ(pc::fs::nameToCodePage("\xc5\xbc\xc3\xb3\xc5\x82w", Charset::utf8), "?\xa2?w");
     EXPECT_EQ(pc::fs::nameToCodePage("caf\x82\xff.txt", Charset::utf8), "caf\x82\xff.txt");
-    EXPECT_EQ(pc::fs::nameToCodePage("\xed\xa0\x80", Charset::utf8), "\xed\xa0\x80");  // a surrogate
+    EXPECT_EQ(pc::fs::nameToCodePage("\xed\xa0\x80", Charset::utf8),
+              "\xed\xa0\x80");  // a surrogate
     EXPECT_EQ(pc::fs::nameToCodePage("\xf0\x9f\x98\x80.txt", Charset::utf8), "?.txt");
     EXPECT_EQ(pc::fs::nameToCodePage("\xa4\x85", Charset::latin9), "?\x85");  // euro; a C1 byte
     EXPECT_EQ(pc::fs::nameToCodePage("caf\xe9", Charset::ascii), "caf\xe9");

@@ -137,9 +137,11 @@ std::array<Glyph, 256> buildFont() {
                 std::uint8_t bits = 0;
                 for (int x = 0; x < 8; ++x) {
                     const std::size_t at = static_cast<std::size_t>(k * 10 + x);
-                    if (at < text.size() && text[at] == '#') bits |= static_cast<std::uint8_t>(0x80 >> x);
+                    if (at < text.size() && text[at] == '#')
+                        bits |= static_cast<std::uint8_t>(0x80 >> x);
                 }
-                font[static_cast<std::size_t>(first + k)][static_cast<std::size_t>(line - 1)] = bits;
+                font[static_cast<std::size_t>(first + k)][static_cast<std::size_t>(line - 1)] =
+                    bits;
             }
         }
         if (++line == 9) {

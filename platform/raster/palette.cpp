@@ -9,13 +9,13 @@ namespace {
 // The PC colour of colour number `colour` in a palette of `colors`.
 int paletteEntry(int colors, int colour) {
     switch (colors) {
-        case 2: return colour ? 15 : 0;
-        case 4: {
-            // Black, light cyan, light magenta, white.
-            static constexpr int four[4] = {0, 11, 13, 15};
-            return four[colour & 3];
-        }
-        default: return colour & 15;
+    case 2: return colour ? 15 : 0;
+    case 4: {
+        // Black, light cyan, light magenta, white.
+        static constexpr int four[4] = {0, 11, 13, 15};
+        return four[colour & 3];
+    }
+    default: return colour & 15;
     }
 }
 

@@ -144,7 +144,8 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text) {
         const char c = text[i];
         if (c == '\n' || c == '\r') continue;
         if (c != '{') {
-            items.push_back(ScriptItem{ScriptItem::Kind::key, asciiKey(static_cast<std::uint8_t>(c)), 0, 0});
+            items.push_back(
+                ScriptItem{ScriptItem::Kind::key, asciiKey(static_cast<std::uint8_t>(c)), 0, 0});
             continue;
         }
         const std::size_t close = text.find('}', i + 1);
@@ -172,9 +173,7 @@ std::string printKeyScript(const std::vector<ScriptItem>& items) {
     };
     for (const ScriptItem& item : items) {
         switch (item.kind) {
-        case ScriptItem::Kind::poll:
-            text += "{poll " + std::to_string(item.polls) + "}";
-            continue;
+        case ScriptItem::Kind::poll: text += "{poll " + std::to_string(item.polls) + "}"; continue;
         case ScriptItem::Kind::time: {
             const std::int64_t t = item.hundredths;
             text += "{time ";
@@ -210,7 +209,10 @@ std::string printKeyScript(const std::vector<ScriptItem>& items) {
 }
 
 DateTime parseClockStart(const std::string& text) {
-    auto bad = [&] { return StartupError("PCIO_CLOCK must look like 2000-01-01 12:00:00.00, not \"" + text + "\""); };
+    auto bad = [&] {
+        return StartupError("PCIO_CLOCK must look like 2000-01-01 12:00:00.00, not \"" + text +
+                            "\"");
+    };
     if (text.size() != 22 || text[4] != '-' || text[7] != '-' || text[10] != ' ') throw bad();
     if (!allDigits(text, 0, 4) || !allDigits(text, 5, 7) || !allDigits(text, 8, 10)) throw bad();
     const std::int64_t t = parseTimeOfDay(text.substr(11));
@@ -241,7 +243,8 @@ ScriptBackend::ScriptBackend(std::vector<ScriptItem> items, ScriptOptions option
 
 ScriptBackend::~ScriptBackend() { uninstallEndRequests(); }
 
-std::unique_ptr<ScriptBackend> ScriptBackend::fromText(const std::string& keys, ScriptOptions options) {
+std::unique_ptr<ScriptBackend> ScriptBackend::fromText(const std::string& keys,
+                                                       ScriptOptions options) {
     return std::make_unique<ScriptBackend>(parseKeyScript(keys), std::move(options));
 }
 
@@ -317,7 +320,9 @@ long ScriptBackend::quietPolls() const {
     return options_.onPoll ? options_.pollsBetween : std::numeric_limits<long>::max();
 }
 
-const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const { return &pendingEndRequest(); }
+const volatile std::sig_atomic_t* ScriptBackend::endRequestFlag() const {
+    return &pendingEndRequest();
+}
 
 // A poll that leaves the key, and counts as one. Waiting for a key that no
 // poll can ever get would never end.
@@ -376,13 +381,12 @@ void ScriptBackend::snapshot(const Display& display) {
 }
 
 std::string snapshotText(const Display& display, int tones, const std::string& title) {
-    std::string out = "--- screen " + std::to_string(display.mode()) + " cursor " +
-                      std::to_string(display.cursorRow() + 1) + "," +
-                      std::to_string(display.cursorColumn() + 1) + " shape " +
-                      std::to_string(display.cursorStart()) + "-" +
-                      std::to_string(display.cursorEnd()) +
-                      (display.cursorVisible() ? "" : " hidden") + " beeps " +
-                      std::to_string(tones) + (title.empty() ? "" : " title " + title) + "\n";
+    std::string out =
+        "--- screen " + std::to_string(display.mode()) + " cursor " +
+        std::to_string(display.cursorRow() + 1) + "," + std::to_string(display.cursorColumn() + 1) +
+        " shape " + std::to_string(display.cursorStart()) + "-" +
+        std::to_string(display.cursorEnd()) + (display.cursorVisible() ? "" : " hidden") +
+        " beeps " + std::to_string(tones) + (title.empty() ? "" : " title " + title) + "\n";
     for (int r = 0; r < display.rows(); ++r) {
         int last = display.columns();
         while (last > 0) {

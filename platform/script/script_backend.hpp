@@ -20,8 +20,8 @@ namespace pc {
 // One item of a key script.
 struct ScriptItem {
     enum class Kind { key, poll, time } kind = Kind::key;
-    KeyEvent key;              // kind key
-    long polls = 0;            // kind poll: polls that must find nothing first
+    KeyEvent key;                 // kind key
+    long polls = 0;               // kind poll: polls that must find nothing first
     std::int64_t hundredths = 0;  // kind time: time of day in hundredths
     friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
@@ -36,8 +36,8 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text);
 std::string printKeyScript(const std::vector<ScriptItem>& items);
 
 struct ScriptOptions {
-    std::string snapshotFile;   // empty: no snapshots
-    DateTime clockStart;        // default 2000-01-01 12:00:00.00
+    std::string snapshotFile;  // empty: no snapshots
+    DateTime clockStart;       // default 2000-01-01 12:00:00.00
     // The system's clock in place of the virtual one, for a program that
     // shows nothing and reports real times (a command line without keys).
     bool systemClock = false;
@@ -92,8 +92,8 @@ private:
 
     std::vector<ScriptItem> items_;
     std::size_t next_ = 0;
-    long pollsToSkip_ = 0;     // polls that must still find nothing
-    bool released_ = false;    // a poll item has let the next key reach polls
+    long pollsToSkip_ = 0;   // polls that must still find nothing
+    bool released_ = false;  // a poll item has let the next key reach polls
     // A key comes next and no poll item let it through: every poll finds
     // nothing until a blocking read takes it.
     bool quietUntilRead_ = false;

@@ -240,9 +240,9 @@ private:
     void uninstall();
 
     GraphicsStyle style_ = GraphicsStyle::braille;
-    int cellWidth_ = 0, cellHeight_ = 0;  // pixels, for images
+    int cellWidth_ = 0, cellHeight_ = 0;    // pixels, for images
     int sixelWidth_ = 0, sixelHeight_ = 0;  // the largest sixel image; 0: no limit
-    std::string graphicsNote_;            // for standard error after the end
+    std::string graphicsNote_;              // for standard error after the end
     Charset charset_;
     TerminalRenderer renderer_;
     ImagePainter painter_{GraphicsStyle::sixel};
@@ -250,13 +250,13 @@ private:
     KeyDecoder decoder_;
     int columns_ = minColumns, rows_ = minRows;
     bool tooSmall_ = false;
-    bool dirty_ = true;                 // draw even if the display has not changed
+    bool dirty_ = true;  // draw even if the display has not changed
     std::uint64_t drawnRevision_ = 0;
     Clock::time_point lastDraw_{};
     Clock::time_point lastRead_{};
     Clock::time_point lastByte_{};
     bool finished_ = false;
-    std::string title_;                 // set by the program; empty: its name
+    std::string title_;  // set by the program; empty: its name
     std::string out_;
 };
 
@@ -310,8 +310,7 @@ std::string enterSequence() {
 // Sent on leaving it, after the last drawing: bracketed paste off, the
 // ASCII character set, autowrap on, the user's cursor and the window title
 // back.
-std::string leaveSequence(const TerminalRenderer& renderer, Charset charset,
-                          GraphicsStyle style) {
+std::string leaveSequence(const TerminalRenderer& renderer, Charset charset, GraphicsStyle style) {
     std::string s = "\x1b[?2004l";
     if (style == GraphicsStyle::sixel) s += "\x1b[?80l";
     if (charset != Charset::utf8) s += "\x1b(B";
@@ -342,9 +341,7 @@ void checkTerm() {
 }
 
 TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
-    : charset_(localeCharset()),
-      renderer_(cursorControlFromTerm(), charset_),
-      decoder_(charset_) {
+    : charset_(localeCharset()), renderer_(cursorControlFromTerm(), charset_), decoder_(charset_) {
     if (!::isatty(inFd) || !::isatty(outFd))
         throw StartupError(
             "standard input and output must be a terminal (or set PCIO_KEYS to run from a "
@@ -357,8 +354,8 @@ TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
                            std::strerror(errno));
     }
     rawTermios = savedTermios;
-    rawTermios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                 IGNCR | ICRNL | IXON);
+    rawTermios.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     rawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     rawTermios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     rawTermios.c_cflag |= CS8;
@@ -426,8 +423,8 @@ TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
 bool insideMultiplexer() {
     const char* tmux = std::getenv("TMUX");
     const char* term = std::getenv("TERM");
-    return (tmux && *tmux) || (term && (std::strncmp(term, "screen", 6) == 0 ||
-                                        std::strncmp(term, "tmux", 4) == 0));
+    return (tmux && *tmux) ||
+           (term && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0));
 }
 
 void TerminalBackend::detectGraphics(std::optional<GraphicsStyle> forced) {
@@ -531,10 +528,9 @@ void TerminalBackend::measure() {
 }
 
 void TerminalBackend::showTooSmall() {
-    std::string message = "Please enlarge the terminal to at least " +
-                          std::to_string(minColumns) + " x " + std::to_string(minRows) +
-                          " (now " + std::to_string(columns_) + " x " +
-                          std::to_string(rows_) +
+    std::string message = "Please enlarge the terminal to at least " + std::to_string(minColumns) +
+                          " x " + std::to_string(minRows) + " (now " + std::to_string(columns_) +
+                          " x " + std::to_string(rows_) +
                           "): make its window larger or its font smaller";
     // Autowrap is off, so break the message into lines by words.
     std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
@@ -566,8 +562,7 @@ void TerminalBackend::invalidateTerminal() {
 
 void TerminalBackend::drainWakePipe() {
     char buf[64];
-    while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {
-    }
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {}
 }
 
 void TerminalBackend::checkResize(const Display& display) {
@@ -752,9 +747,8 @@ bool TerminalBackend::waitForKey(const Display& display, int milliseconds) {
 
 void TerminalBackend::waitTicks(const Display& display, int ticks) {
     present(display);
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(ticks / ticksPerSecond));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(ticks / ticksPerSecond));
     for (;;) {
         takeEndRequest();
         const auto now = Clock::now();
@@ -789,8 +783,8 @@ int rowAfterContents(const Display& display) {
     for (int r = 0; r < display.rows(); ++r)
         for (int c = 0; c < display.columns(); ++c) {
             const Cell cell = display.cell(r, c);
-            const bool blank = (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255) &&
-                               (cell.attr & 0x70) == 0;
+            const bool blank =
+                (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255) && (cell.attr & 0x70) == 0;
             if (!blank) last = r;
         }
     int row = display.cursorRow();

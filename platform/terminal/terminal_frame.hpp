@@ -12,7 +12,7 @@ namespace pc {
 struct TermCell {
     char32_t ch = U' ';
     std::uint8_t fg = 7;
-    std::uint8_t bg = 0;   // 0-7 on the text screen; half blocks use 0-15
+    std::uint8_t bg = 0;  // 0-7 on the text screen; half blocks use 0-15
     bool blink = false;
     friend bool operator==(const TermCell&, const TermCell&) = default;
 };

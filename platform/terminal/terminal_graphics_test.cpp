@@ -120,7 +120,7 @@ TEST(HalfBlockScreen, HalvesAndColours) {
     d.setPixel(4, 7, 2);        // lower half of cell (0, 1)
     d.setPixel(8, 0, 1);        // cell (0, 2): both halves, two colours
     d.setPixel(8, 4, 14);
-    d.setPixel(12, 1, 5);       // cell (0, 3): both halves, one colour
+    d.setPixel(12, 1, 5);  // cell (0, 3): both halves, one colour
     d.setPixel(12, 6, 5);
     const TermFrame f = frameOf(d, GraphicsStyle::halfblock);
     EXPECT_EQ(f.at(0, 0).ch, U'\u2580');

@@ -82,8 +82,8 @@ std::pair<int, int> cellOverText(const ScreenGeometry& g, const ImageLayout& l, 
     // Text starts at the left of its cell; its row is the one over the
     // cell's middle.
     const long x = l.left + static_cast<long>(column) * g.cellWidth * l.shownWidth / pw;
-    const long y = l.top + (static_cast<long>(row) * g.cellHeight + g.cellHeight / 2) *
-                               l.shownHeight / ph;
+    const long y =
+        l.top + (static_cast<long>(row) * g.cellHeight + g.cellHeight / 2) * l.shownHeight / ph;
     return {std::clamp(static_cast<int>(y / l.cellHeight), 0, l.rows - 1),
             std::clamp(static_cast<int>(x / l.cellWidth), 0, l.columns - 1)};
 }
@@ -141,7 +141,8 @@ void ImagePainter::repaintCells(const std::vector<std::pair<int, int>>& cells) {
 }
 
 std::string ImagePainter::removal() const {
-    if (style_ == GraphicsStyle::kitty) return std::string("\x1b_Ga=d,d=I,i=") + kittyId + ",q=2\x1b\\";
+    if (style_ == GraphicsStyle::kitty)
+        return std::string("\x1b_Ga=d,d=I,i=") + kittyId + ",q=2\x1b\\";
     return {};
 }
 
@@ -219,19 +220,23 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
 
     // The canvas where it is sent: each of its pixels the most frequent
     // colour other than 0 of the screen's pixels under it.
-    std::vector<int> fromX(static_cast<std::size_t>(W) + 1, -1), fromY(static_cast<std::size_t>(H) + 1, -1);
+    std::vector<int> fromX(static_cast<std::size_t>(W) + 1, -1),
+        fromY(static_cast<std::size_t>(H) + 1, -1);
     auto source = [](int at, int origin, int shown, int pixels) {
         if (at < origin || at >= origin + shown) return -1;
         return static_cast<int>(static_cast<long>(at - origin) * pixels / shown);
     };
-    for (int x = 0; x <= W; ++x) fromX[static_cast<std::size_t>(x)] = source(x, layout.left, layout.shownWidth, pw);
-    for (int y = 0; y <= H; ++y) fromY[static_cast<std::size_t>(y)] = source(y, layout.top, layout.shownHeight, ph);
+    for (int x = 0; x <= W; ++x)
+        fromX[static_cast<std::size_t>(x)] = source(x, layout.left, layout.shownWidth, pw);
+    for (int y = 0; y <= H; ++y)
+        fromY[static_cast<std::size_t>(y)] = source(y, layout.top, layout.shownHeight, ph);
     auto end = [](const std::vector<int>& from, int at, int pixels) {
         const int next = from[static_cast<std::size_t>(at) + 1];
         return next < 0 ? pixels : std::max(next, from[static_cast<std::size_t>(at)] + 1);
     };
     std::array<std::uint8_t, 256> shade{};
-    for (int c = 0; c < 256; ++c) shade[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(pixelColour(g, c & 15));
+    for (int c = 0; c < 256; ++c)
+        shade[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(pixelColour(g, c & 15));
     const bool enlarged = layout.scaleX > 0 && layout.scaleY > 0;
     for (const Rect& r : rects) {
         for (int y = r.y0; y < r.y1; ++y) {
@@ -308,7 +313,8 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
     shown_ = true;
 }
 
-void ImagePainter::sendSixel(const std::vector<std::pair<int, int>>& spans, std::string& out) const {
+void ImagePainter::sendSixel(const std::vector<std::pair<int, int>>& spans,
+                             std::string& out) const {
     const int W = layout_.width, H = layout_.height;
     const std::vector<std::uint8_t>& mask = mask_;
     // The colours of each band, and of all.
@@ -320,7 +326,8 @@ void ImagePainter::sendSixel(const std::vector<std::pair<int, int>>& spans, std:
         if (x0 >= x1) continue;
         if (firstBand < 0) firstBand = static_cast<int>(band);
         lastBand = static_cast<int>(band);
-        for (int y = static_cast<int>(band) * 6; y < std::min(static_cast<int>(band) * 6 + 6, H); ++y) {
+        for (int y = static_cast<int>(band) * 6; y < std::min(static_cast<int>(band) * 6 + 6, H);
+             ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * W;
             for (int x = x0; x < x1; ++x)
                 if (mask[at + x]) bandColours[band] |= 1u << canvas_[at + x];

@@ -24,21 +24,21 @@ constexpr char32_t imageCell = 0xFFFFFFFDu;
 // Where a pixel screen lies on the terminal, in the terminal's pixels.
 struct ImageLayout {
     int cellWidth = 0, cellHeight = 0;
-    int columns = 80, rows = 25;  // the cells the image covers
-    int width = 0, height = 0;    // the image: those cells, black round the screen
-    int left = 0, top = 0;        // where the screen starts in it
+    int columns = 80, rows = 25;          // the cells the image covers
+    int width = 0, height = 0;            // the image: those cells, black round the screen
+    int left = 0, top = 0;                // where the screen starts in it
     int shownWidth = 0, shownHeight = 0;  // its size there
-    int scaleX = 0, scaleY = 0;   // the whole factors; 0 where it is scaled down
+    int scaleX = 0, scaleY = 0;           // the whole factors; 0 where it is scaled down
 };
 
 // maxWidth, maxHeight: the largest image the terminal takes (0: no limit).
-ImageLayout layoutImage(const ScreenGeometry& geometry, int cellWidth, int cellHeight,
-                        int columns, int rows, int maxWidth = 0, int maxHeight = 0);
+ImageLayout layoutImage(const ScreenGeometry& geometry, int cellWidth, int cellHeight, int columns,
+                        int rows, int maxWidth = 0, int maxHeight = 0);
 
 // The terminal cell (row, column) where a text cell of the screen is
 // drawn: the row over its middle, the column over its left edge.
-std::pair<int, int> cellOverText(const ScreenGeometry& geometry, const ImageLayout& layout,
-                                 int row, int column);
+std::pair<int, int> cellOverText(const ScreenGeometry& geometry, const ImageLayout& layout, int row,
+                                 int column);
 
 // The frame of a pixel screen shown as an image: image cells, and the text
 // of the screen over them (a run of text packed from where it starts, so

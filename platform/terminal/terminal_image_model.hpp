@@ -57,7 +57,8 @@ private:
     // A number at s[k], moving k past it.
     static int number(const std::string& s, std::size_t& k) {
         int n = 0;
-        while (k < s.size() && s[k] >= '0' && s[k] <= '9' && n < 100000) n = n * 10 + (s[k++] - '0');
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9' && n < 100000)
+            n = n * 10 + (s[k++] - '0');
         return n;
     }
 
@@ -72,7 +73,8 @@ private:
                 ++k;
                 for (int p = 0; p < 4; ++p) {
                     number(s, k);
-                    if (p < 3 && (k >= s.size() || s[k++] != ';')) return "broken raster attributes";
+                    if (p < 3 && (k >= s.size() || s[k++] != ';'))
+                        return "broken raster attributes";
                 }
             } else if (c == '#') {
                 ++k;
@@ -80,7 +82,8 @@ private:
                 if (n > 255) return "a colour register beyond 255";
                 if (k < s.size() && s[k] == ';') {
                     ++k;
-                    if (number(s, k) != 2 || k >= s.size() || s[k++] != ';') return "not an RGB colour";
+                    if (number(s, k) != 2 || k >= s.size() || s[k++] != ';')
+                        return "not an RGB colour";
                     int v[3];
                     for (int p = 0; p < 3; ++p) {
                         v[p] = number(s, k);
@@ -112,7 +115,8 @@ private:
                     for (int r = 0; r < 6; ++r)
                         if (bits & (1 << r)) {
                             if (x >= width_ || y + r >= height_) return "a sixel off the terminal";
-                            pixels_[static_cast<std::size_t>(y + r) * width_ + x] = registers[colour];
+                            pixels_[static_cast<std::size_t>(y + r) * width_ + x] =
+                                registers[colour];
                         }
             } else {
                 return std::string("an unknown byte in a sixel image: ") + std::to_string(c);
@@ -124,7 +128,8 @@ private:
     std::optional<std::string> kitty(const std::string& s) {
         if (s.empty() || s[0] != 'G') return "an APC that is no kitty command";
         const std::size_t semi = s.find(';');
-        const std::string keys = s.substr(1, semi == std::string::npos ? std::string::npos : semi - 1);
+        const std::string keys =
+            s.substr(1, semi == std::string::npos ? std::string::npos : semi - 1);
         const std::string data = semi == std::string::npos ? "" : s.substr(semi + 1);
         std::map<char, std::string> k;
         for (std::size_t p = 0; p < keys.size();) {
@@ -163,7 +168,8 @@ private:
         std::vector<std::uint8_t> bytes;
         if (auto bad = base64(data, bytes)) return bad;
         const int w = std::stoi("0" + k['s']), h = std::stoi("0" + k['v']);
-        if (static_cast<std::size_t>(w) * h * 3 != bytes.size()) return "kitty data of the wrong size";
+        if (static_cast<std::size_t>(w) * h * 3 != bytes.size())
+            return "kitty data of the wrong size";
         if (a == "T") {
             if (k['C'] != "1") return "a kitty image that moves the cursor";
             kittyWidth_ = w;
@@ -179,12 +185,14 @@ private:
         return "an unknown kitty action " + a;
     }
 
-    std::optional<std::string> paste(int x0, int y0, int w, int h, const std::vector<std::uint8_t>& b) {
+    std::optional<std::string> paste(int x0, int y0, int w, int h,
+                                     const std::vector<std::uint8_t>& b) {
         if (x0 + w > kittyWidth_ || y0 + h > kittyHeight_) return "a kitty tile off its image";
         std::size_t at = 0;
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x, at += 3)
-                kitty_[static_cast<std::size_t>(y) * kittyWidth_ + x] = rgb(b[at], b[at + 1], b[at + 2]);
+                kitty_[static_cast<std::size_t>(y) * kittyWidth_ + x] =
+                    rgb(b[at], b[at + 1], b[at + 2]);
         return std::nullopt;
     }
 

@@ -171,7 +171,8 @@ TEST(ImageText, TextStaysTextInTheCellOverItsPlace) {
         TermFrame f(80, 25);
         composeImageText(d, l, f);
         std::u32string row;
-        for (std::size_t i = 0; i < label.size(); ++i) row += f.at(c.labelRow, c.labelColumn + static_cast<int>(i)).ch;
+        for (std::size_t i = 0; i < label.size(); ++i)
+            row += f.at(c.labelRow, c.labelColumn + static_cast<int>(i)).ch;
         EXPECT_EQ(row, U"Data pairs:  15") << c.cellWidth;
         EXPECT_EQ(f.at(c.labelRow, c.labelColumn).fg, 15);
         EXPECT_EQ(f.at(c.xRow, c.xColumn).ch, U'X') << c.cellWidth;

@@ -75,30 +75,30 @@ KeyEvent withAlt(KeyEvent k) {
 KeyEvent editingKey(std::uint8_t plain, Modifiers m) {
     if (!m.ctrl) return extendedKey(plain);
     switch (plain) {
-        case scan::Left: return extendedKey(scan::CtrlLeft);
-        case scan::Right: return extendedKey(scan::CtrlRight);
-        case scan::Home: return extendedKey(CtrlHome);
-        case scan::End: return extendedKey(CtrlEnd);
-        case scan::PgUp: return extendedKey(CtrlPgUp);
-        case scan::PgDn: return extendedKey(CtrlPgDn);
-        case scan::Up: return extendedKey(CtrlUp);
-        case scan::Down: return extendedKey(CtrlDown);
-        case scan::Ins: return extendedKey(CtrlIns);
-        case scan::Del: return extendedKey(CtrlDel);
-        default: return extendedKey(plain);
+    case scan::Left: return extendedKey(scan::CtrlLeft);
+    case scan::Right: return extendedKey(scan::CtrlRight);
+    case scan::Home: return extendedKey(CtrlHome);
+    case scan::End: return extendedKey(CtrlEnd);
+    case scan::PgUp: return extendedKey(CtrlPgUp);
+    case scan::PgDn: return extendedKey(CtrlPgDn);
+    case scan::Up: return extendedKey(CtrlUp);
+    case scan::Down: return extendedKey(CtrlDown);
+    case scan::Ins: return extendedKey(CtrlIns);
+    case scan::Del: return extendedKey(CtrlDel);
+    default: return extendedKey(plain);
     }
 }
 
 // The final letter of CSI A / SS3 A and friends.
 std::optional<std::uint8_t> letterKey(char c) {
     switch (c) {
-        case 'A': return scan::Up;
-        case 'B': return scan::Down;
-        case 'C': return scan::Right;
-        case 'D': return scan::Left;
-        case 'H': return scan::Home;
-        case 'F': return scan::End;
-        default: return std::nullopt;
+    case 'A': return scan::Up;
+    case 'B': return scan::Down;
+    case 'C': return scan::Right;
+    case 'D': return scan::Left;
+    case 'H': return scan::Home;
+    case 'F': return scan::End;
+    default: return std::nullopt;
     }
 }
 
@@ -110,13 +110,15 @@ std::optional<int> functionLetter(char c) {
 // The number of the VT220-style "CSI n ~" keys.
 std::optional<KeyEvent> tildeKey(int n, Modifiers m) {
     switch (n) {
-        case 1: case 7: return editingKey(scan::Home, m);
-        case 2: return editingKey(scan::Ins, m);
-        case 3: return editingKey(scan::Del, m);
-        case 4: case 8: return editingKey(scan::End, m);
-        case 5: return editingKey(scan::PgUp, m);
-        case 6: return editingKey(scan::PgDn, m);
-        default: break;
+    case 1:
+    case 7: return editingKey(scan::Home, m);
+    case 2: return editingKey(scan::Ins, m);
+    case 3: return editingKey(scan::Del, m);
+    case 4:
+    case 8: return editingKey(scan::End, m);
+    case 5: return editingKey(scan::PgUp, m);
+    case 6: return editingKey(scan::PgDn, m);
+    default: break;
     }
     if (n >= 11 && n <= 15) return functionKey(n - 10, m);
     if (n >= 17 && n <= 21) return functionKey(n - 11, m);
@@ -141,12 +143,12 @@ Parsed parseSs3(std::string_view b, bool final) {
     if (auto k = letterKey(c)) return key(editingKey(*k, m), length);
     if (auto f = functionLetter(c)) return key(functionKey(*f, m), length);
     switch (c) {
-        case 'a': return key(extendedKey(CtrlUp), length);
-        case 'b': return key(extendedKey(CtrlDown), length);
-        case 'c': return key(extendedKey(scan::CtrlRight), length);
-        case 'd': return key(extendedKey(scan::CtrlLeft), length);
-        case 'M': return key(asciiKey(13), length);
-        default: return skip(length);
+    case 'a': return key(extendedKey(CtrlUp), length);
+    case 'b': return key(extendedKey(CtrlDown), length);
+    case 'c': return key(extendedKey(scan::CtrlRight), length);
+    case 'd': return key(extendedKey(scan::CtrlLeft), length);
+    case 'M': return key(asciiKey(13), length);
+    default: return skip(length);
     }
 }
 
@@ -190,10 +192,11 @@ Parsed parseCsi(std::string_view b, bool final) {
     const int first = given[0] ? params[0] : 1;
     const int second = given[1] ? params[1] : 1;
 
-    if (c == '~' && count == 0 && first == pasteStartNumber) return {Outcome::pasteStart, {}, length};
+    if (c == '~' && count == 0 && first == pasteStartNumber)
+        return {Outcome::pasteStart, {}, length};
     if (c == '~' || c == '^' || c == '$' || c == '@') {
         Modifiers m = fromParameter(second);
-        if (c == '^' || c == '@') m.ctrl = true;  // rxvt marks Ctrl and Shift by
+        if (c == '^' || c == '@') m.ctrl = true;   // rxvt marks Ctrl and Shift by
         if (c == '$' || c == '@') m.shift = true;  // the final byte
         if (auto k = tildeKey(first, m)) return key(*k, length);
         return skip(length);
@@ -205,13 +208,13 @@ Parsed parseCsi(std::string_view b, bool final) {
     if (auto k = letterKey(c)) return key(editingKey(*k, m), length);
     if (auto f = functionLetter(c)) return key(functionKey(*f, m), length);
     switch (c) {
-        case 'Z': return key(extendedKey(ShiftTab), length);
-        // rxvt's Shift-arrows.
-        case 'a': return key(extendedKey(scan::Up), length);
-        case 'b': return key(extendedKey(scan::Down), length);
-        case 'c': return key(extendedKey(scan::Right), length);
-        case 'd': return key(extendedKey(scan::Left), length);
-        default: return skip(length);
+    case 'Z': return key(extendedKey(ShiftTab), length);
+    // rxvt's Shift-arrows.
+    case 'a': return key(extendedKey(scan::Up), length);
+    case 'b': return key(extendedKey(scan::Down), length);
+    case 'c': return key(extendedKey(scan::Right), length);
+    case 'd': return key(extendedKey(scan::Left), length);
+    default: return skip(length);
     }
 }
 
@@ -268,19 +271,19 @@ Parsed metaKey(unsigned char byte) {
 Parsed parseHigh(std::string_view b, bool final, Charset charset) {
     const auto byte = static_cast<unsigned char>(b[0]);
     switch (charset) {
-        case Charset::utf8:
-        case Charset::ascii: {
-            const Utf8 u = scanUtf8(b, final);
-            if (u.status == Utf8::Status::more) return more();
-            if (u.status == Utf8::Status::broken) return metaKey(byte);
-            // A UTF-8 terminal under an ASCII locale: no character of the set.
-            return charset == Charset::utf8 ? characterKey(u.cp, u.length) : skip(u.length);
-        }
-        case Charset::latin1:
-        case Charset::latin9:
-            if (auto cp = unicodeOfByte(charset, byte)) return characterKey(*cp, 1);
-            return skip(1);
-        case Charset::other: break;
+    case Charset::utf8:
+    case Charset::ascii: {
+        const Utf8 u = scanUtf8(b, final);
+        if (u.status == Utf8::Status::more) return more();
+        if (u.status == Utf8::Status::broken) return metaKey(byte);
+        // A UTF-8 terminal under an ASCII locale: no character of the set.
+        return charset == Charset::utf8 ? characterKey(u.cp, u.length) : skip(u.length);
+    }
+    case Charset::latin1:
+    case Charset::latin9:
+        if (auto cp = unicodeOfByte(charset, byte)) return characterKey(*cp, 1);
+        return skip(1);
+    case Charset::other: break;
     }
     return skip(1);
 }
@@ -290,8 +293,7 @@ Parsed parseEscape(std::string_view b, bool final, Charset charset) {
     if (b.size() < 2) return final ? key(asciiKey(27), 1) : more();
     const auto second = static_cast<unsigned char>(b[1]);
     // ESC [ and ESC O with nothing after them in time: Alt-[ and Alt-O.
-    if ((second == '[' || second == 'O') && b.size() == 2 && final)
-        return key(*altKey(second), 2);
+    if ((second == '[' || second == 'O') && b.size() == 2 && final) return key(*altKey(second), 2);
     if (second == '[') return parseCsi(b, final);
     if (second == 'O') return parseSs3(b, final);
     if (second == 0x1b) {
@@ -323,10 +325,12 @@ Parsed parse(std::string_view b, bool final, Charset charset) {
     const auto c = static_cast<unsigned char>(b[0]);
     if (c == 0x1b) return parseEscape(b, final, charset);
     switch (c) {
-        case 0: return key(extendedKey(3), 1);  // Ctrl-@
-        case '\r': case '\n': return key(asciiKey(13), 1);
-        case 0x7f: case 0x08: return key(asciiKey(8), 1);
-        default: break;
+    case 0: return key(extendedKey(3), 1);  // Ctrl-@
+    case '\r':
+    case '\n': return key(asciiKey(13), 1);
+    case 0x7f:
+    case 0x08: return key(asciiKey(8), 1);
+    default: break;
     }
     if (c < 0x80) return key(asciiKey(c), 1);
     return parseHigh(b, final, charset);
@@ -350,18 +354,18 @@ Parsed parsePasted(std::string_view b, bool final, Charset charset, bool afterCr
     if (c < 0x20 || c == 0x7f) return skip(1);
     if (c < 0x80) return key(asciiKey(c), 1);
     switch (charset) {
-        case Charset::utf8: {
-            const Utf8 u = scanUtf8(b, final);
-            if (u.status == Utf8::Status::more) return more();
-            if (u.status == Utf8::Status::broken) return skip(1);
-            return characterKey(u.cp, u.length);
-        }
-        case Charset::latin1:
-        case Charset::latin9:
-            if (auto cp = unicodeOfByte(charset, c)) return characterKey(*cp, 1);
-            return skip(1);
-        case Charset::ascii:
-        case Charset::other: break;
+    case Charset::utf8: {
+        const Utf8 u = scanUtf8(b, final);
+        if (u.status == Utf8::Status::more) return more();
+        if (u.status == Utf8::Status::broken) return skip(1);
+        return characterKey(u.cp, u.length);
+    }
+    case Charset::latin1:
+    case Charset::latin9:
+        if (auto cp = unicodeOfByte(charset, c)) return characterKey(*cp, 1);
+        return skip(1);
+    case Charset::ascii:
+    case Charset::other: break;
     }
     return skip(1);
 }
@@ -389,11 +393,12 @@ std::optional<KeyEvent> altKey(unsigned char c) {
                 c == static_cast<unsigned char>(row.shifted[i]))
                 return extendedKey(static_cast<std::uint8_t>(row.first + i));
     switch (c) {
-        case ' ': return asciiKey(' ');  // Alt-Space types a blank
-        case '\r': return extendedKey(AltEnter);
-        case 0x7f: case 0x08: return extendedKey(AltBackspace);
-        case '\t': return extendedKey(AltTab);
-        default: return std::nullopt;
+    case ' ': return asciiKey(' ');  // Alt-Space types a blank
+    case '\r': return extendedKey(AltEnter);
+    case 0x7f:
+    case 0x08: return extendedKey(AltBackspace);
+    case '\t': return extendedKey(AltTab);
+    default: return std::nullopt;
     }
 }
 

@@ -64,9 +64,9 @@ private:
     std::optional<Decoded> ahead_;  // decoded, not yet taken
     std::deque<Decoded> decoded_;   // decoded before ahead_ was asked for, behind it
     bool flushing_ = false;
-    bool inPaste_ = false;          // between ESC [ 200 ~ and ESC [ 201 ~
-    bool unbracketed_ = false;      // the buffer holds (the rest of) a paste without brackets
-    bool pastedCr_ = false;         // the last pasted byte was CR: a LF after it is the same line end
+    bool inPaste_ = false;      // between ESC [ 200 ~ and ESC [ 201 ~
+    bool unbracketed_ = false;  // the buffer holds (the rest of) a paste without brackets
+    bool pastedCr_ = false;     // the last pasted byte was CR: a LF after it is the same line end
 };
 
 // The code page 437 byte of a Unicode character typed at the keyboard, or

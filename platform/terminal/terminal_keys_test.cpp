@@ -146,8 +146,7 @@ TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyWhenNothingFollows) {
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
-    const std::string sequences[] = {"\x1b[1;5D", "\x1b[20~", "\x1bOP", "\x1b[[E",
-                                     "\xe2\x95\x94"};
+    const std::string sequences[] = {"\x1b[1;5D", "\x1b[20~", "\x1bOP", "\x1b[[E", "\xe2\x95\x94"};
     const KeyEvent expected[] = {extendedKey(scan::CtrlLeft), extendedKey(scan::F9),
                                  extendedKey(scan::F1), extendedKey(scan::F5), asciiKey(201)};
     for (std::size_t s = 0; s < std::size(sequences); ++s) {
@@ -214,7 +213,9 @@ TEST(KeyDecoder, AltKeysAreThePcAltKeys) {
     EXPECT_EQ(decode("\x1b\x01y"), std::vector<KeyEvent>{asciiKey('y')});
     EXPECT_EQ(decode("\x1b\xc3\xa9y"), std::vector<KeyEvent>{asciiKey('y')});
     // A meta byte then a plain key.
-    EXPECT_EQ(decode("\xe1" "b"), (std::vector<KeyEvent>{extendedKey(30), asciiKey('b')}));
+    EXPECT_EQ(decode("\xe1"
+                     "b"),
+              (std::vector<KeyEvent>{extendedKey(30), asciiKey('b')}));
     // ESC ESC then a key: the Esc key, then Alt with that key.
     EXPECT_EQ(decode("\x1b\x1bx"), (std::vector<KeyEvent>{asciiKey(27), extendedKey(45)}));
     // The meta byte waits for the escape wait like ESC: it may be a lead byte.
@@ -361,7 +362,9 @@ TEST(KeyDecoder, APasteEndSplitAcrossReadsNeedsNoEscapeWait) {
         EXPECT_EQ(d.nextTyped(), asciiKey('z')) << cut;
     }
     // In an ASCII locale a paste keeps its ASCII and drops the rest.
-    EXPECT_EQ(decodeIn(Charset::ascii, "\x1b[200~\xc3\xa9\xf8" "a\x1b[201~"),
+    EXPECT_EQ(decodeIn(Charset::ascii,
+                       "\x1b[200~\xc3\xa9\xf8"
+                       "a\x1b[201~"),
               std::vector<KeyEvent>{asciiKey('a')});
     EXPECT_EQ(decodeIn(Charset::latin1, "\x1b[200~\xe9\x1b[201~"),
               std::vector<KeyEvent>{asciiKey(130)});

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <vector>
 
-
 namespace pc {
 
 namespace {
@@ -40,13 +39,15 @@ bool finalByte(char c) { return c >= 0x40 && c <= 0x7e; }
 }  // namespace
 
 std::string queryRequest(bool kittyQuery) {
-    std::string s = "\x1b[?1;1;0S"   // how many sixel colour registers
-                    "\x1b[?2;1;0S";  // the largest sixel image
+    std::string s =
+        "\x1b[?1;1;0S"   // how many sixel colour registers
+        "\x1b[?2;1;0S";  // the largest sixel image
     // kitty: a 1 x 1 image, checked only
     if (kittyQuery) s += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    return s + "\x1b[16t"  // the size of a cell in pixels
-               "\x1b[14t"  // the size of the text area in pixels
-               "\x1b[c";   // the primary device attributes
+    return s +
+           "\x1b[16t"  // the size of a cell in pixels
+           "\x1b[14t"  // the size of the text area in pixels
+           "\x1b[c";   // the primary device attributes
 }
 
 std::string ReplyFilter::feed(std::string_view bytes) {
@@ -67,79 +68,81 @@ std::string ReplyFilter::feed(std::string_view bytes) {
             --i;
         };
         switch (kind_) {
-            case Held::none:
-                if (b == esc) {
-                    held_ = b;
-                    kind_ = Held::escape;
-                } else {
-                    out += b;
-                }
-                break;
-            case Held::escape:
-                if (held_.size() == 1 && b == '[') {
+        case Held::none:
+            if (b == esc) {
+                held_ = b;
+                kind_ = Held::escape;
+            } else {
+                out += b;
+            }
+            break;
+        case Held::escape:
+            if (held_.size() == 1 && b == '[') {
+                held_ += b;
+                kind_ = Held::csi;
+            } else if (held_.size() == 1 && b == '_') {
+                held_ += b;  // ESC _ G starts a kitty answer; Alt and _ is a key
+            } else if (held_.size() == 2 && b == 'G') {
+                held_ += b;
+                kind_ = Held::apc;
+            } else {
+                passOn();
+            }
+            break;
+        case Held::csi:
+            if (held_.size() == 2 && b == '?') {
+                held_ += b;  // no key starts so: an answer
+                kind_ = Held::answerCsi;
+            } else if (digitOrSemicolon(b) && held_.size() < longestCsi) {
+                held_ += b;
+            } else if (b == 't' && held_.size() > 2) {
+                takeCsi(std::string_view(held_).substr(2), b);
+                held_.clear();
+                kind_ = Held::none;
+            } else {
+                passOn();
+            }
+            break;
+        case Held::answerCsi:
+            if (finalByte(b)) {
+                takeCsi(std::string_view(held_).substr(3), b);
+                held_.clear();
+                kind_ = Held::none;
+            } else if (b >= 0x20 && b < 0x40) {
+                // Too long for an answer of ours: read to its end, not kept.
+                if (held_.size() < longestCsi)
                     held_ += b;
-                    kind_ = Held::csi;
-                } else if (held_.size() == 1 && b == '_') {
-                    held_ += b;  // ESC _ G starts a kitty answer; Alt and _ is a key
-                } else if (held_.size() == 2 && b == 'G') {
-                    held_ += b;
-                    kind_ = Held::apc;
-                } else {
-                    passOn();
-                }
-                break;
-            case Held::csi:
-                if (held_.size() == 2 && b == '?') {
-                    held_ += b;  // no key starts so: an answer
-                    kind_ = Held::answerCsi;
-                } else if (digitOrSemicolon(b) && held_.size() < longestCsi) {
-                    held_ += b;
-                } else if (b == 't' && held_.size() > 2) {
-                    takeCsi(std::string_view(held_).substr(2), b);
-                    held_.clear();
-                    kind_ = Held::none;
-                } else {
-                    passOn();
-                }
-                break;
-            case Held::answerCsi:
-                if (finalByte(b)) {
-                    takeCsi(std::string_view(held_).substr(3), b);
-                    held_.clear();
-                    kind_ = Held::none;
-                } else if (b >= 0x20 && b < 0x40) {
-                    // Too long for an answer of ours: read to its end, not kept.
-                    if (held_.size() < longestCsi) held_ += b;
-                    else held_[2] = '!';
-                } else {
-                    dropHeld();
-                }
-                break;
-            case Held::apc:
-                if (held_.back() == esc) {
-                    if (b == '\\') {
-                        held_.pop_back();
-                        takeApc(std::string_view(held_).substr(2));
-                        held_.clear();
-                        kind_ = Held::none;
-                    } else {
-                        // Broken off: its ESC may start something new.
-                        held_ = esc;
-                        kind_ = Held::escape;
-                        --i;
-                    }
-                } else if (b == '\a') {
+                else
+                    held_[2] = '!';
+            } else {
+                dropHeld();
+            }
+            break;
+        case Held::apc:
+            if (held_.back() == esc) {
+                if (b == '\\') {
+                    held_.pop_back();
                     takeApc(std::string_view(held_).substr(2));
                     held_.clear();
                     kind_ = Held::none;
-                } else if (held_.size() < longestApc) {
-                    held_ += b;
                 } else {
-                    // Too long for an answer of ours: read to its end, not kept.
-                    held_[2] = '!';
-                    if (b == esc) held_.back() = esc;
+                    // Broken off: its ESC may start something new.
+                    held_ = esc;
+                    kind_ = Held::escape;
+                    --i;
                 }
-                break;
+            } else if (b == '\a') {
+                takeApc(std::string_view(held_).substr(2));
+                held_.clear();
+                kind_ = Held::none;
+            } else if (held_.size() < longestApc) {
+                held_ += b;
+            } else {
+                // Too long for an answer of ours: read to its end, not kept.
+                held_[2] = '!';
+                if (b == esc) held_.back() = esc;
+            }
+            break;
         }
     }
     return out;
@@ -195,8 +198,7 @@ GraphicsChoice chooseGraphics(std::optional<GraphicsStyle> forced, const Termina
     // The size of a cell: asked for, else from the text area's size.
     int w = a.cellWidth, h = a.cellHeight;
     auto fromArea = [&](int width, int height) {
-        if ((w > 0 && h > 0) || width <= 0 || height <= 0 || place.columns <= 0 ||
-            place.rows <= 0)
+        if ((w > 0 && h > 0) || width <= 0 || height <= 0 || place.columns <= 0 || place.rows <= 0)
             return;
         w = width / place.columns;
         h = height / place.rows;
@@ -222,8 +224,8 @@ GraphicsChoice chooseGraphics(std::optional<GraphicsStyle> forced, const Termina
                      "it did not report the size of its cells (10 x 20 pixels assumed)";
         }
         if (!lacks.empty())
-            choice.note = std::string("PCIO_GRAPHICS=") + (sixel ? "sixel" : "kitty") + ": " +
-                          lacks;
+            choice.note =
+                std::string("PCIO_GRAPHICS=") + (sixel ? "sixel" : "kitty") + ": " + lacks;
     } else if (sized && a.sixel && (a.colourRegisters == 0 || a.colourRegisters >= 16)) {
         choice.style = GraphicsStyle::sixel;
     } else if (sized && a.kitty && !place.multiplexer) {

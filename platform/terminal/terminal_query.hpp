@@ -13,12 +13,12 @@
 namespace pc {
 
 struct TerminalAnswers {
-    bool attributes = false;  // the primary device attributes came (they come last)
-    bool sixel = false;       // 4 among them
-    bool kitty = false;       // the kitty graphics query was answered OK
-    int colourRegisters = 0;  // 0: not reported
-    int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image; 0: not reported
-    int cellWidth = 0, cellHeight = 0;    // pixels of a cell; 0: not reported
+    bool attributes = false;                // the primary device attributes came (they come last)
+    bool sixel = false;                     // 4 among them
+    bool kitty = false;                     // the kitty graphics query was answered OK
+    int colourRegisters = 0;                // 0: not reported
+    int sixelWidth = 0, sixelHeight = 0;    // the largest sixel image; 0: not reported
+    int cellWidth = 0, cellHeight = 0;      // pixels of a cell; 0: not reported
     int windowWidth = 0, windowHeight = 0;  // pixels of the text area; 0: not reported
 };
 

@@ -39,8 +39,8 @@ public:
 
     // Appends the bytes that bring the terminal from the frame drawn last to
     // this one: changed cells only, colour changes only where the colour
-    // changes, then the cursor. Image cells (imageCell) are left alone. Cells beyond clipColumns x clipRows (a
-    // terminal smaller than the frame) are left out.
+    // changes, then the cursor. Image cells (imageCell) are left alone. Cells beyond clipColumns x
+    // clipRows (a terminal smaller than the frame) are left out.
     void draw(const TermFrame& frame, std::string& out, int clipColumns = 1 << 14,
               int clipRows = 1 << 14);
     // The terminal's contents, colours and cursor are unknown (it was
@@ -68,10 +68,10 @@ private:
 
     CursorControl control_;
     Charset charset_;
-    bool lineDrawing_ = false;          // the line-drawing set is chosen
+    bool lineDrawing_ = false;  // the line-drawing set is chosen
     std::optional<TermFrame> last_;
-    std::optional<TermCell> pen_;       // colours in force on the terminal
-    int row_ = -1, column_ = -1;        // where the terminal's cursor is; -1 unknown
+    std::optional<TermCell> pen_;  // colours in force on the terminal
+    int row_ = -1, column_ = -1;   // where the terminal's cursor is; -1 unknown
     std::optional<bool> cursorShown_;
     std::optional<CursorShape> shape_;
 };

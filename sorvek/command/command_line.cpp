@@ -418,8 +418,9 @@ std::string unwritable(const std::string& name) {
         if (!S_ISREG(st.st_mode)) return "";  // a device or a pipe, written directly
     }
     const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
     if (errno == ENOENT || errno == ENOTDIR) return "no such folder";
     return std::strerror(errno);

@@ -18,7 +18,8 @@ LineTable cipherDialogue(Bytes residentKeytext) {
         return [values, step](Job& job) { return step(job, *values); };
     };
     return {
-        {40, [values](Job& job) {
+        {40,
+         [values](Job& job) {
              // The first question of every job: nothing of the last one stays.
              *values = DialogueValues{};
              job.keepSecretsWith([values] {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
 #include "testkit/answers.hpp"
@@ -55,12 +55,14 @@ Seen run(const Job& job, bool checkedOnly) {
     // from run to run.
     std::istringstream lines(here.dir.read("screens"));
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Bytes free") == std::string::npos && line.find("Run time") == std::string::npos)
+        if (line.find("Bytes free") == std::string::npos &&
+            line.find("Run time") == std::string::npos)
             seen.snapshots += line + "\n";
     seen.ciphertext = here.dir.read("cipher.txt");
     for (const auto& entry : std::filesystem::directory_iterator(here.dir.path()))
         if (entry.path().extension() == ".ppm")
-            seen.images[entry.path().filename().string()] = testkit::readFile(entry.path().string());
+            seen.images[entry.path().filename().string()] =
+                testkit::readFile(entry.path().string());
     return seen;
 }
 
@@ -92,7 +94,8 @@ std::vector<Job> jobs() {
         std::string polled;
         for (int n = trial < display::count ? 0 : below(8); n > 0; --n) {
             polled += "{poll " + std::to_string(1 + below(3000)) + "}";
-            polled += below(40) == 0 ? std::string("{Esc}") : std::string(1, keys[below(static_cast<int>(keys.size()))]);
+            polled += below(40) == 0 ? std::string("{Esc}")
+                                     : std::string(1, keys[below(static_cast<int>(keys.size()))]);
         }
         a.typed = polled;
         // Whatever display the run ends on, the keys after it.

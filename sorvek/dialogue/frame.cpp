@@ -30,15 +30,9 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
     };
     bool said = true;
     switch (code) {
-    case err::overflow:
-        message("Overflow");
-        return TrapOutcome::retry();
-    case err::outOfMemory:
-        message("Out of memory");
-        return TrapOutcome::resumeAt(67);
-    case err::needCiphertext:
-        message("Need ciphertext file");
-        break;
+    case err::overflow: message("Overflow"); return TrapOutcome::retry();
+    case err::outOfMemory: message("Out of memory"); return TrapOutcome::resumeAt(67);
+    case err::needCiphertext: message("Need ciphertext file"); break;
     case err::fileNotFound:
     case err::fileAlreadyOpen:
     case err::fileAlreadyExists:
@@ -47,9 +41,7 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         console.printNumber(code);
         console.printLineEnd();
         break;
-    default:
-        said = false;
-        break;
+    default: said = false; break;
     }
     // A question asked again says why: a folder, a file that may not be
     // written.
@@ -65,21 +57,17 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         // this one: the run ends there, incomplete.
         if (job.run.on) return TrapOutcome::continueAfter();
         return askAgainAt(46);
-    case 47:
-        return askAgainAt(46);
+    case 47: return askAgainAt(46);
     case 41:
     case 45:
-    case 49:
-        return askAgainAt(static_cast<int>(where));
+    case 49: return askAgainAt(static_cast<int>(where));
     case 65:
         // The fallback screen is no fault of the run.
         job.forgiveLastError();
         s.screenMode = i16(1);
         s.plotWidth = i16(320);
         return TrapOutcome::resumeAt(65);
-    default:
-        errorLine();
-        return TrapOutcome::continueAfter();
+    default: errorLine(); return TrapOutcome::continueAfter();
     }
 }
 

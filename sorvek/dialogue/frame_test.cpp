@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"
@@ -14,8 +14,8 @@
 namespace sorvek {
 namespace {
 
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRow;
 using testkit::HasRunOfRows;
 using testkit::IsScreenFile;
@@ -86,7 +86,8 @@ TEST(ErrorTrap, OverflowRetriesTheSameOperation) {
                             job.line(50);
                             job.attempt([&] {
                                 Console& c = job.services.console;
-                                job.state.securityLevel = storeInt16(c.inputNumber("Security level 1"));
+                                job.state.securityLevel =
+                                    storeInt16(c.inputNumber("Security level 1"));
                             });
                             lineOfError = job.state.errorLine;
                             return 72;
@@ -119,47 +120,62 @@ TEST(ErrorTrap, MessagesAndWhereTheJobGoesOn) {
         return [number](Job& job) { job.attempt([&] { raiseError(number); }); };
     };
     const TrapCase cases[] = {
-        {"missing input file", 41,
+        {"missing input file",
+         41,
          [](Job& job) {
              job.attempt([&] {
                  job.services.files.openFile(i16(1), "no-such-file.txt", FileMode::forInput);
              });
          },
-         {"Name error 53"}, {41, 41}, false},
+         {"Name error 53"},
+         {41, 41},
+         false},
         {"need ciphertext", 41, raise(49), {"Need ciphertext file"}, {41, 41}, false},
         {"keytext file", 45, raise(55), {"Name error 55"}, {45, 45}, false},
         {"random keyfile characters", 47, raise(58), {"Name error 58"}, {47, 46}, false},
-        {"missing keyfile", 48,
+        {"missing keyfile",
+         48,
          [](Job& job) {
              job.state.keyfileName = "no-such-keyfile";
              reopenKeyfile(job);
          },
-         {"Name error 53"}, {48, 46}, false},
+         {"Name error 53"},
+         {48, 46},
+         false},
         {"output file", 49, raise(64), {"Name error 64"}, {49, 49}, false},
         {"graphics screen", 65, raise(5), {}, {65, 65}, false},
         {"out of memory", 52, raise(7), {"Out of memory"}, {52, 67}, false},
         {"no row names the line", 59, raise(61), {"Error 61 in line 59"}, {59}, true},
-        {"empty keyfile skip", 48,
+        {"empty keyfile skip",
+         48,
          [emptyFile](Job& job) {
              job.state.keyfileName = emptyFile;
              job.state.skipCount = 1;
              reopenKeyfile(job);
              skipKeyfile(job);
          },
-         {"", "Wait", "", "Error 62 in line 91"}, {48}, true},
-        {"empty keyfile in the key step", 63,
+         {"", "Wait", "", "Error 62 in line 91"},
+         {48},
+         true},
+        {"empty keyfile in the key step",
+         63,
          [emptyFile](Job& job) {
              job.state.keyfileName = emptyFile;
              reopenKeyfile(job);
              keyStep(job);
          },
-         {"Error 62 in line 23"}, {63}, true},
-        {"after a letter prompt", 69,
+         {"Error 62 in line 23"},
+         {63},
+         true},
+        {"after a letter prompt",
+         69,
          [](Job& job) {
              askLetter(job, "(O)verwrite", "OoYy");
              job.attempt([&] { job.services.files.deleteFile("no-such-file.txt"); });
          },
-         {"(O)verwrite? o", "Name error 53", "Error 53 in line 80"}, {69}, true},
+         {"(O)verwrite? o", "Name error 53", "Error 53 in line 80"},
+         {69},
+         true},
     };
     for (const TrapCase& c : cases) {
         DialogueJob t(c.failLine == 69 ? "o{Enter}" : "{Enter}");

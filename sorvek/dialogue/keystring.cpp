@@ -29,7 +29,9 @@ int buildKeystring(Job& job, DialogueValues& values) {
     const Bytes& pw = values.passwords;
     for (int n = 1; n <= values.keystringLength.value(); ++n) {
         const Int16 i = i16(n);
-        job.attempt([&] { s.keySum = s.keySum + codeAt(kt, i % kl + i16(1)) + codeAt(pw, i % pl + i16(1)); });
+        job.attempt([&] {
+            s.keySum = s.keySum + codeAt(kt, i % kl + i16(1)) + codeAt(pw, i % pl + i16(1));
+        });
         job.attempt([&] { s.keySum = s.keySum + codeAt(pw, s.keySum % pl + i16(1)); });
         job.attempt([&] { s.keySum = s.keySum + codeAt(kt, s.keySum % kl + i16(1)); });
         job.attempt([&] {
@@ -57,7 +59,8 @@ int useKeystring(Job& job, DialogueValues& values) {
     job.line(57);
     takeKeystring(job, values);
     endLine(job);
-    values.answers.keystringFontOnly = askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0;
+    values.answers.keystringFontOnly =
+        askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0;
     if (values.answers.keystringFontOnly) return 59;
     s.keystringToKeytext = i16(1);
     return 58;
@@ -108,7 +111,8 @@ void permuteFontstring(Job& job, DialogueValues& values) {
         job.line(62);
         endLine(job);
         printWithoutLineEnd(job, {formatNumber(runCount), "runs"});
-        job.attempt([&] { values.runsTotal = storeSingle(Real(values.runsTotal) + Real(runCount)); });
+        job.attempt(
+            [&] { values.runsTotal = storeSingle(Real(values.runsTotal) + Real(runCount)); });
         if (p > 1) {
             job.attempt([&] { values.runsMean = storeSingle(Real(values.runsTotal) / p); });
             job.attempt([&] {

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::DialogueJob;
 using ::testing::Not;
 using ::testing::StartsWith;
-using testing::DialogueJob;
 using testkit::HasRow;
 using testkit::HasShown;
 using testkit::printableCharacters;

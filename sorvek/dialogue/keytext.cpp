@@ -34,9 +34,8 @@ void readIntoKeytext(Job& job, const Bytes& name) {
                    static_cast<int>(s.keytext.size()) < maxKeytext;
         });
         if (!more) break;
-        job.attempt([&] {
-            s.keytext = joinText(s.keytext, files.readBytes(fileNumber::keyfile, i16(1)));
-        });
+        job.attempt(
+            [&] { s.keytext = joinText(s.keytext, files.readBytes(fileNumber::keyfile, i16(1))); });
     }
     job.attempt([&] { files.closeFile(fileNumber::keyfile); });
 }
@@ -46,19 +45,13 @@ void prepareKeytext(Job& job, const Bytes& residentKeytext, const DialogueAnswer
     s.keytext = residentKeytext;
     for (const KeytextChange& change : answers.keytextChanges) {
         switch (change.kind) {
-        case KeytextChange::Kind::cut:
-            cutKeytextTo(job, change.cutLength);
-            break;
+        case KeytextChange::Kind::cut: cutKeytextTo(job, change.cutLength); break;
         case KeytextChange::Kind::substitute:
             s.keytext.clear();
             readIntoKeytext(job, change.file);
             break;
-        case KeytextChange::Kind::add:
-            readIntoKeytext(job, change.file);
-            break;
-        case KeytextChange::Kind::none:
-            s.keytext.clear();
-            break;
+        case KeytextChange::Kind::add: readIntoKeytext(job, change.file); break;
+        case KeytextChange::Kind::none: s.keytext.clear(); break;
         }
     }
 }
@@ -97,7 +90,8 @@ int showKeytextMenu(Job& job, DialogueValues& values) {
     if (option.value() == 1) return 44;
     clearScreen(job);
     if (option.value() == 3 || option.value() == 4) s.keytext.clear();
-    if (option.value() == 4) values.answers.keytextChanges.push_back({KeytextChange::Kind::none, Int16(), Bytes()});
+    if (option.value() == 4)
+        values.answers.keytextChanges.push_back({KeytextChange::Kind::none, Int16(), Bytes()});
     if (option.value() == 2 || option.value() == 3) {
         values.keytextFileChoice =
             option.value() == 2 ? KeytextChange::Kind::add : KeytextChange::Kind::substitute;
@@ -146,7 +140,8 @@ int askKeyfile(Job& job, DialogueValues& values) {
         askNumber(job, Bytes("   Add 0 random characters to keyfile"), answers.addCount);
         if (answers.addCount.value() != 0)
             job.attempt([&] {
-                job.services.files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forAppend);
+                job.services.files.openFile(fileNumber::keyfile, s.keyfileName,
+                                            FileMode::forAppend);
             });
     }
     return 47;

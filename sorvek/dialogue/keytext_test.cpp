@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
 using ::testing::Conditional;
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
+using testing::testKeytext;
 using testkit::HasShown;
 using testkit::InTempDir;
-using testing::testKeytext;
 
 TEST(KeytextMenu, Choices) {
     InTempDir here;
@@ -60,9 +60,10 @@ TEST(KeytextMenu, Choices) {
 TEST(KeytextMenu, ScreenAndCutQuestion) {
     DialogueJob t("c3{Enter}{Enter}", {});
     t.runLines(42, {46}, "ABCDEFG");
-    EXPECT_THAT(t.screenLog(), HasShown("Resident keytext:  ABCDEFG\n   Use as is or:\n   (C)ut length\n"
-                           "   (A)dd to from file\n   (S)ubstitute from file\n"
-                           "   (N)o resident keytext? c\n   Cut from 7 characters to? 3\n"));
+    EXPECT_THAT(t.screenLog(),
+                HasShown("Resident keytext:  ABCDEFG\n   Use as is or:\n   (C)ut length\n"
+                         "   (A)dd to from file\n   (S)ubstitute from file\n"
+                         "   (N)o resident keytext? c\n   Cut from 7 characters to? 3\n"));
     EXPECT_THAT(t.screenLog(), HasShown("Resident keytext:  ABC\n"));
 }
 
@@ -167,7 +168,8 @@ TEST(Keyfile, RandomCharactersFromKeyTaps) {
     const int at[] = {4, 10, 17};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(cells(t, row, at[n], 5, attr), " " + added.substr(n, 1) + " " + std::to_string(n + 1) + " ");
+        EXPECT_EQ(cells(t, row, at[n], 5, attr),
+                  " " + added.substr(n, 1) + " " + std::to_string(n + 1) + " ");
         EXPECT_EQ(attr, 0x70);
     }
     EXPECT_EQ(t.services.console.attribute(), 7);

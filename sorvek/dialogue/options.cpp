@@ -23,7 +23,9 @@ int askOptions(Job& job, DialogueValues& values) {
     answers.autokey = askLetter(job, "(N)o autokey", "Nn");
     // The taps drew from the generator, which no decryption repeats.
     if (job.state.generatorMoved)
-        printLine(job, {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
+        printLine(
+            job,
+            {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
     answers.generator = askLetter(job, "(U)se pseudorandom generator", "UuYy");
     askNumber(job, Bytes("Security level 1"), answers.securityLevel);
     takeKeyStreamOptions(job, answers);
@@ -62,7 +64,8 @@ int askDisplay(Job& job, DialogueValues& values) {
         for (int code = 0; code + 1 < display::count; ++code)
             printLine(job, {displayKinds[code].menuLine});
         askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
-        job.attempt([&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
+        job.attempt(
+            [&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
         takeDisplay(job, answers);
         if (displayKind(s.displayMode.value()).correlates &&
             askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
@@ -108,9 +111,8 @@ Int16 takePasswords(Job& job, DialogueValues& values) {
     for (int i = 1; i <= values.passwordLength.value(); ++i) {
         const Int16 c = i16(static_cast<unsigned char>(values.passwords[i - 1]));
         job.attempt([&] { passwordCheck = (passwordCheck + c) & i16(16383); });
-        job.attempt([&] {
-            s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383);
-        });
+        job.attempt(
+            [&] { s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383); });
     }
     return passwordCheck;
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "testkit/screen_matchers.hpp"
 
@@ -10,8 +10,8 @@ namespace sorvek {
 namespace {
 
 using ::testing::Conditional;
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRow;
 using testkit::HasShown;
 
@@ -58,9 +58,12 @@ TEST(Display, MenuAndCorrelation) {
         EXPECT_EQ(t.runLines(51, {53}), 53);
         EXPECT_EQ(t.job.state.displayMode.value(), c.display);
         EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
-        const auto continuous = HasShown("(C)ontinuous"), screen = HasShown("Screen 1 for pixel plot");
-        EXPECT_THAT(t.screenLog(), Conditional(displayKind(c.display).correlates, continuous, Not(continuous)));
-        EXPECT_THAT(t.screenLog(), Conditional(displayKind(c.display).pixelScreen, screen, Not(screen)));
+        const auto continuous = HasShown("(C)ontinuous"),
+                   screen = HasShown("Screen 1 for pixel plot");
+        EXPECT_THAT(t.screenLog(),
+                    Conditional(displayKind(c.display).correlates, continuous, Not(continuous)));
+        EXPECT_THAT(t.screenLog(),
+                    Conditional(displayKind(c.display).pixelScreen, screen, Not(screen)));
         EXPECT_TRUE(t.backend->atEnd());
     }
     // Typed plaintext: neither question.

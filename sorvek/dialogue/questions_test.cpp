@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRowTimes;
 using testkit::HasShown;
 using testkit::InTempDir;

@@ -21,8 +21,8 @@ namespace sorvek {
 bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIdentity>& used) {
     RunRecord& run = job.run;
     FileTable& files = job.services.files;
-    if (used && std::find(run.overwritten.begin(), run.overwritten.end(), *used) !=
-                    run.overwritten.end()) {
+    if (used &&
+        std::find(run.overwritten.begin(), run.overwritten.end(), *used) != run.overwritten.end()) {
         printLine(job, {"   ", name, " was overwritten already"});
         return false;
     }
@@ -171,9 +171,8 @@ void runTimed(Job& job, bool wholeOnly) {
     endRunFiles(job, inputEnded, wholeOnly);
     if (run.placed) run.outputFile = run.placed->identity;
     job.attempt([&] { sv.files.closeAllFiles(); });
-    job.attempt([&] {
-        s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime));
-    });
+    job.attempt(
+        [&] { s.runSeconds = storeSingle(clockSeconds(s.endTime) - clockSeconds(s.startTime)); });
     run.on = false;
 }
 
@@ -248,8 +247,8 @@ int offerCleanup(Job& job) {
     printLine(job, {"   Wait"});
     // The rename follows an input that was overwritten and deleted.
     if (overwriteAndDelete(job, s.inFileName, job.run.inputFile) && !s.outFileName.empty()) {
-        printWithoutLineEnd(
-            job, {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
+        printWithoutLineEnd(job,
+                            {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
         s.promptLetters = "RrYy";
         if (askLetter(job).value() != 0)
             job.attempt([&] { job.services.files.renameFile(s.outFileName, s.inFileName); });

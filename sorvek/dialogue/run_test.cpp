@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <new>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "testkit/screen_matchers.hpp"
 
@@ -13,8 +13,8 @@ namespace sorvek {
 namespace {
 
 using ::testing::Conditional;
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRow;
 using testkit::HasRowTimes;
 using testkit::HasShown;
@@ -115,7 +115,8 @@ TEST(Run, NoCleanUpWhenTheOutputsNameReachesAnotherFileByThen) {
     std::filesystem::remove(here.dir.file("cipher.txt"));
     here.dir.write("cipher.txt", "xyz");
     EXPECT_EQ(t.runLines(69, {71}), 72);
-    EXPECT_THAT(t.screen(), HasRow("Run incomplete (the output was replaced): plaintext file plain.txt kept;"));
+    EXPECT_THAT(t.screen(),
+                HasRow("Run incomplete (the output was replaced): plaintext file plain.txt kept;"));
     EXPECT_THAT(t.screen(), HasRow("ciphertext file cipher.txt reaches another file now"));
     EXPECT_EQ(here.dir.read("plain.txt"), "abc");
     EXPECT_EQ(here.dir.read("cipher.txt"), "xyz");
@@ -211,7 +212,8 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
     EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
     // No run ended complete: the input is not offered for destruction.
     EXPECT_EQ(t.runLines(69, {}), 72);
-    EXPECT_THAT(t.screen(), HasRow("Run incomplete (Error 7 in line 66): ciphertext file c.txt kept"));
+    EXPECT_THAT(t.screen(),
+                HasRow("Run incomplete (Error 7 in line 66): ciphertext file c.txt kept"));
 }
 
 // What a complete run leaves for the clean-up: the files it used.

@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
-#include "sorvek/dialogue/dialogue_test_support.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
-using ::testing::Not;
 using testing::DialogueJob;
+using ::testing::Not;
 using testkit::HasRow;
 using testkit::HasShown;
 using testkit::InTempDir;
@@ -154,8 +154,8 @@ TEST(Job, OnlyTheScreenOrAnotherDisplayWaitsForAKeyAfterTheRun) {
     // The screen run is waited on: without the key the script runs out.
     InTempDir other;
     other.dir.write("plain.txt", "Hello there");
-    DialogueJob short_(
-        encryptThenDecryptOntoTheScreen([](SorvekAnswers& decryption) { decryption.afterRun.reset(); }));
+    DialogueJob short_(encryptThenDecryptOntoTheScreen(
+        [](SorvekAnswers& decryption) { decryption.afterRun.reset(); }));
     EXPECT_EQ(short_.runProgram(), 3);
 }
 
@@ -228,7 +228,8 @@ TEST(Job, OverwriteRenameAndTheirQuestions) {
         DialogueJob t(a.script());
         ASSERT_EQ(t.runProgram(), 0);
         EXPECT_THAT(t.screenLog(), HasShown("(O)verwrite Plaintext file plain.txt? o"));
-        EXPECT_THAT(t.screenLog(), HasShown("   (R)ename Ciphertext file cipher.txt as plain.txt? r"));
+        EXPECT_THAT(t.screenLog(),
+                    HasShown("   (R)ename Ciphertext file cipher.txt as plain.txt? r"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("cipher.txt")));
         const std::string renamed = here.dir.read("plain.txt");
         EXPECT_EQ(renamed.size(), 12u);
@@ -264,7 +265,7 @@ TEST(Job, TheDisplayDoesNotChangeTheCiphertext) {
         const char *display, *screen;
     };
     const Case cases[] = {
-        {"{Enter}", nullptr}, {"b", nullptr},      {"s", nullptr},
+        {"{Enter}", nullptr}, {"b", nullptr},   {"s", nullptr},
         {"oc", "2{Enter}"},   {"K", "{Enter}"}, {"t", "8{Enter}"},
     };
     std::string first;

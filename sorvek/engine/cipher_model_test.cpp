@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::TestJob;
 using testkit::printableCharacters;
 using testkit::TempDir;
-using testing::TestJob;
 
 struct Model {
     bool autokey = false, generator = false;
@@ -161,8 +161,8 @@ TEST(CipherLoop, WritesWhatTheRulesGiveOverRandomJobs) {
         const bool encrypting = below(3) != 0;
         // Inputs across the output's and the input's buffers at times.
         const int length = below(5) == 0 && m.level < 10 ? below(200000) : below(3000);
-        const std::string input = encrypting ? bytes(length, false, false)
-                                             : bytes(length, below(2) != 0, false);
+        const std::string input =
+            encrypting ? bytes(length, false, false) : bytes(length, below(2) != 0, false);
 
         TempDir dir;
         dir.write("in.bin", input);
@@ -187,12 +187,11 @@ TEST(CipherLoop, WritesWhatTheRulesGiveOverRandomJobs) {
         testkit::runCipher(t.job, setup, dir.file("in.bin"), dir.file("out.bin"));
 
         const std::string expected = encrypting ? m.encrypt(input) : m.decrypt(input);
-        const std::string job = "trial " + std::to_string(trial) + ": " +
-                                (encrypting ? "encrypting " : "decrypting ") + std::to_string(length) +
-                                " bytes, level " + std::to_string(m.level) + ", keystring " +
-                                std::to_string(m.keytextLength) + ", font " +
-                                std::to_string(!m.font.empty()) + ", keyfile " +
-                                std::to_string(m.keyfile.size()) + " skip " + std::to_string(skip);
+        const std::string job =
+            "trial " + std::to_string(trial) + ": " + (encrypting ? "encrypting " : "decrypting ") +
+            std::to_string(length) + " bytes, level " + std::to_string(m.level) + ", keystring " +
+            std::to_string(m.keytextLength) + ", font " + std::to_string(!m.font.empty()) +
+            ", keyfile " + std::to_string(m.keyfile.size()) + " skip " + std::to_string(skip);
         ASSERT_EQ(dir.read("out.bin"), expected) << job;
         EXPECT_EQ(s.keySum.value(), m.keySum) << job;
         EXPECT_EQ(s.keytextIndex.value(), m.keytextIndex) << job;

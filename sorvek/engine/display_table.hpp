@@ -19,16 +19,16 @@ constexpr int count = 6;
 }  // namespace display
 
 struct DisplayKind {
-    char letter;             // the key that picks it (upper case)
-    const char* menuLine;    // its line of the dialogue's list (the first: the heading)
-    bool echoesPlaintext;    // prints each character read; no other display, no final wait
-    bool drawsEachCharacter; // draws at each character (showCharacter), beyond the echo
-    bool showsCount;         // the count of plaintext characters and the keys' help, rows 21 to 23
-    bool showsStrings;       // the keystring and the fontstring, rows 3 and 15
-    bool correlates;         // plots the pairs and shows their correlation; asks (C)ontinuous
-    bool plotsKey;           // keySum in three plots
-    bool plotsTime;          // the time-key counters and their sweep
-    bool pixelScreen;        // draws on a pixel screen: the dialogue asks which one
+    char letter;              // the key that picks it (upper case)
+    const char* menuLine;     // its line of the dialogue's list (the first: the heading)
+    bool echoesPlaintext;     // prints each character read; no other display, no final wait
+    bool drawsEachCharacter;  // draws at each character (showCharacter), beyond the echo
+    bool showsCount;          // the count of plaintext characters and the keys' help, rows 21 to 23
+    bool showsStrings;        // the keystring and the fontstring, rows 3 and 15
+    bool correlates;          // plots the pairs and shows their correlation; asks (C)ontinuous
+    bool plotsKey;            // keySum in three plots
+    bool plotsTime;           // the time-key counters and their sweep
+    bool pixelScreen;         // draws on a pixel screen: the dialogue asks which one
 };
 
 // By code. The first is the one ENTER takes.
@@ -46,9 +46,11 @@ inline constexpr std::array<DisplayKind, display::count> displayKinds{{
 
 // The kind of a display code; for a code out of range, one that draws
 // nothing.
-inline constexpr DisplayKind noDisplay{'?', "", false, false, false, false, false, false, false, false};
+inline constexpr DisplayKind noDisplay{'?',   "",    false, false, false,
+                                       false, false, false, false, false};
 constexpr const DisplayKind& displayKind(int code) {
-    return code >= 0 && code < display::count ? displayKinds[static_cast<std::size_t>(code)] : noDisplay;
+    return code >= 0 && code < display::count ? displayKinds[static_cast<std::size_t>(code)]
+                                              : noDisplay;
 }
 
 namespace display_letters {

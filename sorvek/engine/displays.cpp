@@ -32,8 +32,8 @@ void showWholeCorrelation(Job& job) {
     }
     const Real denominator = std::sqrt(static_cast<Real>(spreadX) * static_cast<Real>(spreadY));
     s.corrDenominator = storeSingle(denominator);
-    const Single r =
-        static_cast<Single>(std::clamp(static_cast<Real>(covariance) / denominator, Real(-1), Real(1)));
+    const Single r = static_cast<Single>(
+        std::clamp(static_cast<Real>(covariance) / denominator, Real(-1), Real(1)));
     printLineAt(job, 15, 22, {formatNumber(r, 7), "      "});
     printLineAt(job, 17, 13, {displayCountText(s.pairCount, s.pairTotal)});
 }
@@ -56,8 +56,8 @@ void showCorrelation(Job& job) {
     }
     job.attempt([&] { s.corrDenominator = storeSingle(squareRoot(product)); });
     if (s.corrDenominator == 0) return;
-    const Single r = static_cast<Single>(
-        (Real(s.sumXY) * n - Real(s.sumX) * Real(s.sumY)) / Real(s.corrDenominator));
+    const Single r = static_cast<Single>((Real(s.sumXY) * n - Real(s.sumX) * Real(s.sumY)) /
+                                         Real(s.corrDenominator));
     printLineAt(job, 15, 22, {formatNumber(r, 7), "      "});
     printNumberAt(job, 17, 13, s.pairCount);
 }

@@ -9,7 +9,7 @@
 
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/transform.hpp"
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
@@ -17,12 +17,12 @@ namespace {
 
 using ::testing::Conditional;
 using ::testing::Not;
+using testing::TestJob;
 using testkit::HasRowsOfScreenFile;
 using testkit::IsScreenFile;
 using testkit::RowIs;
 using testkit::RowsAre;
 using testkit::TempDir;
-using testing::TestJob;
 using testkit::TextAt;
 
 // With no key source switched on every symbol x becomes (50 - x) mod 95.
@@ -223,9 +223,8 @@ TEST(DisplayCorrelation, ComputedOnlyWhenAKeyWasPolledContinuousOrTheFileEnds) {
         drawDisplayLabels(t.job);
         character(t, pairs[c.pairsBefore][0], pairs[c.pairsBefore][1], c.key);
         t.services.files.closeAllFiles();
-        const std::string what = "key '" + c.key + "' continuous " +
-                                 std::to_string(c.continuous) + " input " +
-                                 std::to_string(c.input);
+        const std::string what = "key '" + c.key + "' continuous " + std::to_string(c.continuous) +
+                                 " input " + std::to_string(c.input);
         EXPECT_EQ(s.corrDenominator != 0, c.computed) << what;
         // Space clears the screen after the coefficient, so nothing is left.
         if (c.key != " ") {
@@ -302,7 +301,8 @@ TEST(DisplayCorrelation, ThroughTheLoop) {
         runFile(t, dir, c.plaintext);
         EXPECT_THAT(t.screen(), TextAt(15, 22, c.shown)) << c.plaintext;
         EXPECT_THAT(t.screen(), RowIs(17, c.pairs)) << c.plaintext;
-        EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  " + std::to_string(c.plaintext.size())))
+        EXPECT_THAT(t.screen(),
+                    RowIs(21, "Plaintext characters:  " + std::to_string(c.plaintext.size())))
             << c.plaintext;
     }
 }
@@ -366,7 +366,8 @@ TEST(DisplayCorrelation, PastTwoToTheTwentyFourPairsFromTheWholeSums) {
     std::string plaintext(length, ' ');
     // Codes 33 to 122 (x 1 to 90) over and over, by a step that leaves the
     // pairs loosely correlated.
-    for (std::size_t i = 0; i < length; ++i) plaintext[i] = static_cast<char>(33 + (i * 37 + i / 97) % 90);
+    for (std::size_t i = 0; i < length; ++i)
+        plaintext[i] = static_cast<char>(33 + (i * 37 + i / 97) % 90);
     TempDir dir;
     TestJob t;
     prepare(t, 3, true);
@@ -414,7 +415,9 @@ TEST(DisplaySwitch, FromTheTextScreenToAPlotStartsScreenOneAndTheStatistics) {
         int modeAfter;
     };
     const Case cases[] = {
-        {"{poll 1}o", display::outIn}, {"{poll 1}K", display::key}, {"{poll 1}t", display::timeKey},
+        {"{poll 1}o", display::outIn},
+        {"{poll 1}K", display::key},
+        {"{poll 1}t", display::timeKey},
         // The statistics go on in every mode once started.
         {"{poll 1}O{poll 0}p", display::plaintext},
     };

@@ -37,7 +37,8 @@ void keyfileReadFailed(Job& job) {
 // The test of a keyfile's end; a test that fails counts as not at the end.
 bool keyfileAtEnd(Job& job) {
     bool atEnd = false;
-    if (!job.attempt([&] { atEnd = job.services.files.atEndOfFile(fileNumber::keyfile).value() != 0; }))
+    if (!job.attempt(
+            [&] { atEnd = job.services.files.atEndOfFile(fileNumber::keyfile).value() != 0; }))
         keyfileFailed(job);
     return atEnd;
 }
@@ -95,7 +96,8 @@ std::optional<unsigned char> keyStep(Job& job) {
 
     job.line(23);
     if (s.keyfileCycle.value() != 0) {
-        if (!job.attempt([&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; }))
+        if (!job.attempt(
+                [&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; }))
             keyfileReadFailed(job);
         s.keyfilePos += 1;
     }
@@ -118,9 +120,8 @@ std::optional<unsigned char> keyStep(Job& job) {
         Int16 t;
         job.attempt([&] { f = s.keySum % alphabetSymbols + i16(1); });
         job.attempt([&] { s.keySum = codeAt(s.fontString, f) + s.keySum; });
-        job.attempt([&] {
-            j = s.keySum % (alphabetSymbols - s.keytextIndex % alphabetSymbols) + i16(1);
-        });
+        job.attempt(
+            [&] { j = s.keySum % (alphabetSymbols - s.keytextIndex % alphabetSymbols) + i16(1); });
         job.attempt([&] { t = codeAt(s.fontString, j); });
         job.attempt([&] {
             // Character j to the end, the ones behind it one place forward.
@@ -148,7 +149,8 @@ void reopenKeyfile(Job& job) {
         job.countOperations(2);
     } else {
         if (!job.attempt([&] { files.closeFile(fileNumber::keyfile); })) keyfileFailed(job);
-        if (!job.attempt([&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); }))
+        if (!job.attempt(
+                [&] { files.openFile(fileNumber::keyfile, s.keyfileName, FileMode::forInput); }))
             keyfileFailed(job);
     }
     checkKeyfileUnchanged(job);

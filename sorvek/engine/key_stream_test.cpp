@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::TestJob;
 using testkit::printableCharacters;
 using testkit::TempDir;
-using testing::TestJob;
 
 TEST(KeyStep, EachSourceOnItsOwn) {
     TempDir dir;
@@ -155,7 +155,8 @@ TEST(KeyStep, Byte26EndsTheKeyfile) {
     TempDir dir;
     TestJob t;
     JobState& s = t.job.state;
-    s.keyfileName = dir.write("key.bin", std::string("AB\x1a" "CD"));
+    s.keyfileName = dir.write("key.bin", std::string("AB\x1a"
+                                                     "CD"));
     reopenKeyfile(t.job);
     for (int i = 0; i < 3; ++i) keyStep(t.job);
     EXPECT_EQ(s.keyfileCycle.value(), 2);
@@ -289,7 +290,8 @@ TEST(KeyStep, At94Mod95TheFontstringStepMovesCharacterOne) {
             s.fontString = font;
             s.keytextIndex = i16(index);
             s.keySum = i16(keySum);
-            EXPECT_EQ(keyStep(t.job), static_cast<unsigned char>(font[0])) << index << " " << keySum;
+            EXPECT_EQ(keyStep(t.job), static_cast<unsigned char>(font[0]))
+                << index << " " << keySum;
             EXPECT_EQ(s.fontString, font.substr(1) + font[0]);
         }
     }
@@ -298,7 +300,8 @@ TEST(KeyStep, At94Mod95TheFontstringStepMovesCharacterOne) {
 TEST(KeyStep, FontstringStaysAPermutationAndKeySumIn13Bits) {
     TempDir dir;
     std::string keyBytes;
-    for (int i = 0; i < 300; ++i) keyBytes += static_cast<char>((i * 37 + 11) % 256 == 26 ? 0 : (i * 37 + 11) % 256);
+    for (int i = 0; i < 300; ++i)
+        keyBytes += static_cast<char>((i * 37 + 11) % 256 == 26 ? 0 : (i * 37 + 11) % 256);
     TestJob t;
     JobState& s = t.job.state;
     s.keyfileName = dir.write("key.bin", keyBytes);

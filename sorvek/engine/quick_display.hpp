@@ -23,8 +23,8 @@ namespace sorvek {
 // (the points need not tell the back end).
 [[gnu::always_inline]] inline bool timeKeyPoints(JobState& s, Screens& screens, int keySum,
                                                  bool beforePoll = false) {
-    const int c95 = s.tkCounter95.value(), c81 = s.tkCounter81.value(),
-              c69 = s.tkCounter69.value(), c59 = s.tkCounter59.value();
+    const int c95 = s.tkCounter95.value(), c81 = s.tkCounter81.value(), c69 = s.tkCounter69.value(),
+              c59 = s.tkCounter59.value();
     const int sweepX = s.sweepX.value();
     const int width = s.plotWidth.value() - s.sweepTrim.value();
     if (c95 == 32767 || c81 == 32767 || c69 == 32767 || c59 == 32767 || sweepX == 32767 ||
@@ -46,8 +46,8 @@ namespace sorvek {
     s.tkCounter59 = i16(at59);
     const int sweep = sweepX + 1;
     const int laps = static_cast<unsigned>(sweep) < static_cast<unsigned>(width) ? 0
-                     : sweep == width                                           ? 1
-                                                                                : sweep / width;
+                     : sweep == width                                            ? 1
+                                                                                 : sweep / width;
     const int count = s.sweepCount.value() + laps;
     s.sweepCount = i16(count < 32767 ? count : 32767);
     const int x = nextOf(sweepX, width);
@@ -73,9 +73,9 @@ struct QuickCharacter {
     std::uint64_t plainTotal = 0;  // the same whole
     int keySum = 0, inIndex = 0, outIndex = 0;
     std::string_view fontString;
-    bool stringsAreGlyphs = false;  // keytext and fontString hold glyphs only
-    bool inputKnown = false;  // the next byte of the input file is buffered...
-    bool inputAtEnd = false;  // ... and is a 26
+    bool stringsAreGlyphs = false;      // keytext and fontString hold glyphs only
+    bool inputKnown = false;            // the next byte of the input file is buffered...
+    bool inputAtEnd = false;            // ... and is a 26
     Console::Group* strings = nullptr;  // the prints of the strings display, kept by the loop
 };
 

@@ -148,7 +148,9 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
         if (q.font) {
             k += q.font[mod95];
             // Place j (from 0) to the end, the ones behind it one place forward.
-            const int j = smallDivisors[95u - unsigned(by95.remainder(std::uint32_t(index)))].remainder(std::uint32_t(k));
+            const int j =
+                smallDivisors[95u - unsigned(by95.remainder(std::uint32_t(index)))].remainder(
+                    std::uint32_t(k));
             const unsigned char t = q.font[j];
             // Each move reads beyond what the one before wrote.
             for (int from = j + 1; from < j + 1 + 96; from += 16) {

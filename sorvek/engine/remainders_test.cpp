@@ -12,12 +12,14 @@ TEST(Divisor, EveryRemainderBelow65536IsExact) {
     for (std::uint32_t d = 1; d < 256; ++d) {
         const Divisor& by = smallDivisors[d];
         ASSERT_EQ(by.divisor(), d);
-        for (std::uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(by.remainder(n), int(n % d)) << n << " mod " << d;
+        for (std::uint32_t n = 0; n < 65536; ++n)
+            ASSERT_EQ(by.remainder(n), int(n % d)) << n << " mod " << d;
     }
     // The levels go up to 32767: a spread of them, and the largest.
     for (std::uint32_t d = 256; d < 32768; d += d < 4096 ? 37 : 1009) {
         const Divisor by(d);
-        for (std::uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(by.remainder(n), int(n % d)) << n << " mod " << d;
+        for (std::uint32_t n = 0; n < 65536; ++n)
+            ASSERT_EQ(by.remainder(n), int(n % d)) << n << " mod " << d;
     }
     const Divisor largest(32767);
     for (std::uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(largest.remainder(n), int(n % 32767)) << n;

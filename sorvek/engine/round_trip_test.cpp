@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <random>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::TestJob;
 using testkit::printableCharacters;
 using testkit::TempDir;
-using testing::TestJob;
 
 struct KeySetup {
     int autokey = 0, prng = 0, level = 1, keySum = 0;
@@ -25,11 +25,10 @@ struct KeySetup {
 };
 
 std::string describe(const KeySetup& k) {
-    return "autokey " + std::to_string(k.autokey) + " prng " + std::to_string(k.prng) +
-           " level " + std::to_string(k.level) + " keySum " + std::to_string(k.keySum) +
-           " keystring " + std::to_string(k.keytextLength) + " font " +
-           std::to_string(!k.fontString.empty()) + " keyfile " + std::to_string(k.keyfile.size()) +
-           " skip " + std::to_string(k.skip);
+    return "autokey " + std::to_string(k.autokey) + " prng " + std::to_string(k.prng) + " level " +
+           std::to_string(k.level) + " keySum " + std::to_string(k.keySum) + " keystring " +
+           std::to_string(k.keytextLength) + " font " + std::to_string(!k.fontString.empty()) +
+           " keyfile " + std::to_string(k.keyfile.size()) + " skip " + std::to_string(k.skip);
 }
 
 // Runs the loop from `input` to `output` as the run sets it up.
@@ -96,9 +95,9 @@ TEST(RoundTrip, DecryptionGivesBackEveryByte) {
         run(dir, k, false, "cipher.txt", "back.bin");
 
         const std::string ciphertext = dir.read("cipher.txt");
-        ASSERT_TRUE(std::all_of(ciphertext.begin(), ciphertext.end(),
-                                [](char c) { return c >= 32 && c <= 126; }))
-            << describe(k);
+        ASSERT_TRUE(std::all_of(ciphertext.begin(), ciphertext.end(), [](char c) {
+            return c >= 32 && c <= 126;
+        })) << describe(k);
         ASSERT_GE(ciphertext.size(), plaintext.size()) << describe(k);
         ASSERT_EQ(dir.read("back.bin"), plaintext) << describe(k);
     }

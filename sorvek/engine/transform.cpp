@@ -23,9 +23,8 @@ void showPlaintext(Job& job) {
     const int mode = s.displayMode.value();
     if (s.polledKey.empty() && mode == display::blank) return;
     if (s.polledKey.empty() && mode == display::plaintext) {
-        job.attempt([&] {
-            job.services.console.printByte(static_cast<std::uint8_t>(s.inCode.value()));
-        });
+        job.attempt(
+            [&] { job.services.console.printByte(static_cast<std::uint8_t>(s.inCode.value())); });
         return;
     }
     showCharacter(job);
@@ -53,7 +52,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     FontBuffer font;
     QuickSources sources;
     QuickValues values;
-    bool fits = false;  // the values fit the quick key step
+    bool fits = false;   // the values fit the quick key step
     bool ready = false;  // and the rest of the loop's values allow it
     // The keystring and the fontstring hold glyphs only: the key steps write
     // glyphs into the one and only reorder the other, so it stays true.
@@ -70,8 +69,8 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     auto load = [&]() __attribute__((always_inline)) {
         sources = QuickSources::of(s, font);
         values = QuickValues::of(job, sources);
-        stringsAreGlyphs = displayKind(s.displayMode.value()).showsStrings && Console::glyphsOnly(s.keytext) &&
-                           Console::glyphsOnly(s.fontString);
+        stringsAreGlyphs = displayKind(s.displayMode.value()).showsStrings &&
+                           Console::glyphsOnly(s.keytext) && Console::glyphsOnly(s.fontString);
         fits = quickStepFits(values, sources);
         in = files.bufferedInput(fileNumber::input);
         out = toFile ? files.outputRoom(fileNumber::output) : std::span<unsigned char>{};
@@ -194,8 +193,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         if (bankCode) continue;
 
         // 7 and 8: the pair's sums as recordPair adds them, single by single.
-        if (s.screenMode.value() != 0)
-            addPair(s, inIndex, outIndex);
+        if (s.screenMode.value() != 0) addPair(s, inIndex, outIndex);
         plainCount += 1;
         ++plainTotal;
         values.plainCheck = by95.remainder(std::uint32_t(inCode + values.plainCheck));
@@ -220,7 +218,8 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
             character.inIndex = inIndex;
             character.outIndex = outIndex;
             if (sources.font)
-                character.fontString = {reinterpret_cast<const char*>(sources.font), s.fontString.size()};
+                character.fontString = {reinterpret_cast<const char*>(sources.font),
+                                        s.fontString.size()};
             character.stringsAreGlyphs = stringsAreGlyphs;
             character.inputKnown = taken < in.size();
             character.inputAtEnd = character.inputKnown && in[taken] == 26;
@@ -306,9 +305,8 @@ bool runCipherLoop(Job& job) {
             }
             s.cipherCount += 1;
             ++s.cipherTotal;
-            job.attempt([&] {
-                s.outIndex = (s.keySum + alphabetSymbols - s.outIndex) % alphabetSymbols;
-            });
+            job.attempt(
+                [&] { s.outIndex = (s.keySum + alphabetSymbols - s.outIndex) % alphabetSymbols; });
             job.attempt([&] { s.outCode = i16(32) + s.outIndex; });
             bool bankCode = false;
             if (!encrypting) {
@@ -327,7 +325,8 @@ bool runCipherLoop(Job& job) {
             job.line(5);
             // An output that takes no more ends the run as well.
             if (toFile && !job.attempt([&] {
-                    sv.files.writeByte(fileNumber::output, static_cast<unsigned char>(s.outCode.value()));
+                    sv.files.writeByte(fileNumber::output,
+                                       static_cast<unsigned char>(s.outCode.value()));
                 }))
                 return false;
 

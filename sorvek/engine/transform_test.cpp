@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/screen_matchers.hpp"
 #include "testkit/cipher_run.hpp"
 
 namespace sorvek {
 namespace {
 
+using testing::TestJob;
 using testkit::RowsAre;
 using testkit::TempDir;
-using testing::TestJob;
 
 // With no source switched on the key step only masks keySum, so every symbol
 // is the fixed reflection x -> (key + 95 - x) mod 95.
@@ -97,7 +97,8 @@ TEST(CipherLoop, DecryptsSymbolsBackToBytes) {
     const Case cases[] = {
         {example, "a{\r\nb", 8},
         // Bytes outside 32..126 are no symbols: dropped, counted nowhere.
-        {"\r\n" + example.substr(0, 3) + std::string("\x7f\x00\xff\n", 4) + example.substr(3) + "\r\n",
+        {"\r\n" + example.substr(0, 3) + std::string("\x7f\x00\xff\n", 4) + example.substr(3) +
+             "\r\n",
          "a{\r\nb", 8},
         // Symbol 94 selects bank 4: r decodes to (r + 302) AND 255.
         {ciphertextOf({94, 10, 0, 90}), std::string("8.\x88", 3), 4},

@@ -44,12 +44,12 @@ struct HandledError {
 struct RunRecord {
     bool on = false;
     bool complete = false;
-    bool broken = false;          // a file of the run failed; the run stopped there
-    bool keyfileChanged = false;  // removed, cut or replaced while the run read it
-    bool escaped = false;         // ESC stopped a file's run
-    bool endMarker = false;       // a byte 26 ended the input before its own end
-    bool generatorMoved = false;  // the generator was used after random keyfile taps
-    bool outputMoved = false;     // the output's name reaches another file now
+    bool broken = false;                // a file of the run failed; the run stopped there
+    bool keyfileChanged = false;        // removed, cut or replaced while the run read it
+    bool escaped = false;               // ESC stopped a file's run
+    bool endMarker = false;             // a byte 26 ended the input before its own end
+    bool generatorMoved = false;        // the generator was used after random keyfile taps
+    bool outputMoved = false;           // the output's name reaches another file now
     std::optional<HandledError> fault;  // the last error taken during the run
     // Where the input stopped, and its size when it has one.
     std::int64_t inputTaken = 0;

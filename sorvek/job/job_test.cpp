@@ -6,15 +6,15 @@
 #include <new>
 #include <vector>
 
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "sorvek/job/printing.hpp"
 #include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
 
-using testkit::RowsAre;
 using testing::TestJob;
+using testkit::RowsAre;
 using Taken = testing::RecordingHandler::Taken;
 
 // The program counter of the error that leaves the job's next operation.

@@ -109,7 +109,8 @@ std::vector<Bytes> incompleteRunLine(Job& job) {
     FileTable& files = job.services.files;
     if (files.isOpen(fileNumber::output)) job.attempt([&] { files.closeFile(fileNumber::output); });
     std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
-    if (!s.inFileName.empty()) parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
+    if (!s.inFileName.empty())
+        parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
     if (!s.outFileName.empty())
         parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " + outputFate(job));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";

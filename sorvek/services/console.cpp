@@ -137,8 +137,8 @@ void Console::wait(WaitingPrint& slot, int row, int column, const Placement& pla
 bool Console::printAgain(int row, int column, std::string_view glyphs) {
     // A text again where one as long waits: the same cells, the same cursor.
     for (WaitingPrint& p : waiting_) {
-        if (p.order == 0 || p.number || p.row != row || p.column != column ||
-            p.placed.count != 1 || p.glyphs[0].size() != glyphs.size())
+        if (p.order == 0 || p.number || p.row != row || p.column != column || p.placed.count != 1 ||
+            p.glyphs[0].size() != glyphs.size())
             continue;
         printGlyphsAgain(p, glyphs);
         if (row <= rowsWithHints) glyphsOnRow_[row - 1] = {&p, column, glyphs.size(), layout_};
@@ -220,8 +220,8 @@ void Console::printNumberAtOnce(int row, int column, Single value) {
     printNumberAt(row, column, Real(value), 7);
 }
 
-void Console::printGroupAtOnce(Group& group, int row, int column, Single value,
-                               PlacedGlyphs first, PlacedGlyphs second) {
+void Console::printGroupAtOnce(Group& group, int row, int column, Single value, PlacedGlyphs first,
+                               PlacedGlyphs second) {
     group.layout_ = 0;
     printNumberAt(row, column, value);
     printGlyphsAt(first.row, first.column, first.glyphs);
@@ -298,7 +298,6 @@ void Console::drawWaiting() {
     }
 }
 
-
 void Console::syncCursor() {
     cursorOwed_ = false;
     machine_.display().setCursor(cursorRow_ - 1, cursorColumn_ - 1);
@@ -313,8 +312,7 @@ void Console::clearScreen() {
 }
 
 void Console::setCursor(Int16 row, Int16 column) {
-    if (row.value() < 1 || row.value() > height() || column.value() < 1 ||
-        column.value() > width())
+    if (row.value() < 1 || row.value() > height() || column.value() < 1 || column.value() > width())
         raiseError(err::illegalFunctionCall);
     cursorRow_ = row.value();
     cursorColumn_ = column.value();
@@ -332,8 +330,7 @@ void Console::setTextColors(std::optional<Int16> foreground, std::optional<Int16
         const int f = foreground->value();
         a = static_cast<std::uint8_t>((a & 0x70) | (f & 15) | (f >= 16 ? 0x80 : 0));
     }
-    if (background)
-        a = static_cast<std::uint8_t>((a & 0x8F) | ((background->value() % 8) << 4));
+    if (background) a = static_cast<std::uint8_t>((a & 0x8F) | ((background->value() % 8) << 4));
     attribute_ = a;
 }
 
@@ -411,9 +408,7 @@ void Console::printBytes(const Bytes& text, bool wrapCheck, bool glyphsOnly) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         const bool last = i + 1 == length;
         switch (byte) {
-        case 7:
-            machine_.tone();
-            break;
+        case 7: machine_.tone(); break;
         case 9: {
             if (pendingWrap_) {
                 pendingWrap_ = false;
@@ -424,16 +419,12 @@ void Console::printBytes(const Bytes& text, bool wrapCheck, bool glyphsOnly) {
             break;
         }
         case 10:
-        case 13:
-            lineEnd();
-            break;
+        case 13: lineEnd(); break;
         case 11:
             pendingWrap_ = false;
             cursorRow_ = cursorColumn_ = 1;
             break;
-        case 12:
-            clearScreen();
-            break;
+        case 12: clearScreen(); break;
         case 28:
             pendingWrap_ = false;
             if (cursorColumn_ < w) {
@@ -460,9 +451,7 @@ void Console::printBytes(const Bytes& text, bool wrapCheck, bool glyphsOnly) {
             pendingWrap_ = false;
             if (cursorRow_ < lastScrollRow()) ++cursorRow_;
             break;
-        default:
-            writeGlyph(byte, last);
-            break;
+        default: writeGlyph(byte, last); break;
         }
     }
     syncCursor();

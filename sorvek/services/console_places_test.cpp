@@ -218,16 +218,11 @@ private:
     }
     Real number() {
         switch (below(6)) {
-        case 0:
-            return -Real(below(100000));
-        case 1:
-            return Real(below(1000)) / 8;
-        case 2:
-            return 1e7 * (1 + below(10));
-        case 3:
-            return 1e15 + below(3);
-        default:
-            return count_ += 1;
+        case 0: return -Real(below(100000));
+        case 1: return Real(below(1000)) / 8;
+        case 2: return 1e7 * (1 + below(10));
+        case 3: return 1e15 + below(3);
+        default: return count_ += 1;
         }
     }
 

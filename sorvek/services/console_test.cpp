@@ -22,7 +22,9 @@ struct Rig {
             s += static_cast<char>(machine.display().cell(r - 1, c).ch);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
-    char at(int r, int c) const { return static_cast<char>(machine.display().cell(r - 1, c - 1).ch); }
+    char at(int r, int c) const {
+        return static_cast<char>(machine.display().cell(r - 1, c - 1).ch);
+    }
     std::pair<int, int> cursor() const { return {console.cursorRow(), console.cursorColumn()}; }
     void at(int r, int c, const Bytes& text) {
         console.setCursor(Int16(static_cast<std::int16_t>(r)), Int16(static_cast<std::int16_t>(c)));
@@ -222,7 +224,8 @@ TEST(ConsoleState, CursorAndColoursOutOfRangeRaiseError5AndChangeNothing) {
     rig.at(3, 4, "");
     for (auto [r, c] : {Cursor(0, 1), Cursor(26, 1), Cursor(1, 0), Cursor(1, 81), Cursor(-1, 5)}) {
         try {
-            rig.console.setCursor(Int16(static_cast<std::int16_t>(r)), Int16(static_cast<std::int16_t>(c)));
+            rig.console.setCursor(Int16(static_cast<std::int16_t>(r)),
+                                  Int16(static_cast<std::int16_t>(c)));
             ADD_FAILURE() << r << "," << c;
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.number(), 5);

@@ -6,17 +6,15 @@
 namespace sorvek {
 
 namespace err {
-inline constexpr int returnWithoutCall = 3, illegalFunctionCall = 5, overflow = 6,
-                     outOfMemory = 7, divisionByZero = 11, outOfStringSpace = 14,
-                     stringTooLong = 15, noResume = 19, resumeWithoutError = 20,
-                     outOfPaper = 27, needCiphertext = 49, internalError = 51,
-                     badFileNumber = 52, fileNotFound = 53, badFileMode = 54,
+inline constexpr int returnWithoutCall = 3, illegalFunctionCall = 5, overflow = 6, outOfMemory = 7,
+                     divisionByZero = 11, outOfStringSpace = 14, stringTooLong = 15, noResume = 19,
+                     resumeWithoutError = 20, outOfPaper = 27, needCiphertext = 49,
+                     internalError = 51, badFileNumber = 52, fileNotFound = 53, badFileMode = 54,
                      fileAlreadyOpen = 55, deviceIoError = 57, fileAlreadyExists = 58,
-                     diskFull = 61, inputPastEnd = 62, badFileName = 64,
-                     tooManyFiles = 67, deviceUnavailable = 68, permissionDenied = 70,
-                     diskNotReady = 71, diskMediaError = 72, renameAcrossDisks = 74,
-                     pathFileAccessError = 75, pathNotFound = 76, outOfStackSpace = 201,
-                     memoryBookkeeping = 242;
+                     diskFull = 61, inputPastEnd = 62, badFileName = 64, tooManyFiles = 67,
+                     deviceUnavailable = 68, permissionDenied = 70, diskNotReady = 71,
+                     diskMediaError = 72, renameAcrossDisks = 74, pathFileAccessError = 75,
+                     pathNotFound = 76, outOfStackSpace = 201, memoryBookkeeping = 242;
 // Numbers from here on are fatal: no trap ever takes them.
 inline constexpr int firstFatal = 241;
 }  // namespace err

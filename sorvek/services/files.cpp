@@ -125,7 +125,9 @@ bool FileTable::isOpen(Int16 number) const { return open_.count(number.value()) 
 namespace {
 
 FileStatus statusFrom(const struct stat& st) {
-    return {{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size), S_ISREG(st.st_mode),
+    return {{st.st_dev, st.st_ino},
+            static_cast<std::int64_t>(st.st_size),
+            S_ISREG(st.st_mode),
             static_cast<unsigned>(st.st_mode & 0777),
             std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
@@ -636,7 +638,8 @@ std::string followLinks(std::string path) {
 }
 
 // A hidden name beside `path`, short enough for any file system.
-std::string besidePath(const std::string& path, const std::string& part, const std::string& ending) {
+std::string besidePath(const std::string& path, const std::string& part,
+                       const std::string& ending) {
     return directoryOf(path) + "/." + part.substr(0, 200) + ending;
 }
 
@@ -686,8 +689,8 @@ void removeRegistered(const std::string& path, int& removal) {
 // when the name still reaches it.
 void releaseLock(const std::string& lockPath, int fd, int& removal) {
     struct stat mine, there;
-    const bool ours = ::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
-                      sameFile(mine, there);
+    const bool ours =
+        ::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 && sameFile(mine, there);
     removeRegistered(ours ? lockPath : std::string(), removal);
     ::close(fd);
 }

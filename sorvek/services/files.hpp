@@ -110,17 +110,16 @@ public:
         FileIdentity identity;
         std::int64_t size = 0;
         std::int64_t changeTime = 0;  // as it stands under the name
-        bool direct = false;  // a device or a pipe, written in place
+        bool direct = false;          // a device or a pipe, written in place
     };
     // Output `number` (from openOutput) put in place: its bytes written out
     // and synced, the new file renamed over the name, the folder synced; the
     // number is free afterwards. A direct output is closed. Raises 58 when
     // the name now reaches another file than it did at the open, or the
-    // same one changed since (or one, where it reached none), 61 when bytes could not be written, and the
-    // error table; the new file is gone then and the name as it was (a
-    // folder that cannot be synced raises its error with the file in place).
-    // Any other output is closed as a direct one. 52 when not open, 54 for
-    // an input file.
+    // same one changed since (or one, where it reached none), 61 when bytes could not be written,
+    // and the error table; the new file is gone then and the name as it was (a folder that cannot
+    // be synced raises its error with the file in place). Any other output is closed as a direct
+    // one. 52 when not open, 54 for an input file.
     PlacedOutput placeOutput(Int16 number);
     // Every output not placed is removed (its number free) and every name
     // held goes free. Never fails.

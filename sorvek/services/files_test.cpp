@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "sorvek/services/console.hpp"
-#include "sorvek/services/error_test_support.hpp"
+#include "sorvek/services/error_test.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
 #include "testkit/files.hpp"
@@ -43,7 +43,9 @@ int errorOf(F&& body) {
 // runs: names are relative to the current directory.
 class FileTest : public ::testing::Test {
 protected:
-    static void put(const std::string& name, const Bytes& bytes) { testkit::writeFile(name, bytes); }
+    static void put(const std::string& name, const Bytes& bytes) {
+        testkit::writeFile(name, bytes);
+    }
     static Bytes get(const std::string& name) { return testkit::readFile(name); }
 
     testkit::InTempDir here_;
@@ -56,10 +58,12 @@ TEST_F(FileTest, ReadsByteByByteUntilTheEndOrAnEndMarker) {
         Bytes contents, expected;
     } cases[] = {
         {Bytes("AB\r\nC"), Bytes("AB\r\nC")},  // line ends are plain bytes
-        {Bytes("ABC\x1a" "DEF"), Bytes("ABC")},
+        {Bytes("ABC\x1a"
+               "DEF"),
+         Bytes("ABC")},
         {Bytes(), Bytes()},
         {Bytes("A\0B", 3), Bytes("A\0B", 3)},
-        {longWithMarker, Bytes(200, 'x')},      // the marker past the first buffer
+        {longWithMarker, Bytes(200, 'x')},  // the marker past the first buffer
         {Bytes(300, 'z'), Bytes(300, 'z')},
     };
     for (const auto& c : cases) {
@@ -108,8 +112,14 @@ TEST_F(FileTest, AppendGoesOnAtAnEndMarkerNearTheEndOrAtTheEnd) {
         {"marker at the end", Bytes("ABC\x1a"), "ABCXY"},
         {"no marker", Bytes("ABC"), "ABCXY"},
         {"missing file", std::nullopt, "XY"},
-        {"bytes after the marker are cut", Bytes("ABC\x1a" "DEFGH"), "ABCXY"},
-        {"first of two markers", Bytes("AB\x1a" "C\x1a"), "ABXY"},
+        {"bytes after the marker are cut",
+         Bytes("ABC\x1a"
+               "DEFGH"),
+         "ABCXY"},
+        {"first of two markers",
+         Bytes("AB\x1a"
+               "C\x1a"),
+         "ABXY"},
         {"marker before the last 256 bytes", early, early + "XY"},
     };
     for (const auto& c : cases) {
@@ -278,7 +288,7 @@ TEST_F(FileTest, OverwriteLeavesAnyOtherFileAsItWas) {
         int error;
     };
     const Case cases[] = {
-        {"other.txt", plain, 75},  // not the file expected
+        {"other.txt", plain, 75},                             // not the file expected
         {"fifo", FileTable::statusOf("fifo")->identity, 75},  // no reader: not even opened
         {"sub", FileTable::statusOf("sub")->identity, 75},
         {"missing.txt", plain, 53},
@@ -287,7 +297,8 @@ TEST_F(FileTest, OverwriteLeavesAnyOtherFileAsItWas) {
     };
     FileTable files;
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf([&] { files.overwriteWithBlanks(c.name, c.expected); }), c.error) << c.name;
+        EXPECT_EQ(errorOf([&] { files.overwriteWithBlanks(c.name, c.expected); }), c.error)
+            << c.name;
     EXPECT_EQ(get("plain.txt"), "secret");
     EXPECT_EQ(get("other.txt"), "other");
 }
@@ -517,8 +528,8 @@ TEST_F(FileListing, NamesOf83KeepTheirCellLongerOnesAreWholeInJoinedCellsSorted)
     EXPECT_EQ(row(1), cell("A       .B", 1) + cell("ENDDOT  .", 1) + cell("LONGFILENAME.TEXT", 2) +
                           std::string(8, ' '));
     // Two joined cells do not fit after three: a new row.
-    EXPECT_EQ(row(2), cell("NOEXT", 1) + cell("a-name-of-exactly-thirty-chars", 2) +
-                          std::string(26, ' '));
+    EXPECT_EQ(row(2),
+              cell("NOEXT", 1) + cell("a-name-of-exactly-thirty-chars", 2) + std::string(26, ' '));
     EXPECT_EQ(row(3), cell("archive.tar.gz", 2) + cell("twelve-chars", 1) + std::string(26, ' '));
     EXPECT_EQ(row(4), std::string(80, 'z'));
     EXPECT_EQ(row(5).substr(0, 18), cell("zzzzz", 1));
@@ -528,8 +539,8 @@ TEST_F(FileListing, NamesOf83KeepTheirCellLongerOnesAreWholeInJoinedCellsSorted)
 TEST_F(FileListing, NamesAreShownAsGlyphsWhateverTheirBytes) {
     // Bytes that the printing rules take as a clear, a move of the cursor
     // or a line end; none of them may act.
-    const std::string hostile[] = {"\x0c", "\x0b", "\x0d", "\x0a", "\x1c", "\x1d", "\x1e",
-                                   "\x1f", "\x07", "\x09", "\x1b"};
+    const std::string hostile[] = {"\x0c", "\x0b", "\x0d", "\x0a", "\x1c", "\x1d",
+                                   "\x1e", "\x1f", "\x07", "\x09", "\x1b"};
     for (const std::string& b : hostile) put(b + "x", "");
     std::vector<std::string> sorted(std::begin(hostile), std::end(hostile));
     std::sort(sorted.begin(), sorted.end());
@@ -558,7 +569,8 @@ namespace outputs {
 // The names in the current directory, hidden ones too.
 std::vector<std::string> names() {
     std::vector<std::string> found;
-    for (const auto& entry : fsys::directory_iterator(".")) found.push_back(entry.path().filename());
+    for (const auto& entry : fsys::directory_iterator("."))
+        found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -603,14 +615,17 @@ TEST_F(FileTest, AnOutputTakesItsNameOnlyWhenPlaced) {
         // whatever the case of its letters; a rename onto it too.
         FileTable first, second;
         first.openOutput(3, "fresh", 0600);
-        sorvek::testing::expectError(55, [&] { second.openOutput(3, "FRESH", 0666); }, "held");
+        sorvek::testing::expectError(
+            55, [&] { second.openOutput(3, "FRESH", 0666); }, "held");
         put("OTHER", "x");
-        sorvek::testing::expectError(55, [&] { second.renameFile("OTHER", "fresh"); }, "rename");
+        sorvek::testing::expectError(
+            55, [&] { second.renameFile("OTHER", "fresh"); }, "rename");
         EXPECT_TRUE(FileTable::heldElsewhere("fresh"));
         first.writeText(3, "abc");
         first.placeOutput(3);
         // Held across the rename, up to the release.
-        sorvek::testing::expectError(55, [&] { second.openOutput(3, "fresh", 0666); }, "placed");
+        sorvek::testing::expectError(
+            55, [&] { second.openOutput(3, "fresh", 0666); }, "placed");
         first.releaseOutputs();
         EXPECT_FALSE(FileTable::heldElsewhere("fresh"));
         second.openOutput(3, "fresh", 0666);
@@ -626,12 +641,14 @@ TEST_F(FileTest, AnOutputTakesItsNameOnlyWhenPlaced) {
         files.openOutput(3, "LATE", 0666);
         files.writeText(3, "mine");
         put("LATE", "someone else's");
-        sorvek::testing::expectError(58, [&] { files.placeOutput(3); }, "appeared");
+        sorvek::testing::expectError(
+            58, [&] { files.placeOutput(3); }, "appeared");
         EXPECT_EQ(get("LATE"), "someone else's");
         files.openOutput(3, "OUT", 0666);
         fsys::remove("OUT");
         put("OUT", "replaced meanwhile");
-        sorvek::testing::expectError(58, [&] { files.placeOutput(3); }, "replaced");
+        sorvek::testing::expectError(
+            58, [&] { files.placeOutput(3); }, "replaced");
         EXPECT_EQ(get("OUT"), "replaced meanwhile");
         files.releaseOutputs();
         EXPECT_EQ(names(), (std::vector<std::string>{"LATE", "OUT"}));
@@ -653,9 +670,12 @@ TEST_F(FileTest, AnOutputTakesItsNameOnlyWhenPlaced) {
         EXPECT_TRUE(files.placeOutput(3).direct);
         files.releaseOutputs();
         // Refusals at the open, before anything is made.
-        sorvek::testing::expectError(75, [&] { files.openOutput(3, "real", 0666); }, "folder");
-        sorvek::testing::expectError(76, [&] { files.openOutput(3, "none/x", 0666); }, "no folder");
-        sorvek::testing::expectError(64, [&] { files.openOutput(3, Bytes(255, 'n'), 0666); }, "long");
+        sorvek::testing::expectError(
+            75, [&] { files.openOutput(3, "real", 0666); }, "folder");
+        sorvek::testing::expectError(
+            76, [&] { files.openOutput(3, "none/x", 0666); }, "no folder");
+        sorvek::testing::expectError(
+            64, [&] { files.openOutput(3, Bytes(255, 'n'), 0666); }, "long");
         EXPECT_EQ(names(), (std::vector<std::string>{"OUT", "link", "real"}));
     }
     ::umask(umaskBefore);

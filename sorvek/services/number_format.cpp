@@ -102,7 +102,8 @@ public:
         int n = size_ - whole;
         for (int i = 0; i < n; ++i) {
             std::uint32_t low = limbs_[i + whole] >> part;
-            std::uint32_t high = part == 0 || i + whole + 1 >= size_ ? 0 : limbs_[i + whole + 1] << (32 - part);
+            std::uint32_t high =
+                part == 0 || i + whole + 1 >= size_ ? 0 : limbs_[i + whole + 1] << (32 - part);
             limbs_[i] = low | high;
         }
         size_ = n;
@@ -393,10 +394,24 @@ Real radixNumber(const Bytes& s, std::size_t i) {
     int base = 8;
     if (i < s.size()) {
         switch (s[i]) {
-            case 'H': case 'h': base = 16; ++i; break;
-            case 'B': case 'b': base = 2; ++i; break;
-            case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-            default: break;
+        case 'H':
+        case 'h':
+            base = 16;
+            ++i;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            ++i;
+            break;
+        case 'O':
+        case 'o':
+        case 'Q':
+        case 'q':
+            base = 8;
+            ++i;
+            break;
+        default: break;
         }
     }
     unsigned value = 0;

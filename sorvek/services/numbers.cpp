@@ -74,7 +74,8 @@ Real realIntegerDivide(Real a, Real b) {
 }
 
 Real realDivide(Real a, Real b) {
-    if (b == 0) raiseError(a == 0 || std::isnan(a) ? err::illegalFunctionCall : err::divisionByZero);
+    if (b == 0)
+        raiseError(a == 0 || std::isnan(a) ? err::illegalFunctionCall : err::divisionByZero);
     return checkReal(a / b);
 }
 

@@ -8,9 +8,9 @@
 
 namespace sorvek {
 
-using Bytes = std::string;   // a byte string: any byte values, byte 0 included
-using Real = long double;    // the working real: 64-bit significand
-using Single = float;        // IEEE binary32
+using Bytes = std::string;  // a byte string: any byte values, byte 0 included
+using Real = long double;   // the working real: 64-bit significand
+using Single = float;       // IEEE binary32
 using Long = std::int32_t;
 
 // A 16-bit signed integer whose arithmetic raises error 6 on overflow and 11
@@ -67,14 +67,14 @@ Long storeLong(Real x);
 Real checkReal(Real x);
 
 // Real operations with their errors.
-Real realRemainder(Real a, Real b);       // a - b*trunc(a/b), sign of a; b = 0: 11
-Real realIntegerDivide(Real a, Real b);   // both rounded (ties to even), quotient truncated; 11
-Real realDivide(Real a, Real b);          // b = 0: 11 (0 / 0: 5); overflow: 6
+Real realRemainder(Real a, Real b);      // a - b*trunc(a/b), sign of a; b = 0: 11
+Real realIntegerDivide(Real a, Real b);  // both rounded (ties to even), quotient truncated; 11
+Real realDivide(Real a, Real b);         // b = 0: 11 (0 / 0: 5); overflow: 6
 Real floorReal(Real x);
-Real squareRoot(Real x);                  // x < 0: 5
-Real power(Real x, Real y);               // repeated squaring for integral |y| < 65536; 5, 6, 11
+Real squareRoot(Real x);     // x < 0: 5
+Real power(Real x, Real y);  // repeated squaring for integral |y| < 65536; 5, 6, 11
 Int16 signOf(Real x);
-Real realAnd(Real a, Real b);             // both rounded (ties to even), two's-complement AND
+Real realAnd(Real a, Real b);  // both rounded (ties to even), two's-complement AND
 
 // The number format: sign position, digits, one trailing blank. N = 7 for
 // integers and singles, 15 for longs and doubles.

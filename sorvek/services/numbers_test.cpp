@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sorvek/services/error_test_support.hpp"
+#include "sorvek/services/error_test.hpp"
 
 namespace sorvek {
 namespace {
@@ -75,7 +75,7 @@ TEST(NumberFormat, ExactTiesGoAwayFromZero) {
         {1234567.5L, 7, " 1234568 "},
         {-1234568.5L, 7, "-1234569 "},
         {12345685, 7, " 1.234569E+7 "},
-        {std::ldexp(1.0L, -11), 7, " 4.882813E-4 "},  // .00048828125
+        {std::ldexp(1.0L, -11), 7, " 4.882813E-4 "},           // .00048828125
         {std::ldexp(1.0L, -22), 15, " 2.38418579101563E-7 "},  // 2.384185791015625E-7
         {0.125L, 2, " .13 "},
         {2.5L, 1, " 3 "},
@@ -243,7 +243,10 @@ TEST(NumberText, RoundsCorrectlyToTheWorkingReal) {
     // (2^64 + 9) * 4 lies halfway between 2^66 + 32 and 2^66 + 40; the even
     // significand wins.
     EXPECT_EQ(textToNumber("737869762948382065E2"), std::ldexp(1.0L, 66) + 32);
-    Bytes withZero("7\0" "5", 3);
+    Bytes withZero(
+        "7\0"
+        "5",
+        3);
     EXPECT_EQ(textToNumber(withZero), 7);
 }
 
@@ -266,14 +269,16 @@ TEST(NumberStore, IntoInt16RoundsTiesToEven) {
     // clang-format on
     for (const auto& c : cases) {
         if (c.error) {
-            expectError(c.result, [&] { storeInt16(c.value); }, std::to_string(double(c.value)));
+            expectError(
+                c.result, [&] { storeInt16(c.value); }, std::to_string(double(c.value)));
         } else {
             EXPECT_EQ(storeInt16(c.value).value(), c.result) << double(c.value);
         }
     }
     EXPECT_EQ(storeLong(2147483647.4L), 2147483647);
     EXPECT_EQ(storeLong(-86400.5L), -86400);
-    expectError(6, [] { storeLong(2147483647.5L); }, "long");
+    expectError(
+        6, [] { storeLong(2147483647.5L); }, "long");
 }
 
 TEST(NumberStore, IntoSingleRoundsToNearestEven) {
@@ -282,24 +287,37 @@ TEST(NumberStore, IntoSingleRoundsToNearestEven) {
     EXPECT_EQ(storeSingle(1.0L + 3 * std::ldexp(1.0L, -24)), 1.0f + 2 * std::ldexp(1.0f, -23));
     EXPECT_EQ(storeSingle(static_cast<Real>(FLT_MAX)), FLT_MAX);
     EXPECT_EQ(storeSingle(1e-50L), 0.0f);  // underflow is not an error
-    expectError(6, [] { storeSingle(1e39L); }, "1e39");
-    expectError(6, [] { storeSingle(-1e39L); }, "-1e39");
-    expectError(6, [] { storeSingle(HUGE_VALL); }, "inf");
+    expectError(
+        6, [] { storeSingle(1e39L); }, "1e39");
+    expectError(
+        6, [] { storeSingle(-1e39L); }, "-1e39");
+    expectError(
+        6, [] { storeSingle(HUGE_VALL); }, "inf");
 }
 
 TEST(Int16Arithmetic, ErrorsAndResults) {
     const Int16 max(32767), min(-32768);
-    expectError(6, [&] { (void)(max + Int16(1)); }, "32767+1");
-    expectError(6, [&] { (void)(min - Int16(1)); }, "-32768-1");
-    expectError(6, [&] { (void)(-min); }, "-(-32768)");
-    expectError(6, [&] { (void)(Int16(200) * Int16(200)); }, "200*200");
-    expectError(11, [&] { (void)(Int16(5) / Int16(0)); }, "5/0");
-    expectError(11, [&] { (void)(min / Int16(-1)); }, "-32768/-1");
-    expectError(11, [&] { (void)(Int16(5) % Int16(0)); }, "5 MOD 0");
-    expectError(11, [&] { (void)(min % Int16(-1)); }, "-32768 MOD -1");
-    expectError(6, [] { Int16::checked(40000); }, "checked");
+    expectError(
+        6, [&] { (void)(max + Int16(1)); }, "32767+1");
+    expectError(
+        6, [&] { (void)(min - Int16(1)); }, "-32768-1");
+    expectError(
+        6, [&] { (void)(-min); }, "-(-32768)");
+    expectError(
+        6, [&] { (void)(Int16(200) * Int16(200)); }, "200*200");
+    expectError(
+        11, [&] { (void)(Int16(5) / Int16(0)); }, "5/0");
+    expectError(
+        11, [&] { (void)(min / Int16(-1)); }, "-32768/-1");
+    expectError(
+        11, [&] { (void)(Int16(5) % Int16(0)); }, "5 MOD 0");
+    expectError(
+        11, [&] { (void)(min % Int16(-1)); }, "-32768 MOD -1");
+    expectError(
+        6, [] { Int16::checked(40000); }, "checked");
     Int16 acc(32000);
-    expectError(6, [&] { acc += Int16(1000); }, "+=");
+    expectError(
+        6, [&] { acc += Int16(1000); }, "+=");
     EXPECT_EQ(acc.value(), 32000);  // left as it was
 
     EXPECT_EQ((max + min).value(), -1);
@@ -319,7 +337,7 @@ TEST(NumberReal, OperationsAndErrors) {
     EXPECT_EQ(realRemainder(-7, 2), -1);
     EXPECT_EQ(realRemainder(7.5L, 2), 1.5L);
     EXPECT_EQ(realRemainder(-7.5L, 2), -1.5L);
-    EXPECT_EQ(realIntegerDivide(7.5L, 2), 4);   // 8 \ 2
+    EXPECT_EQ(realIntegerDivide(7.5L, 2), 4);     // 8 \ 2
     EXPECT_EQ(realIntegerDivide(6.5L, 2.5L), 3);  // 6 \ 2
     EXPECT_EQ(realIntegerDivide(-7, 2), -3);
     EXPECT_EQ(realIntegerDivide(9223372036854775807.0L - 1024, 3), 3074457345618258261.0L);
@@ -330,19 +348,27 @@ TEST(NumberReal, OperationsAndErrors) {
     EXPECT_EQ(signOf(0).value(), 0);
     EXPECT_EQ(signOf(1e-30L).value(), 1);
     EXPECT_EQ(realAnd(-1, 255), 255);
-    EXPECT_EQ(realAnd(2.5L, 3), 2);   // 2.5 rounds to 2
-    EXPECT_EQ(realAnd(3.5L, 7), 4);   // 3.5 rounds to 4
+    EXPECT_EQ(realAnd(2.5L, 3), 2);  // 2.5 rounds to 2
+    EXPECT_EQ(realAnd(3.5L, 7), 4);  // 3.5 rounds to 4
     EXPECT_EQ(realAnd(-65536.0L * 65536, 0x1FFFFFFFFLL), 4294967296.0L);
     EXPECT_EQ(realDivide(1, 4), 0.25L);
 
-    expectError(11, [] { realRemainder(1, 0); }, "1 mod 0");
-    expectError(11, [] { realIntegerDivide(1, 0.4L); }, "1 \\ 0.4");
-    expectError(11, [] { realDivide(1, 0); }, "1/0");
-    expectError(5, [] { realDivide(0, 0); }, "0/0");
-    expectError(6, [] { realDivide(LDBL_MAX, 0.5L); }, "overflow");
-    expectError(5, [] { squareRoot(-1); }, "sqrt");
-    expectError(6, [] { checkReal(HUGE_VALL); }, "inf");
-    expectError(5, [] { checkReal(std::numeric_limits<Real>::quiet_NaN()); }, "nan");
+    expectError(
+        11, [] { realRemainder(1, 0); }, "1 mod 0");
+    expectError(
+        11, [] { realIntegerDivide(1, 0.4L); }, "1 \\ 0.4");
+    expectError(
+        11, [] { realDivide(1, 0); }, "1/0");
+    expectError(
+        5, [] { realDivide(0, 0); }, "0/0");
+    expectError(
+        6, [] { realDivide(LDBL_MAX, 0.5L); }, "overflow");
+    expectError(
+        5, [] { squareRoot(-1); }, "sqrt");
+    expectError(
+        6, [] { checkReal(HUGE_VALL); }, "inf");
+    expectError(
+        5, [] { checkReal(std::numeric_limits<Real>::quiet_NaN()); }, "nan");
 }
 
 TEST(NumberReal, Power) {
@@ -357,11 +383,16 @@ TEST(NumberReal, Power) {
     EXPECT_EQ(power(5, 0), 1);
     EXPECT_NEAR(static_cast<double>(power(2, 0.5L)), std::sqrt(2.0), 1e-15);
     EXPECT_EQ(power(-1, 65537), -1);
-    expectError(5, [] { power(-2, 0.5L); }, "(-2)^.5");
-    expectError(11, [] { power(0, -1); }, "0^-1");
-    expectError(11, [] { power(0, -0.5L); }, "0^-.5");
-    expectError(6, [] { power(10, 5000); }, "10^5000");
-    expectError(6, [] { power(1e-3000L, -2); }, "tiny^-2");
+    expectError(
+        5, [] { power(-2, 0.5L); }, "(-2)^.5");
+    expectError(
+        11, [] { power(0, -1); }, "0^-1");
+    expectError(
+        11, [] { power(0, -0.5L); }, "0^-.5");
+    expectError(
+        6, [] { power(10, 5000); }, "10^5000");
+    expectError(
+        6, [] { power(1e-3000L, -2); }, "tiny^-2");
 }
 
 }  // namespace

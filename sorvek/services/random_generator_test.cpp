@@ -46,7 +46,8 @@ TEST(Random, TheIntegerTermIsTheIntegerPartOfTheReal) {
         sorvek::RandomGenerator real, integer;
         for (int i = 0; i < 100000; ++i) {
             const sorvek::Real u = real.next();
-            ASSERT_EQ(static_cast<long long>(integer.nextBelow(range)), static_cast<long long>(u * range))
+            ASSERT_EQ(static_cast<long long>(integer.nextBelow(range)),
+                      static_cast<long long>(u * range))
                 << "range " << range << ", draw " << i;
             ASSERT_EQ(integer.state(), real.state());
         }

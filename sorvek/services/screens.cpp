@@ -31,5 +31,4 @@ void Screens::setPoint(Real x, Real y) {
 
 void Screens::setPoint(int x, int y) { setPoints({{x, y}}); }
 
-
 }  // namespace sorvek

@@ -48,15 +48,10 @@ TEST_F(ScreenTest, PointsRoundTiesToEvenAndOutsideOnesAreIgnored) {
         sorvek::Real x, y;
         int px, py;  // -1: nothing set
     } cases[] = {
-        {319.5L, 10, -1, -1},  // rounds to 320: outside
-        {318.5L, 10, 318, 10},
-        {-1, 5, -1, -1},
-        {-0.5L, 0, 0, 0},      // rounds to -0: inside
-        {0.5L, 1.5L, 0, 2},
-        {2.5L, 199.4L, 2, 199},
-        {10, 199.5L, -1, -1},
-        {1e30L, 5, -1, -1},
-        {5, -1e30L, -1, -1},
+        {319.5L, 10, -1, -1},                                             // rounds to 320: outside
+        {318.5L, 10, 318, 10}, {-1, 5, -1, -1},        {-0.5L, 0, 0, 0},  // rounds to -0: inside
+        {0.5L, 1.5L, 0, 2},    {2.5L, 199.4L, 2, 199}, {10, 199.5L, -1, -1},
+        {1e30L, 5, -1, -1},    {5, -1e30L, -1, -1},
     };
     for (const auto& c : cases) {
         machine_.display().clear(7);

@@ -7,9 +7,7 @@ namespace sorvek {
 namespace {
 
 // A 32-bit integer with a leading blank, or a minus sign when negative.
-Bytes signedNumber(std::int64_t n) {
-    return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
-}
+Bytes signedNumber(std::int64_t n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n); }
 
 // Back to the mode the program started in (which clears the display), if it
 // was changed; the console starts over on the restored screen.

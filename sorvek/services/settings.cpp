@@ -112,8 +112,9 @@ std::string settingFile(const std::vector<std::string>& defaultFiles) {
 
     std::string looked;
     for (const auto& file : defaultFiles) looked += " " + file;
-    throw SettingError("no resident keytext file: set SORVEK_KEYTEXT_FILE or install one (looked in" +
-                       looked + ")");
+    throw SettingError(
+        "no resident keytext file: set SORVEK_KEYTEXT_FILE or install one (looked in" + looked +
+        ")");
 }
 
 }  // namespace

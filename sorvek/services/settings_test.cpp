@@ -20,7 +20,8 @@ TEST(ResidentKeytext, OneTrailingLineEndIsIgnored) {
 }
 
 TEST(ResidentKeytext, BadContentsNameTheFile) {
-    for (const std::string& bad : {std::string(248, 'x'), std::string("a\tb"), std::string("\x7f")}) {
+    for (const std::string& bad :
+         {std::string(248, 'x'), std::string("a\tb"), std::string("\x7f")}) {
         try {
             parseResidentKeytext(bad, "/etc/k");
             ADD_FAILURE() << "accepted";
@@ -31,7 +32,8 @@ TEST(ResidentKeytext, BadContentsNameTheFile) {
 }
 
 TEST(ResidentKeytext, DeliveredDefaultIsFixed) {
-    const std::string text = testkit::readFile(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext");
+    const std::string text =
+        testkit::readFile(std::string(PORT_SOURCE_DIR) + "/share/sorvek/keytext");
     ASSERT_FALSE(text.empty());
     const Bytes k = parseResidentKeytext(text, "default");
     ASSERT_EQ(k.size(), 247u);
@@ -62,7 +64,8 @@ TEST(ResidentKeytext, OnlyARegularFileIsReadAndNoMoreThanAKeytextOfIt) {
         {"/dev/zero", "resident keytext file /dev/zero is not a regular file"},
         {"/dev/null", "resident keytext file /dev/null is not a regular file"},
         {dir, "resident keytext file " + dir + " is a directory"},
-        {big, "resident keytext file " + big + " holds more than 247 characters; at most 247 are allowed"},
+        {big, "resident keytext file " + big +
+                  " holds more than 247 characters; at most 247 are allowed"},
         {dir + "/missing", "resident keytext file " + dir + "/missing: No such file or directory"},
     };
     for (const Case& c : cases) {

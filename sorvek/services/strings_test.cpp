@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sorvek/services/error_test_support.hpp"
+#include "sorvek/services/error_test.hpp"
 
 namespace sorvek {
 namespace {
@@ -40,14 +40,21 @@ TEST(StringParts, LeftRightMid) {
         {blanks(i16(3)), "   "},
         {blanks(i16(0)), ""},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 
-    expectError(5, [] { midPart("ABC", i16(0), i16(1)); }, "mid from 0");
-    expectError(5, [] { midPart("ABC", i16(-1), i16(1)); }, "mid from -1");
-    expectError(5, [] { midPart("ABC", i16(1), i16(-1)); }, "mid count -1");
-    expectError(5, [] { leftPart("ABC", i16(-1)); }, "left -1");
-    expectError(5, [] { rightPart("ABC", i16(-1)); }, "right -1");
-    expectError(5, [] { blanks(i16(-1)); }, "blanks -1");
+    expectError(
+        5, [] { midPart("ABC", i16(0), i16(1)); }, "mid from 0");
+    expectError(
+        5, [] { midPart("ABC", i16(-1), i16(1)); }, "mid from -1");
+    expectError(
+        5, [] { midPart("ABC", i16(1), i16(-1)); }, "mid count -1");
+    expectError(
+        5, [] { leftPart("ABC", i16(-1)); }, "left -1");
+    expectError(
+        5, [] { rightPart("ABC", i16(-1)); }, "right -1");
+    expectError(
+        5, [] { blanks(i16(-1)); }, "blanks -1");
 }
 
 TEST(StringCodes, CharCodeAndCharFromCode) {
@@ -58,9 +65,12 @@ TEST(StringCodes, CharCodeAndCharFromCode) {
     EXPECT_EQ(charFromCode(i16(255)), Bytes("\xFF"));
     EXPECT_EQ(textLength(withZero).value(), 4);
     EXPECT_EQ(textLength("").value(), 0);
-    expectError(5, [] { charCode(""); }, "charCode of empty");
-    expectError(5, [] { charFromCode(i16(256)); }, "charFromCode 256");
-    expectError(5, [] { charFromCode(i16(-1)); }, "charFromCode -1");
+    expectError(
+        5, [] { charCode(""); }, "charCode of empty");
+    expectError(
+        5, [] { charFromCode(i16(256)); }, "charFromCode 256");
+    expectError(
+        5, [] { charFromCode(i16(-1)); }, "charFromCode -1");
 }
 
 TEST(StringSearch, FindText) {
@@ -87,7 +97,8 @@ TEST(StringSearch, FindText) {
         EXPECT_EQ(findText(i16(c.start), c.s, c.t).value(), c.want)
             << c.start << " '" << c.s << "' '" << c.t << "'";
     }
-    expectError(5, [] { findText(i16(0), "ABC", "A"); }, "find from 0");
+    expectError(
+        5, [] { findText(i16(0), "ABC", "A"); }, "find from 0");
 }
 
 TEST(StringEdit, OverwriteKeepsTheLength) {
@@ -111,7 +122,8 @@ TEST(StringEdit, OverwriteKeepsTheLength) {
         EXPECT_EQ(c.v, c.want) << c.start << " '" << c.t << "'";
     }
     Bytes v = "ABC";
-    expectError(5, [&] { overwriteText(v, i16(0), "X"); }, "overwrite at 0");
+    expectError(
+        5, [&] { overwriteText(v, i16(0), "X"); }, "overwrite at 0");
     EXPECT_EQ(v, "ABC");
 }
 
@@ -142,7 +154,8 @@ TEST(StringJoin, UpToTheStoreLimit) {
     EXPECT_EQ(joinText(withZero, "C"), Bytes("A\0B\0C", 5));
     Bytes big(maxStringLength - 1, 'x');
     EXPECT_EQ(joinText(big, "y").size(), static_cast<std::size_t>(maxStringLength));
-    expectError(15, [&] { joinText(big, "yz"); }, "join too long");
+    expectError(
+        15, [&] { joinText(big, "yz"); }, "join too long");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # The one-way doors, read from the includes: each folder of the programs and
 # of the platform includes only itself and the folders under it (by their
 # path from the top of the source tree), and no file includes itself in a
-# circle. Tests (*_test.cpp, *_test_support.hpp) may also include testkit/.
+# circle. Tests (*_test.cpp, and the *_test.hpp their folder shares) may also include testkit/.
 #   cmake -DSOURCE=<top of the source tree> [-DDRAW=ON] -P include_layers.cmake
 # With DRAW the folders are printed with the folders they do include.
 cmake_minimum_required(VERSION 3.25)
@@ -25,7 +25,7 @@ foreach(f IN LISTS files)
   get_filename_component(folder ${f} DIRECTORY)
   get_filename_component(name ${f} NAME)
   set(is_test OFF)
-  if(name MATCHES "_test\\.cpp$|_test_support\\.hpp$")
+  if(name MATCHES "_test\\.(cpp|hpp)$")
     set(is_test ON)
   endif()
   if(NOT folder IN_LIST folders)

@@ -9,7 +9,7 @@
 #include "testkit/temp_dir.hpp"
 #include "numberer/passes/passes.hpp"
 #include "numberer/record/job.hpp"
-#include "numberer/screen/console_test_support.hpp"
+#include "numberer/screen/console_test.hpp"
 
 namespace numberer::testing {
 
@@ -25,12 +25,9 @@ struct TestJob : ConsoleRig {
 struct PassRun : TestJob {
     PassRun(const testkit::InTempDir& directory, const std::map<std::string, std::string>& files,
             JobSettings settings = {}) {
-        for (const auto& [name, bytes] : files)
-            testkit::writeFile(directory.dir.file(name), bytes);
-        if (settings.inputName.empty())
-            settings.inputName = directory.dir.file("MAIN.BAS");
-        if (settings.outputName.empty())
-            settings.outputName = directory.dir.file("OUT.BAS");
+        for (const auto& [name, bytes] : files) testkit::writeFile(directory.dir.file(name), bytes);
+        if (settings.inputName.empty()) settings.inputName = directory.dir.file("MAIN.BAS");
+        if (settings.outputName.empty()) settings.outputName = directory.dir.file("OUT.BAS");
         job->settings = settings;
         RunPasses(*job);
         output = testkit::readFile(settings.outputName);

@@ -14,7 +14,7 @@
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
-#include "sorvek/job/job_test_support.hpp"
+#include "sorvek/job/job_test.hpp"
 #include "testkit/answers.hpp"
 #include "testkit/temp_dir.hpp"
 

@@ -55,7 +55,9 @@ struct TestJob {
     Job job;
 
     // The text screen with cursor, mode and beeps, as a snapshot shows it.
-    testkit::Screen screen() const { return testkit::Screen::of(machine.display(), backend->tones()); }
+    testkit::Screen screen() const {
+        return testkit::Screen::of(machine.display(), backend->tones());
+    }
     // Row 1..25 of it, in UTF-8, trailing blanks cut.
     std::string row(int r) const { return screen().row(r); }
     // Every row up to the last one that is not blank.
