@@ -330,9 +330,8 @@ TEST(NumbererLabels, WarnedLabelFormsNumberSilently) {
         EXPECT_EQ(labels.status, 1);
         EXPECT_EQ(labels.err, c.warnings);
         EXPECT_EQ(readFile(directory / "P.src"), c.form);
-        const auto back =
-            RunCommand({"--start", "10", "--step", "10", "-o", "BACK.BAS", "P.src"},
-                       {.directory = directory.path});
+        const auto back = RunCommand({"--start", "10", "--step", "10", "-o", "BACK.BAS", "P.src"},
+                                     {.directory = directory.path});
         EXPECT_EQ(back.status, 0);
         EXPECT_EQ(back.err, "");
         // The program again, with blanks for its TABs.

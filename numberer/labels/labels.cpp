@@ -509,8 +509,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         // items are written in the label form already: numbering counts
         // quotes after REM as strings, and would warn of them.
         std::string text = line.text;
-        if (!changes.tabInValue)
-            std::replace(text.begin(), text.end(), '\t', ' ');
+        if (!changes.tabInValue) std::replace(text.begin(), text.end(), '\t', ' ');
         // The text with every reference to an existing line as its label.
         std::string rewritten;
         std::size_t copied = 0;
