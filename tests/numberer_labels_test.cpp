@@ -300,6 +300,47 @@ TEST(NumbererLabels, ManyLabelsComeBackWholeBothWays) {
     EXPECT_THAT(testkit::lastScreen(dialogue.screens), testkit::CellsAre(2, 34, 5, " 1000"));
 }
 
+// What --labels only warns of, numbering takes without a message: a TAB it
+// keeps would be one more (after REM numbering reads quotes as strings).
+TEST(NumbererLabels, WarnedLabelFormsNumberSilently) {
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* warnings;  // of --labels
+        const char* form;
+    };
+    const Case cases[] = {
+        // Found by the fuzz target numberer_labels.
+        {"a TAB after a quote in REM", "10 REM \"\tX\r\n",
+         "P.BAS:1: warning: a TAB in a comment or between DATA items becomes a blank\n",
+         "REM \" X\r\n"},
+        {"a TAB after a quote in REM, in a line with a label", "10 REM \"\tX\r\n20 GOTO 10\r\n",
+         "P.BAS:1: warning: a TAB in a comment or between DATA items becomes a blank\n",
+         "[L10] REM \" X\r\nGOTO [L10]\r\n"},
+        {"a TAB in a comment and between DATA items", "10 PRINT 1 '\tx\r\n20 DATA\tA\t,B\r\n",
+         "P.BAS:1: warning: a TAB in a comment or between DATA items becomes a blank\n"
+         "P.BAS:2: warning: a TAB in a comment or between DATA items becomes a blank\n",
+         "PRINT 1 ' x\r\nDATA A ,B\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Directory directory;
+        writeFile(directory / "P.BAS", c.program);
+        const auto labels = RunCommand({"--labels", "P.BAS"}, {.directory = directory.path});
+        EXPECT_EQ(labels.status, 1);
+        EXPECT_EQ(labels.err, c.warnings);
+        EXPECT_EQ(readFile(directory / "P.src"), c.form);
+        const auto back = RunCommand({"--start", "10", "--step", "10", "-o", "BACK.BAS", "P.src"},
+                                     {.directory = directory.path});
+        EXPECT_EQ(back.status, 0);
+        EXPECT_EQ(back.err, "");
+        // The program again, with blanks for its TABs.
+        std::string blanks = c.program;
+        std::replace(blanks.begin(), blanks.end(), '\t', ' ');
+        EXPECT_EQ(readFile(directory / "BACK.BAS"), blanks);
+    }
+}
+
 TEST(NumbererLabels, CommandLine) {
     struct Case {
         std::vector<std::string> arguments;

@@ -504,7 +504,12 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     for (const auto& [fromLine, comment] : leadingComments) emit(comment, fromLine, true);
     for (const auto& [number, line] : lines) {
         const Scan& scan = scans.at(number);
-        const std::string& text = line.text;
+        const Changes changes = ChangesOf(line.text, scan);
+        // The blanks numbering would make of TABs outside strings and DATA
+        // items are written in the label form already: numbering counts
+        // quotes after REM as strings, and would warn of them.
+        std::string text = line.text;
+        if (!changes.tabInValue) std::replace(text.begin(), text.end(), '\t', ' ');
         // The text with every reference to an existing line as its label.
         std::string rewritten;
         std::size_t copied = 0;
@@ -519,7 +524,6 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         rewritten.append(text, copied);
 
         const bool target = targets.count(number) > 0;
-        const Changes changes = ChangesOf(text, scan);
         const char first = text.front();
         // Lines the label form would read as another form.
         const bool otherForm =

@@ -145,7 +145,7 @@ TEST(ToLabelForm, LinesAndTheirForms) {
           "P.BAS:3: warning: no line number: kept as a comment"}},
         {"a TAB in a comment, quoted or not, and at the ends of DATA items",
          "10 PRINT 1 '\tx\r\n20 REM\ty \"\tz\"\r\n30 DATA\tA\t,B\r\n",
-         "PRINT 1 '\tx\r\nREM\ty \"\tz\"\r\nDATA\tA\t,B\r\n",
+         "PRINT 1 ' x\r\nREM y \" z\"\r\nDATA A ,B\r\n",
          {"P.BAS:1: warning: a TAB in a comment or between DATA items becomes a blank",
           "P.BAS:2: warning: a TAB in a comment or between DATA items becomes a blank",
           "P.BAS:3: warning: a TAB in a comment or between DATA items becomes a blank"}},
