@@ -117,13 +117,16 @@ private:
 constexpr std::uint32_t xtermBackground = 0x203040;
 
 // The terminals: xterm in its VT340 mode (sixel) or its default one (no
-// images), mlterm (sixel) and kitty (its own images; software OpenGL).
-enum class Kind { xterm, plainXterm, mlterm, kitty };
+// images), the same in its own font (6 x 13 pixels a cell, so that the
+// screen is shown at 1:1 with its text rows on rows of other heights),
+// mlterm (sixel) and kitty (its own images; software OpenGL).
+enum class Kind { xterm, plainXterm, xtermFont, mlterm, kitty };
 
 const char* kindName(Kind k) {
     switch (k) {
     case Kind::xterm: return "xterm";
     case Kind::plainXterm: return "xterm-plain";
+    case Kind::xtermFont: return "xterm-font";
     case Kind::mlterm: return "mlterm";
     case Kind::kitty: return "kitty";
     }
@@ -139,6 +142,9 @@ const char* kindTool(Kind k) {
 std::string terminalCommand(Kind k, const std::string& script, int columns, int rows) {
     const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
     switch (k) {
+    case Kind::xtermFont:
+        return "xterm -ti vt340 -geometry " + size + "+0+0 -bg '#203040' -fg '#c0c0c0' -e sh " +
+               quote(script);
     case Kind::xterm:
     case Kind::plainXterm:
         return std::string("xterm ") + (k == Kind::xterm ? "-ti vt340 " : "") +
@@ -733,11 +739,12 @@ TEST_P(RealTerminal, ShortRunsOfKAndTAreTheProgramsOwnImageAndTheReportIsItsText
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal,
-                         ::testing::Values(Kind::xterm, Kind::mlterm, Kind::kitty),
+                         ::testing::Values(Kind::xterm, Kind::xtermFont, Kind::mlterm, Kind::kitty),
                          [](const ::testing::TestParamInfo<Kind>& info) {
-                             return std::string(info.param == Kind::xterm    ? "Xterm"
-                                                : info.param == Kind::mlterm ? "Mlterm"
-                                                                             : "Kitty");
+                             return std::string(info.param == Kind::xterm       ? "Xterm"
+                                                : info.param == Kind::xtermFont ? "XtermOwnFont"
+                                                : info.param == Kind::mlterm    ? "Mlterm"
+                                                                                : "Kitty");
                          });
 
 }  // namespace
