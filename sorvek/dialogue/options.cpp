@@ -96,25 +96,31 @@ PasswordSums passwordSums(const Bytes& passwords) {
     return sums;
 }
 
-Bytes checkLineText(const PasswordSums& sums) {
+namespace {
+// The check line without its two check characters, and those characters.
+Bytes checkLineSums(const PasswordSums& sums) {
     return formatNumber(sums.length) + "chrs; chk:" + formatNumber(sums.check) +
-           formatNumber(sums.keySum) + charFromCode(i16(32) + sums.check % alphabetSymbols) +
+           formatNumber(sums.keySum);
+}
+Bytes checkCharacters(const PasswordSums& sums) {
+    return charFromCode(i16(32) + sums.check % alphabetSymbols) +
            charFromCode(i16(32) + sums.keySum % alphabetSymbols);
+}
+}  // namespace
+
+Bytes checkLineText(const PasswordSums& sums) {
+    return checkLineSums(sums) + checkCharacters(sums);
 }
 
 Int16 takePasswords(Job& job, DialogueValues& values) {
-    JobState& s = job.state;
-    Int16 passwordCheck = i16(0);
-    s.keySum = i16(0);
     values.passwords = values.answers.passwords;
     values.passwordLength = i16(static_cast<int>(values.passwords.size()));
-    for (int i = 1; i <= values.passwordLength.value(); ++i) {
-        const Int16 c = i16(static_cast<unsigned char>(values.passwords[i - 1]));
-        job.attempt([&] { passwordCheck = (passwordCheck + c) & i16(16383); });
-        job.attempt(
-            [&] { s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383); });
-    }
-    return passwordCheck;
+    const PasswordSums sums = passwordSums(values.passwords);
+    // Two operations a character, both kept below 16384 by their masks:
+    // neither can fail.
+    job.countOperations(2 * values.passwordLength.value());
+    job.state.keySum = sums.keySum;
+    return sums.check;
 }
 
 void takePasswordsAsKeytext(Job& job, const DialogueValues& values) {
@@ -130,15 +136,13 @@ int askPasswords(Job& job, DialogueValues& values) {
     wipeText(values.answers.passwords);
     wipeText(values.passwords);
     askText(job, Bytes("Passwords? "), values.answers.passwords, true);
-    const Int16 passwordCheck = takePasswords(job, values);
+    takePasswords(job, values);
     if (values.passwordLength.value() != 0) {
-        printWithoutLineEnd(job, {formatNumber(values.passwordLength), "chrs; chk:",
-                                  formatNumber(passwordCheck), formatNumber(s.keySum)});
-        job.attempt([&] {
-            Console& console = job.services.console;
-            console.printText(charFromCode(i16(32) + passwordCheck % alphabetSymbols));
-            console.printText(charFromCode(i16(32) + s.keySum % alphabetSymbols));
-        });
+        // The line starts at the first column: its parts need no wrap check
+        // of their own.
+        const PasswordSums sums = passwordSums(values.passwords);
+        printWithoutLineEnd(job, {checkLineSums(sums)});
+        job.attempt([&] { job.services.console.printText(checkCharacters(sums)); });
         if (askLetter(job, " (R)edo", "RrYy").value() != 0) return 53;
     }
     job.line(54);
