@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/options.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/engine/display_table.hpp"
@@ -18,18 +19,18 @@ void takeKeyStreamOptions(Job& job, const DialogueAnswers& answers) {
 
 int askOptions(Job& job, DialogueValues& values) {
     DialogueAnswers& answers = values.answers;
-    job.line(50);
+    job.line(line::keyStreamOptions);
     clearScreen(job);
-    answers.autokey = askLetter(job, "(N)o autokey", "Nn");
+    answers.autokey = askLetter(job, question::autokey);
     // The taps drew from the generator, which no decryption repeats.
     if (job.state.generatorMoved)
         printLine(
             job,
             {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
-    answers.generator = askLetter(job, "(U)se pseudorandom generator", "UuYy");
-    askNumber(job, Bytes("Security level 1"), answers.securityLevel);
+    answers.generator = askLetter(job, question::generator);
+    askNumber(job, question::security, answers.securityLevel);
     takeKeyStreamOptions(job, answers);
-    return 51;
+    return line::display;
 }
 
 int plotWidthFor(int screen) {
@@ -57,28 +58,28 @@ void takePlotScreen(Job& job, const DialogueAnswers& answers) {
 int askDisplay(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     DialogueAnswers& answers = values.answers;
-    job.line(51);
+    job.line(line::display);
     if (!s.inFileName.empty()) {
         endLine(job);
         // The list of the displays, the last line of it the question.
         for (int code = 0; code + 1 < display::count; ++code)
             printLine(job, {displayKinds[code].menuLine});
-        askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
+        askLetter(job, question::display);
         job.attempt(
             [&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
         takeDisplay(job, answers);
         if (displayKind(s.displayMode.value()).correlates &&
-            askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
+            askLetter(job, question::correlation).value() != 0)
             answers.continuousCorr = i16(1);
         takeDisplay(job, answers);
     }
-    job.line(52);
+    job.line(line::plotScreen);
     if (displayKind(s.displayMode.value()).pixelScreen) {
         s.plotWidth = i16(320);
-        askNumber(job, Bytes("   Screen 1 for pixel plot"), answers.screenMode);
+        askNumber(job, question::screen, answers.screenMode);
         takePlotScreen(job, answers);
     }
-    return 53;
+    return line::passwords;
 }
 
 PasswordSums passwordSums(const Bytes& passwords) {
@@ -129,13 +130,13 @@ void takePasswordsAsKeytext(Job& job, const DialogueValues& values) {
 
 int askPasswords(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(53);
+    job.line(line::passwords);
     s.keySum = i16(0);
     endLine(job);
     // Passwords given up at "(R)edo" leave no copy behind.
     wipeText(values.answers.passwords);
     wipeText(values.passwords);
-    askText(job, Bytes("Passwords? "), values.answers.passwords, true);
+    askText(job, Bytes(questionRow(question::passwords).prompt), values.answers.passwords, true);
     takePasswords(job, values);
     if (values.passwordLength.value() != 0) {
         // The line starts at the first column: its parts need no wrap check
@@ -143,11 +144,11 @@ int askPasswords(Job& job, DialogueValues& values) {
         const PasswordSums sums = passwordSums(values.passwords);
         printWithoutLineEnd(job, {checkLineSums(sums)});
         job.attempt([&] { job.services.console.printText(checkCharacters(sums)); });
-        if (askLetter(job, " (R)edo", "RrYy").value() != 0) return 53;
+        if (askLetter(job, question::redo).value() != 0) return line::passwords;
     }
-    job.line(54);
+    job.line(line::passwordsAsKeytext);
     takePasswordsAsKeytext(job, values);
-    return 55;
+    return line::keystringLength;
 }
 
 }  // namespace sorvek
