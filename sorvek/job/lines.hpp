@@ -10,33 +10,33 @@ namespace sorvek::line {
 constexpr int start = 0;  // screen, clearing, banner
 
 // The cipher loop, a character at a time.
-constexpr int readInput = 1;         // the next input byte
-constexpr int symbolOfByte = 2;      // its index; bank and residue
-constexpr int bankOrSymbol = 3;      // the symbol, or a bank code before it
-constexpr int keySteps = 4;          // the steps of the key for one symbol
-constexpr int writeOutput = 5;       // the output byte written
-constexpr int nextBank = 6;          // after a bank code, the symbol itself
-constexpr int pairStatistics = 7;    // the pair of symbols counted
-constexpr int plaintextCount = 8;    // the check value, the poll, the display
-constexpr int stringsAndKeyPlot = 9; // the strings display and the key plot
-constexpr int outInPlot = 10;        // the out-in plot and its correlation
-constexpr int timeKeyPlot = 11;      // the time-key plot
-constexpr int displayKey = 12;       // a key polled during the run
-constexpr int displayCleared = 13;   // the screen of a display cleared
-constexpr int displayLabels = 14;    // the labels of the strings and out-in displays
-constexpr int countLabels = 15;      // the labels under the count of characters
+constexpr int readInput = 1;          // the next input byte
+constexpr int symbolOfByte = 2;       // its index; bank and residue
+constexpr int bankOrSymbol = 3;       // the symbol, or a bank code before it
+constexpr int keySteps = 4;           // the steps of the key for one symbol
+constexpr int writeOutput = 5;        // the output byte written
+constexpr int nextBank = 6;           // after a bank code, the symbol itself
+constexpr int pairStatistics = 7;     // the pair of symbols counted
+constexpr int plaintextCount = 8;     // the check value, the poll, the display
+constexpr int stringsAndKeyPlot = 9;  // the strings display and the key plot
+constexpr int outInPlot = 10;         // the out-in plot and its correlation
+constexpr int timeKeyPlot = 11;       // the time-key plot
+constexpr int displayKey = 12;        // a key polled during the run
+constexpr int displayCleared = 13;    // the screen of a display cleared
+constexpr int displayLabels = 14;     // the labels of the strings and out-in displays
+constexpr int countLabels = 15;       // the labels under the count of characters
 
 // One step of the key.
-constexpr int autokeyStep = 20;       // the plaintext's check value added
-constexpr int generatorStep = 21;     // the generator's draw added
-constexpr int keyfileAtEnd = 22;      // the keyfile read again at its end
-constexpr int keyfileStep = 23;       // a keyfile byte added
-constexpr int keystringStep = 24;     // the keystring's characters added
-constexpr int fontstringStep = 25;    // a fontstring character moved
-constexpr int keyStepEnd = 26;        // the key masked; the step counted
-constexpr int keyfileReopened = 30;   // the keyfile opened again from its start
-constexpr int keyfileSkipTest = 90;   // the skip's loop test
-constexpr int keyfileSkipRead = 91;   // a byte of the skip read and counted
+constexpr int autokeyStep = 20;      // the plaintext's check value added
+constexpr int generatorStep = 21;    // the generator's draw added
+constexpr int keyfileAtEnd = 22;     // the keyfile read again at its end
+constexpr int keyfileStep = 23;      // a keyfile byte added
+constexpr int keystringStep = 24;    // the keystring's characters added
+constexpr int fontstringStep = 25;   // a fontstring character moved
+constexpr int keyStepEnd = 26;       // the key masked; the step counted
+constexpr int keyfileReopened = 30;  // the keyfile opened again from its start
+constexpr int keyfileSkipTest = 90;  // the skip's loop test
+constexpr int keyfileSkipRead = 91;  // a byte of the skip read and counted
 
 // The dialogue of a job.
 constexpr int mode = 40;                // "(E)ncrypt or (D)ecrypt"
