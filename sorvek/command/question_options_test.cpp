@@ -40,7 +40,8 @@ TEST(QuestionOptions, EveryQuestionHasASpellingOrAReasonInTheHelpAndTheManPage) 
         EXPECT_NE(man.find(q.shown), std::string::npos) << q.shown << " is not in the man page";
         for (const std::string& spelling : spellings(q.options)) {
             EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " is not in --help";
-            EXPECT_NE(man.find(spelling), std::string::npos) << spelling << " is not in the man page";
+            EXPECT_NE(man.find(spelling), std::string::npos)
+                << spelling << " is not in the man page";
             if (spelling.rfind("-", 0) != 0) continue;
             // The parser knows it: a value follows where it takes one.
             for (const std::vector<std::string>& words :

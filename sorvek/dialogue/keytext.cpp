@@ -133,7 +133,12 @@ int askKeyfile(Job& job, DialogueValues& values) {
         clearScreen(job);
         return line::outputFile;
     }
-    askNumber(job, question::skip, answers.skipCount);
+    job.attempt([&] {
+        answers.skipCount = storeSingle(
+            job.services.console.inputNumber(Bytes(questionRow(question::skip).prompt)));
+        // A skip the cycle count cannot follow is a number too large.
+        if (skipPastLastCycle(s.keyfileName, answers.skipCount)) raiseError(err::overflow);
+    });
     takeKeyfile(job, answers);
     answers.keyfileFontOnly = askLetter(job, question::fontOnly);
     takeKeyfile(job, answers);
