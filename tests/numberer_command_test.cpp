@@ -660,3 +660,27 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+// An include whose full name is longer than a name may be would reach
+// another file once cut: it is ignored, and the file its cut name reaches
+// is never read.
+TEST(NumbererCommand, AnIncludeWhoseFullNameIsTooLongIsIgnored) {
+    Directory directory;
+    std::filesystem::create_directory(directory / "SUB");
+    const std::size_t last = 256 - (directory.path.size() + 1 + 4);
+    ASSERT_LE(last, 255u) << "the test's folder has a name too short";
+    const std::string name = "SUB/" + std::string(last - 1, 'A') + "X";
+    // The file of the first 255 characters of that full name.
+    writeFile(directory / ("SUB/" + std::string(last - 1, 'A')), "PRINT \"ANOTHER FILE\"\n");
+    writeFile(directory / name, "PRINT \"THE INCLUDE\"\n");
+    writeFile(directory / "main.src", "PRINT 1\n%" + name + "\nPRINT 2\n");
+    const auto result =
+        RunCommand({"--keep-going", "-o", "out.bas", "main.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "main.src:2: error: Include File Ignored: " + name + "\n");
+    EXPECT_EQ(readFile(directory / "out.bas"), "100 PRINT 1\r\n110 PRINT 2\r\n");
+}
+
+}  // namespace
