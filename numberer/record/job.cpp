@@ -184,7 +184,7 @@ bool IsWarning(const SourceError& error) {
     return error.message >= firstWarning && error.message <= lastWarning;
 }
 
-void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
+void ReportError(Job& job, std::int64_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
@@ -201,7 +201,7 @@ void NoteLineCut(Job& job) {
 
 void KeepError(Job& job, std::string_view name, std::string_view message) {
     const std::uint16_t kind = MessageIndex(job, message);
-    const std::int32_t sequence = job.state.sourceLineCount;
+    const std::int64_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
         if (job.errorLine.open && job.errorLine.sequence != sequence) SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
@@ -214,7 +214,7 @@ void KeepError(Job& job, std::string_view name, std::string_view message) {
         if (at != first && (at - 1)->sequence >= sequence)
             at = std::lower_bound(
                 first, last, sequence,
-                [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+                [](const SourceError& error, std::int64_t s) { return error.sequence < s; });
         while (at != last && at->sequence < sequence) ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
         if (!job.errorLine.open)
@@ -321,7 +321,7 @@ void AppendErrorList(const Job& job, std::string& text) {
         const SourcePlace& place = error.place;
         if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
             size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
-        std::array<char, 16> digits;
+        std::array<char, 24> digits;
         size += static_cast<std::size_t>(
             std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
             digits.data());
