@@ -105,7 +105,7 @@ public:
     // The most entries the index can address; a smaller limit stands in for
     // a memory that holds no more.
     static constexpr std::size_t indexLimit = UINT32_MAX - 1;
-    explicit SymbolTable(std::size_t limit = indexLimit) : limit_(std::min(limit, indexLimit)) {}
+    explicit SymbolTable(std::size_t limit = indexLimit);
 
     std::size_t Count() const { return entries_.size(); }
     // Entry i, oldest first.
@@ -114,8 +114,11 @@ public:
         return {names_.data() + entry.nameStart, entry.nameLength};
     }
 
-    // Empty again; the memory stays for the next job.
+    // Empty again; the memory stays for the next job, and the index takes
+    // a new key.
     void Clear();
+    // The key of the index's hash, new for each table and each run.
+    using HashKey = std::array<std::uint64_t, 2>;
     // Appends the entry (the name cut to 255 characters), or nothing when
     // memory cannot hold it: the table is as it was.
     Symbol* Append(std::string_view name, std::int32_t number);
@@ -123,7 +126,7 @@ public:
     const Symbol* Find(std::string_view name) const;
 
 private:
-    static std::size_t Hash(std::string_view name);
+    std::size_t Hash(std::string_view name) const;
     // The index at twice the entries or more, a power of two.
     void Reindex(std::size_t slotCount);
 
@@ -131,6 +134,7 @@ private:
     std::vector<Symbol> entries_;
     std::string names_;
     std::vector<std::uint32_t> slots_;  // entry index + 1; 0: free
+    HashKey key_;
 };
 
 // The number of the newest entry of that name, compared exactly; 0 when none
