@@ -33,9 +33,8 @@ bool FileExists(std::string_view name);
 std::string CurrentDirectory();
 
 // Opens, for reading and without waiting, the regular file that a valid
-// name whose full name was not cut reaches (as FileExists tests it) from the given current directory;
-// -1 when there is none. path is then PathOf the name, info the file's
-// status.
+// name whose full name was not cut reaches (as FileExists tests it) from the given current
+// directory; -1 when there is none. path is then PathOf the name, info the file's status.
 int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
                     struct stat& info);
 
