@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -746,5 +747,64 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal,
                                                 : info.param == Kind::mlterm    ? "Mlterm"
                                                                                 : "Kitty");
                          });
+
+}  // namespace
+
+namespace {
+
+// Long live runs (24 million characters, the plot changing at every one):
+// the displays switched during the run through P, B, S, O and back, the
+// last long enough for every point to have come that ever comes. The
+// picture at the end is the program's own of the same run without the
+// switches, point for point, after any number of updates of the tiles that
+// changed; the report after it is its text.
+TEST_P(RealTerminal, LongLiveRunsWithDisplaySwitchesEndOnTheProgramsOwnImage) {
+    // A million characters take a fraction of a second: enough of them
+    // for the keys to come during the run.
+    const std::string plain = plaintext(24000000);
+    for (const char display : {'K', 'T'}) {
+        testkit::SorvekAnswers answers = plotting(display);
+        answers.afterRun = "{Enter}";
+        const OwnScreen plot = ownLastScreen(upToRunAnswers(answers), plain);
+
+        testkit::SorvekAnswers toReport = answers;
+        toReport.endAfter(&testkit::SorvekAnswers::afterRun);
+        const OwnScreen report = ownLastScreen(toReport, plain);
+        ASSERT_GT(plot.picture.width, 0) << display;
+
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/plain.txt", plain);
+        const auto term = open(dir);
+        if (!term) GTEST_SKIP() << kindName(GetParam()) << " did not start on this X server";
+        const pid_t pid = term->programPid();
+        term->type(upToRun(answers));
+        // At once, while the run is young.
+        const auto start = std::chrono::steady_clock::now();
+        term->type(std::string("PBSO") + (display == 'K' ? "T" : "K") + "B" + display);
+        std::cerr << "typed " << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count() << " ms\n";
+        if (!waitUntil([&] { return runEnded(dir, pid); }, 240)) {
+            keep(term->screenshot(), shotName("long-" + plotName(display) + "-unfinished"));
+            FAIL() << "the run did not end, display " << display;
+        }
+        std::cerr << "ran " << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count() << " ms\n";
+        const Picture shot = term->settled();
+        keep(shot, shotName("long-" + plotName(display)));
+        OwnImage own;
+        own.picture = plot.picture;
+        own.textRows = plot.screen.rows();
+        const auto cell = term->cellSize();
+        const auto origin = expectPlotShown(shot, own, cell, false);
+        expectScreenShown(shot, plot.screen, plot.picture, cell, origin,
+                          std::string("the long run of ") + display);
+        term->type("{Enter}");
+        const Picture after = term->settled();
+        keep(after, shotName("long-" + plotName(display) + "-report"));
+        expectScreenShown(after, report.screen, report.picture, cell, origin,
+                          std::string("the report after the long run of ") + display);
+        term->type("{Esc}{Esc}{Enter}");
+        EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; })) << display;
+        std::filesystem::remove_all(dir);
+    }
+}
 
 }  // namespace

@@ -477,7 +477,7 @@ void TerminalBackend::detectGraphics(std::optional<GraphicsStyle> forced) {
     sixelWidth_ = replies_.answers().sixelWidth;
     sixelHeight_ = replies_.answers().sixelHeight;
     graphicsNote_ = choice.note;
-    if (imageStyle(style_)) painter_ = ImagePainter(style_);
+    if (imageStyle(style_)) painter_ = ImagePainter(style_, replies_.answers().sixelWholeRaster());
     prepareRestore(renderer_, charset_, style_);
 }
 

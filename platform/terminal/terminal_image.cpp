@@ -239,6 +239,15 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
                                [](const Rect& r) { return r.x0 >= r.x1 || r.y0 >= r.y1; }),
                 rects.end());
     if (rects.empty()) return;
+    if (wholeRaster_ && style_ == GraphicsStyle::sixel && !whole) {
+        // All of the raster the update covers, from the top left: the whole
+        // width, and down to where a band of six lines and a row of cells
+        // end together (mlterm draws the rest of a cell row as background).
+        Rect all{0, 0, W, 0};
+        for (const Rect& r : rects) all.y1 = std::max(all.y1, r.y1);
+        while (all.y1 < H && (all.y1 % 6 != 0 || all.y1 % layout.cellHeight != 0)) ++all.y1;
+        rects.assign(1, all);
+    }
 
     // The canvas where it is sent: each of its pixels the most frequent
     // colour other than 0 of the screen's pixels under it.

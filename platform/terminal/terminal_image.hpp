@@ -51,8 +51,12 @@ struct CellRect {
 
 class ImagePainter {
 public:
-    // style: sixel or kitty.
-    explicit ImagePainter(GraphicsStyle style) : style_(style) {}
+    // style: sixel or kitty. wholeRaster: the terminal draws the whole
+    // raster of a sixel image, from the top left, its empty pixels as
+    // background (mlterm): every update sends all pixels up to the last
+    // it changes.
+    explicit ImagePainter(GraphicsStyle style, bool wholeRaster = false)
+        : style_(style), wholeRaster_(wholeRaster) {}
 
     // Appends the bytes that bring the image on the terminal up to the
     // display: all of it the first time (or after forget() or a change of
@@ -82,6 +86,7 @@ private:
     void sendKitty(int x0, int y0, int x1, int y1, bool whole, std::string& out) const;
 
     GraphicsStyle style_;
+    bool wholeRaster_ = false;
     bool shown_ = false;
     ImageLayout layout_;
     int mode_ = -1;

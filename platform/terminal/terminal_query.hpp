@@ -28,6 +28,10 @@ struct TerminalAnswers {
     // The terminal said it is tmux or screen, which take a kitty query for
     // a title whatever the environment says.
     bool multiplexer() const;
+    // It draws the whole raster of a sixel image, its empty pixels as
+    // background: mlterm, which says it is a VT320 (24). Taken so, a
+    // terminal that draws only the pixels given loses nothing.
+    bool sixelWholeRaster() const { return terminalKind == 24; }
 };
 
 // The queries, in the order the answers are awaited: what the terminal is
