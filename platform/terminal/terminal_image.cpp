@@ -187,6 +187,7 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
     if (whole) {
         canvas_.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
         sent_.assign(pixels, pixels + planeSize);
+        kittyEdited_ = Box{};
     }
 
     // The canvas rectangles to send: [x0, x1) x [y0, y1).
@@ -334,11 +335,25 @@ void ImagePainter::paint(const Display& display, const ImageLayout& layout, std:
                 std::fill(mask_.begin() + static_cast<long>(y) * W + r.x0,
                           mask_.begin() + static_cast<long>(y) * W + r.x1, 0);
     } else {
-        if (whole) {
+        // kitty (0.26) shows an edit of an image over the image as it was
+        // sent, not over the edits before: each edit holds everything that
+        // changed since, and once that is half the image, the image is sent
+        // again.
+        Box& box = kittyEdited_;
+        for (const Rect& r : rects) {
+            box.x0 = box.empty() ? r.x0 : std::min(box.x0, r.x0);
+            box.y0 = box.empty() ? r.y0 : std::min(box.y0, r.y0);
+            box.x1 = std::max(box.x1, r.x1);
+            box.y1 = std::max(box.y1, r.y1);
+        }
+        const bool again = !whole && static_cast<long>(box.x1 - box.x0) * (box.y1 - box.y0) * 2 >
+                                         static_cast<long>(W) * H;
+        if (whole || again) {
             out += removal();
             sendKitty(0, 0, W, H, true, out);
+            box = Box{};
         } else {
-            for (const Rect& r : rects) sendKitty(r.x0, r.y0, r.x1, r.y1, false, out);
+            sendKitty(box.x0, box.y0, box.x1, box.y1, false, out);
         }
     }
     shown_ = true;

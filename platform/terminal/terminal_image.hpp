@@ -94,6 +94,12 @@ private:
     std::vector<std::uint8_t> canvas_;  // the image, PC colours
     std::vector<std::uint8_t> mask_;    // the pixels being sent
     std::vector<std::pair<int, int>> repaint_;
+    // The canvas pixels edited since the kitty image was last sent whole.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    Box kittyEdited_;
 };
 
 }  // namespace pc
