@@ -255,8 +255,8 @@ int main(int argc, char** argv) {
     /* At most two symbols a byte. */
     output = malloc(2 * inLength + 1);
     if (!output) return 2;
-    outputCount = encrypting ? encrypt(in, inLength, output, skip)
-                             : decrypt(in, inLength, output, skip);
+    outputCount =
+        encrypting ? encrypt(in, inLength, output, skip) : decrypt(in, inLength, output, skip);
 
     fd = open(outputName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
