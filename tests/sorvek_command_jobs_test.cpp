@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -86,9 +87,21 @@ struct Answers {
 
     bool keytextEmpty() const { return !keytext.empty() && keytext.back().kind == 'n'; }
     bool keystringBuilt() const { return !keytextEmpty() || !passwords.empty(); }
-    bool fontstringBuilt() const {
-        if (keystringBuilt() && keystringFontOnly) return true;
-        return !keyfileFontOnly.empty() || !noFontstring;
+    // Whether the dialogue asks the question after these answers, by the
+    // table's rule.
+    bool asked(sorvek::question::Id id) const {
+        sorvek::DialogueAnswers given;
+        given.encrypt = encrypt;
+        given.inFileName = input;
+        given.keyfileName = keyfile;
+        given.keyfileFontOnly = sorvek::i16(keyfileFontOnly.empty() ? 0 : 1);
+        for (int code = 0; code < sorvek::display::count; ++code)
+            if (!display.empty() && sorvek::displayKinds[code].letter == (display[0] & ~0x20))
+                given.displayMode = sorvek::i16(code);
+        given.passwords = passwords;
+        given.keystringFontOnly = keystringFontOnly;
+        given.noFontstring = noFontstring;
+        return sorvek::questionAsked(id, {given, keystringBuilt()});
     }
 
     // The dialogue's answers, named, up to the rerun question answered
@@ -118,14 +131,14 @@ struct Answers {
         for (char c : passwords)
             *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
         *d.passwords += enter;
-        if (passwords.empty()) d.redo.reset();
+        using sorvek::question::Id;
+        if (!asked(Id::redo)) d.redo.reset();
         d.keystringFontOnly.reset();
-        if (keystringBuilt()) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
+        if (asked(Id::keystringFontOnly)) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
         d.noFontstring.reset();
-        if (!(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            d.noFontstring = noFontstring ? "n" : enter;
+        if (asked(Id::noFontstring)) d.noFontstring = noFontstring ? "n" : enter;
         d.permutations.reset();
-        if (fontstringBuilt())
+        if (asked(Id::permutations))
             d.permutations = (permutations < 0 ? "-1"
                               : permutations   ? std::to_string(permutations)
                                                : "") +
@@ -154,9 +167,8 @@ struct Answers {
         if (generator) o.push_back("--generator");
         if (level) o.insert(o.end(), {"--security-level", std::to_string(level)});
         if (keystringFontOnly) o.push_back("--keystring-for-fontstring-only");
-        if (noFontstring && !(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            o.push_back("--no-fontstring");
-        if (fontstringBuilt() && permutations)
+        if (noFontstring && asked(sorvek::question::noFontstring)) o.push_back("--no-fontstring");
+        if (asked(sorvek::question::permutations) && permutations)
             o.insert(o.end(), {"--permutations", std::to_string(std::max(0, permutations))});
         if (passwordsFile.empty())
             o.push_back("--no-passwords");

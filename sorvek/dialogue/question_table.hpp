@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "sorvek/dialogue/answers.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/job/lines.hpp"
 
@@ -57,6 +58,42 @@ enum class Takes {
 // The file a line works on: a file question's, or one opened or read there.
 enum class FileRole { none, input, keytextFile, keyfile, output };
 
+// What decides whether a question is asked: the answers before it, and
+// whether the job has key material for a keystring (a keytext left, or
+// passwords).
+struct AskedFrom {
+    const DialogueAnswers& answers;
+    bool keystring;
+};
+using AskedRule = bool (*)(const AskedFrom&);
+
+namespace asked {
+constexpr bool withKeyfile(const AskedFrom& f) { return !f.answers.keyfileName.empty(); }
+constexpr bool randomCharacters(const AskedFrom& f) { return withKeyfile(f) && f.answers.encrypt; }
+constexpr bool taps(const AskedFrom& f) {
+    return randomCharacters(f) && f.answers.addCount.value() != 0;
+}
+constexpr bool display(const AskedFrom& f) { return !f.answers.inFileName.empty(); }
+constexpr bool correlation(const AskedFrom& f) {
+    return displayKind(f.answers.displayMode.value()).correlates;
+}
+constexpr bool screen(const AskedFrom& f) {
+    return displayKind(f.answers.displayMode.value()).pixelScreen;
+}
+constexpr bool redo(const AskedFrom& f) { return !f.answers.passwords.empty(); }
+constexpr bool keystring(const AskedFrom& f) { return f.keystring; }
+// The keystring shapes the fontstring only: the fontstring is built.
+constexpr bool keystringForFontstring(const AskedFrom& f) {
+    return f.keystring && f.answers.keystringFontOnly;
+}
+constexpr bool fontstringDeclinable(const AskedFrom& f) {
+    return f.answers.keyfileFontOnly.value() == 0 && !keystringForFontstring(f);
+}
+constexpr bool fontstring(const AskedFrom& f) {
+    return !fontstringDeclinable(f) || !f.answers.noFontstring;
+}
+}  // namespace asked
+
 struct QuestionRow {
     question::Id id;
     int line;               // the line that asks it
@@ -73,6 +110,9 @@ struct QuestionRow {
     // keytext menu's own questions are keys of the menu's answer.
     question::Id answeredWith;
     std::string_view askedWhen;  // when it is asked, from the answers before it
+    // The same as a rule; null: always before the run, or as the run
+    // decides after it.
+    AskedRule asked;
     // The command line's spellings of its answer (blanks between them), or
     // why the command line has none.
     std::string_view options;
@@ -84,97 +124,103 @@ struct QuestionRow {
 // clang-format off
 inline constexpr std::array<QuestionRow, question::count> questionRows{{
     {question::mode, line::mode, "mode", "(E)ncrypt or (D)ecrypt", "(E)ncrypt or (D)ecrypt?",
-     Takes::letter, "DdEe", FileRole::none, question::mode, "always", "encrypt decrypt",
+     Takes::letter, "DdEe", FileRole::none, question::mode, "always", nullptr, "encrypt decrypt",
      "", "any other key beeps and asks again"},
     {question::input, line::inputFile, "input", "", "file to", Takes::fileName, "",
-     FileRole::input, question::input, "always", "INPUT", "", "a file that cannot be read asks again"},
+     FileRole::input, question::input, "always", nullptr, "INPUT", "", "a file that cannot be read asks again"},
     {question::keytextMenu, line::keytextMenu, "keytextMenu", "   (N)o resident keytext",
      "(N)o resident keytext?", Takes::letter, "CASN=casn", FileRole::none,
-     question::keytextMenu, "always, and again after C, A and S", "--cut-keytext --add-keytext --substitute-keytext --no-resident-keytext", "", "none needed"},
+     question::keytextMenu, "always, and again after C, A and S", nullptr, "--cut-keytext --add-keytext --substitute-keytext --no-resident-keytext", "", "none needed"},
     {question::keytextCut, line::keytextCut, "keytextCut", "", "Cut from", Takes::number, "",
-     FileRole::none, question::keytextMenu, "after C at the keytext menu", "--cut-keytext", "",
+     FileRole::none, question::keytextMenu, "after C at the keytext menu", nullptr, "--cut-keytext", "",
      "a number that does not fit asks again"},
     {question::keytextFile, line::keytextFile, "keytextFile", "Resident keytext file? ",
      "Resident keytext file?", Takes::fileName, "", FileRole::keytextFile, question::keytextMenu,
-     "after A or S at the keytext menu", "--add-keytext --substitute-keytext", "", "a file that cannot be read asks again"},
+     "after A or S at the keytext menu", nullptr, "--add-keytext --substitute-keytext", "", "a file that cannot be read asks again"},
     {question::keyfile, line::keyfile, "keyfile", "Keyfile? ", "Keyfile?", Takes::fileName, "",
-     FileRole::keyfile, question::keyfile, "always", "--keyfile", "",
+     FileRole::keyfile, question::keyfile, "always", nullptr, "--keyfile", "",
      "a keyfile that cannot be read or appended to asks again"},
     {question::skip, line::keyfile, "skip", "   Skip 0 characters", "Skip 0 characters?",
-     Takes::number, "", FileRole::none, question::skip, "with a keyfile", "--keyfile-skip", "",
+     Takes::number, "", FileRole::none, question::skip, "with a keyfile", asked::withKeyfile, "--keyfile-skip", "",
      "a number that does not fit asks again"},
     {question::fontOnly, line::keyfile, "fontOnly", "   (F)or fontstring only",
      "(F)or fontstring only?", Takes::letter, "FfYy", FileRole::none, question::fontOnly,
-     "with a keyfile", "--keyfile-for-fontstring-only", "", "none needed"},
+     "with a keyfile", asked::withKeyfile, "--keyfile-for-fontstring-only", "", "none needed"},
     {question::addRandom, line::keyfile, "addRandom", "   Add 0 random characters to keyfile",
      "Add 0 random characters to keyfile?", Takes::number, "", FileRole::none,
-     question::addRandom, "with a keyfile, encrypting", "",
+     question::addRandom, "with a keyfile, encrypting", asked::randomCharacters, "",
      "random keyfile characters come from keys tapped at the screen",
      "a number that does not fit asks again"},
     {question::taps, line::randomCharacters, "taps", "", "Tap keys randomly; (ESC) ends",
-     Takes::keys, "", FileRole::keyfile, question::taps, "after a count of random characters", "",
+     Takes::keys, "", FileRole::keyfile, question::taps, "after a count of random characters", asked::taps, "",
      "random keyfile characters come from keys tapped at the screen",
      "a keyfile that cannot be written asks for the keyfile again"},
     {question::output, line::outputFile, "output", "", "Ciphertext file?", Takes::fileName, "",
-     FileRole::output, question::output, "always", "-o --output", "",
+     FileRole::output, question::output, "always", nullptr, "-o --output", "",
      "a name that cannot be written, or one of the job's inputs, asks again"},
     {question::autokey, line::keyStreamOptions, "autokey", "(N)o autokey", "(N)o autokey?",
-     Takes::letter, "Nn", FileRole::none, question::autokey, "always", "--checksum-feedback", "", "none needed"},
+     Takes::letter, "Nn", FileRole::none, question::autokey, "always", nullptr, "--checksum-feedback", "", "none needed"},
     {question::generator, line::keyStreamOptions, "generator", "(U)se pseudorandom generator",
      "(U)se pseudorandom generator?", Takes::letter, "UuYy", FileRole::none, question::generator,
-     "always", "--generator", "", "none needed"},
+     "always", nullptr, "--generator", "", "none needed"},
     {question::security, line::keyStreamOptions, "security", "Security level 1",
-     "Security level 1?", Takes::number, "", FileRole::none, question::security, "always", "--security-level", "",
+     "Security level 1?", Takes::number, "", FileRole::none, question::security, "always", nullptr, "--security-level", "",
      "a number that does not fit asks again"},
     {question::display, line::display, "display", displayKinds[display::count - 1].menuLine,
      "(T)ime-key?", Takes::letter, dialogueDisplayLetters, FileRole::none, question::display,
-     "when the input is a file", "",
+     "when the input is a file", asked::display, "",
      "no screen: the run shows nothing, as the blank display", "none needed"},
     {question::correlation, line::display, "correlation", "   (C)ontinuous correlation",
      "(C)ontinuous correlation?", Takes::letter, "CcYy", FileRole::none, question::correlation,
-     "for a display that correlates (out-in)", "", "no screen: the run shows no display",
+     "for a display that correlates (out-in)", asked::correlation, "", "no screen: the run shows no display",
      "none needed"},
     {question::screen, line::plotScreen, "screen", "   Screen 1 for pixel plot",
      "Screen 1 for pixel plot?", Takes::number, "", FileRole::none, question::screen,
-     "for a plotting display", "", "no screen: the run shows no display",
+     "for a plotting display", asked::screen, "", "no screen: the run shows no display",
      "a screen that cannot be shown is screen 1"},
     {question::passwords, line::passwords, "passwords", "Passwords? ", "Passwords?", Takes::text,
-     "", FileRole::none, question::passwords, "always", "--passwords-file --passwords-fd --no-passwords", "", "none needed"},
+     "", FileRole::none, question::passwords, "always", nullptr, "--passwords-file --passwords-fd --no-passwords", "", "none needed"},
     {question::redo, line::passwords, "redo", " (R)edo", "(R)edo?", Takes::letter, "RrYy",
-     FileRole::none, question::redo, "after passwords that are not empty", "",
+     FileRole::none, question::redo, "after passwords that are not empty", asked::redo, "",
      "passwords typed at the terminal are asked twice when encrypting, and a file or a "
      "descriptor gives them once",
      "none needed"},
     {question::keystringFontOnly, line::keystringUsed, "keystringFontOnly",
      "   (F)or fontstring only", "Keystring:", Takes::letter, "FfYy", FileRole::none,
-     question::keystringFontOnly, "when there is a keytext or passwords", "--keystring-for-fontstring-only", "", "none needed"},
+     question::keystringFontOnly, "when there is a keytext or passwords", asked::keystring, "--keystring-for-fontstring-only", "", "none needed"},
     {question::noFontstring, line::fontstringQuestion, "noFontstring", "(N)o fontstring",
      "(N)o fontstring?", Takes::letter, "Nn", FileRole::none, question::noFontstring,
-     "unless the keyfile or the keystring serves the fontstring only", "--no-fontstring", "", "none needed"},
+     "unless the keyfile or the keystring serves the fontstring only", asked::fontstringDeclinable, "--no-fontstring", "", "none needed"},
     {question::permutations, line::fontstring, "permutations", "   3 permutations",
      "3 permutations?", Takes::number, "", FileRole::none, question::permutations,
-     "when a fontstring is built", "--permutations", "", "a number that does not fit asks again"},
+     "when a fontstring is built", asked::fontstring, "--permutations", "", "a number that does not fit asks again"},
     {question::overwriteInput, line::inputOverwrite, "overwriteInput", "", "(O)verwrite",
      Takes::letter, "OoYy", FileRole::none, question::overwriteInput,
-     "after a complete run from a file, unless decrypting onto the screen", "--wipe-input", "",
+     "after a complete run from a file, unless decrypting onto the screen", nullptr, "--wipe-input", "",
      "a file that cannot be overwritten is kept, and says so"},
     {question::rename, line::outputRename, "rename", "", "(R)ename", Takes::letter, "RrYy",
-     FileRole::none, question::rename, "after the input was overwritten, with an output file", "",
+     FileRole::none, question::rename, "after the input was overwritten, with an output file", nullptr, "",
      "the output is written beside its own name and put in place there",
      "an output that cannot be renamed keeps its name"},
     {question::overwriteKeyfile, line::keyfileOverwrite, "overwriteKeyfile", "",
      "(O)verwrite keyfile", Takes::letter, "OoYy", FileRole::none, question::overwriteKeyfile,
-     "after a run that used a keyfile", "",
+     "after a run that used a keyfile", nullptr, "",
      "the keyfile stays as it is: it is the key, and kept for decrypting",
      "a keyfile that cannot be overwritten is kept, and says so"},
     {question::rerun, line::rerun, "rerun", "(R)erun", "(R)erun?", Takes::letter, "RrYy",
-     FileRole::none, question::rerun, "after every job", "", "one command is one job",
+     FileRole::none, question::rerun, "after every job", nullptr, "", "one command is one job",
      "none needed"},
 }};
 // clang-format on
 
 constexpr const QuestionRow& questionRow(question::Id id) {
     return questionRows[static_cast<std::size_t>(id)];
+}
+
+// Whether the question is asked after these answers (before the run).
+constexpr bool questionAsked(question::Id id, const AskedFrom& from) {
+    const AskedRule rule = questionRow(id).asked;
+    return rule == nullptr || rule(from);
 }
 
 // The table is in the dialogue's order, a row at its own id's place.
