@@ -452,7 +452,8 @@ TEST_F(TerminalRun, APastedDocumentLeavesTheScreenOfItsKeysAndDecryptsBack) {
                 keys += "{xAB}";
                 plain += '\xab';
             } else {
-                const char c = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;:!?"[k % 60];
+                const char c =
+                    "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;:!?"[k % 60];
                 text += c;
                 keys += c;
                 plain += c;
