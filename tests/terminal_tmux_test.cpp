@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -814,34 +815,9 @@ void startFileJob(const Pane& pane, const std::string& password) {
 // Whether `text` is anywhere in the writable memory of process `pid`;
 // nothing when that memory cannot be read.
 std::optional<bool> inMemory(pid_t pid, const std::string& text) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream maps(proc + "/maps");
-    const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (!maps || mem < 0) return std::nullopt;
-    bool found = false, read = false;
-    for (std::string line; !found && std::getline(maps, line);) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        // Not the reserved expanses of a sanitizer's shadow: nothing of the
-        // program's own is kept there.
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' ||
-            to - from > (1ul << 32))
-            continue;
-        // In pieces that overlap by the text's length.
-        constexpr unsigned long piece = 1ul << 20;
-        std::string bytes(piece + text.size(), '\0');
-        for (unsigned long at = from; at < to && !found; at += piece) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min(to - at, piece + text.size()));
-            const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
-            if (n <= 0) break;
-            read = true;
-            found = std::string_view(bytes.data(), static_cast<std::size_t>(n)).find(text) != npos;
-        }
-    }
-    ::close(mem);
-    if (!read) return std::nullopt;
-    return found;
+    const std::optional<int> copies = testkit::copiesInMemory(pid, text);
+    if (!copies) return std::nullopt;
+    return *copies > 0;
 }
 
 TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
@@ -900,6 +876,73 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
         }
     }
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+// A long password and the keystring built from it stand in memory only as
+// often as the job holds them: during the run (waiting for typed
+// plaintext) the password's two copies at most (the answers and the
+// dialogue's value) and the keystring's one (the keytext it became, until
+// key steps change it; while it is shown, the screen's too), none of the
+// shorter keystrings it was built through; after the job neither. Each search is for a piece from
+// the middle, since a block the allocator took back has its first bytes overwritten.
+TEST_F(TerminalRun, SecretsStandOnlyInTheirLiveCopiesDuringTheRunAndNowhereAfter) {
+    std::string password;
+    const char* const letters = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::mt19937 draw(250);
+    for (int i = 0; i < 250; ++i) password += letters[draw() % 57];
+    Pane pane(SORVEK_PROGRAM);
+    // clang-format off
+    const std::pair<const char*, const char*> steps[] = {
+        {"(E)ncrypt or (D)ecrypt?", "e"},    {"Plaintext file to encrypt?", "Enter"},
+        {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+        {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+        {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+    };
+    // clang-format on
+    for (const auto& [prompt, keys] : steps) {
+        ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+        pane.keys(keys);
+    }
+    ASSERT_TRUE(pane.waitFor("Passwords?")) << pane.screen();
+    // A key at a time, as a person types: no paste holds them together.
+    auto stars = [&pane] {
+        const std::string shown = pane.screen();
+        return static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '*'));
+    };
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        pane.keys("-l " + quote(password.substr(i, 1)));
+        ASSERT_TRUE(pane.waitUntil([&] { return stars() == i + 1; })) << pane.screen();
+    }
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(R)edo?")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(F)or fontstring only?")) << pane.screen();
+    // The keystring, shown on the rows after its title.
+    const auto rows = lines(pane.screen());
+    const auto title = std::find(rows.begin(), rows.end(), "Keystring:");
+    ASSERT_NE(title, rows.end()) << pane.screen();
+    ASSERT_NE(title + 1, rows.end());
+    ASSERT_GE((title + 1)->size(), 80u) << pane.screen();
+    const std::string keystringPiece = (title + 1)->substr(24, 40);
+    const std::string passwordPiece = password.substr(100, 40);
+    const pid_t pid = pane.programPid();
+    ASSERT_GT(pid, 0);
+    if (!testkit::copiesInMemory(pid, passwordPiece))
+        GTEST_SKIP() << "the program's memory cannot be read here";
+    // Taken as the keytext, and on the screen the terminal was last sent.
+    EXPECT_LE(*testkit::copiesInMemory(pid, keystringPiece), 2) << keystringPiece;
+    for (const char* keys : {"Enter", "Enter", "Enter"}) pane.keys(keys);
+    // The run waits for the plaintext to be typed.
+    ASSERT_TRUE(pane.waitFor("Plaintext?  (ESC) ends")) << pane.screen();
+    EXPECT_LE(*testkit::copiesInMemory(pid, passwordPiece), 2);
+    EXPECT_LE(*testkit::copiesInMemory(pid, keystringPiece), 1) << keystringPiece;
+    pane.keys("-l " + quote("Meet at noon."));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    EXPECT_EQ(*testkit::copiesInMemory(pid, passwordPiece), 0);
+    EXPECT_EQ(*testkit::copiesInMemory(pid, keystringPiece), 0) << keystringPiece;
+    pane.keys("Enter");
+    pane.expectRestored(0);
 }
 
 // File names whose bytes would act on a terminal or on the PC's console:
