@@ -47,6 +47,11 @@ constexpr milliseconds escapeWait{30};
 constexpr milliseconds pollInterval{4};
 // Drawing at most about 60 times a second.
 constexpr milliseconds frameInterval{16};
+// After a poll that found nothing, the polls the machine answers itself: a
+// run polls once a character, and so many characters take far less than a
+// poll's interval, while the clock, the frame and the keyboard checks of
+// every poll would cost the run about a half again.
+constexpr long quietPollsAfterNone = 63;
 // How long a terminal asked to grow to 80 x 25 may take to do it.
 constexpr milliseconds growWait{300};
 // How long the terminal may take to say what it can do; one that answers
@@ -207,6 +212,13 @@ public:
     void waitingForKey(const Display& display) override;
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
+    // None while a key waits decoded or half read, or a resize is to be drawn.
+    long quietPolls() const override {
+        return decoder_.holdsNothing() && !resized ? quietPollsAfterNone : 0;
+    }
+    const volatile std::sig_atomic_t* endRequestFlag() const override {
+        return &pendingEndRequest();
+    }
     void beforeClear(const Display& display) override { maybePresent(display); }
     void maybePresent(const Display& display) override;
     // The same with the clock as read just now.
