@@ -14,10 +14,12 @@
 #include <optional>
 
 #include "platform/model/dosfs.hpp"
+#include "platform/model/shown_text.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_keys.hpp"
+#include "sorvek/command/output_relay.hpp"
 #include "sorvek/command/progress_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/options.hpp"
@@ -65,11 +67,18 @@ const char* const commandHelp =
     "  --passwords-file FILE        the first line of FILE\n"
     "  --passwords-fd N             the first line read from descriptor N\n"
     "  --no-passwords               empty passwords\n"
+    "  --check-line TEXT            the passwords' check line as noted (blanks\n"
+    "                               not significant): another one stops the\n"
+    "                               job, nothing written, with status 4\n"
+    "  --print-check-line           print the check line on standard output\n"
+    "                               and stop, for a note\n"
     "Also:\n"
     "  -o, --output FILE            written beside, put in place when complete\n"
     "  --wipe-input                 after a complete run, overwrite the input\n"
     "                               file with blanks in place, then delete it\n"
-    "  --quiet                      no report, no progress line\n"
+    "  --quiet                      no report, no progress line, no warning\n"
+    "  -h, --help                   this text\n"
+    "  -V, --version                the version\n"
     "\n"
     "Random keyfile characters come from keys tapped at the screen: add them\n"
     "in the dialogue.\n"
@@ -77,7 +86,12 @@ const char* const commandHelp =
     "Exit status: 0 a complete run; 1 a run that did not complete (nothing\n"
     "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
     "that cannot be opened or created, or an output that would be the input,\n"
-    "the keyfile or a keytext file. A signal ends it with the signal's status.\n";
+    "the keyfile or a keytext file; 4 passwords whose check line is not the\n"
+    "one of --check-line. A signal ends it with the signal's status.\n"
+    "\n"
+    "A decryption that holds control bytes no text holds is written all the\n"
+    "same, with a warning; onto a terminal it is shown as the screen shows\n"
+    "it, each byte as its glyph.\n";
 
 namespace {
 
@@ -97,42 +111,47 @@ bool parseCount(const std::string& text, long low, long high, long& value) {
     return true;
 }
 
-struct OptionDoc {
-    const char* name;
-    bool takesValue;
+// Every option of encrypt and decrypt: the parsing and the completions read
+// this table.
+// clang-format off
+constexpr CommandOption options[] = {
+    {"--output", "-o", OptionValue::file, true},
+    {"--cut-keytext", "", OptionValue::number, true},
+    {"--add-keytext", "", OptionValue::file, true},
+    {"--substitute-keytext", "", OptionValue::file, true},
+    {"--no-resident-keytext", "", OptionValue::none, true},
+    {"--keyfile", "", OptionValue::file, true},
+    {"--keyfile-skip", "", OptionValue::number, true},
+    {"--keyfile-for-fontstring-only", "", OptionValue::none, true},
+    // Refused with its reason: those characters are keys tapped at the screen.
+    {"--random-keyfile-characters", "", OptionValue::number, false},
+    {"--checksum-feedback", "", OptionValue::none, true},
+    {"--generator", "", OptionValue::none, true},
+    {"--security-level", "", OptionValue::number, true},
+    {"--keystring-for-fontstring-only", "", OptionValue::none, true},
+    {"--no-fontstring", "", OptionValue::none, true},
+    {"--permutations", "", OptionValue::number, true},
+    {"--passwords-file", "", OptionValue::file, true},
+    {"--passwords-fd", "", OptionValue::number, true},
+    {"--no-passwords", "", OptionValue::none, true},
+    {"--check-line", "", OptionValue::text, true},
+    {"--print-check-line", "", OptionValue::none, true},
+    {"--wipe-input", "", OptionValue::none, true},
+    {"--quiet", "", OptionValue::none, true},
+    {"--help", "-h", OptionValue::none, true},
+    {"--version", "-V", OptionValue::none, true},
 };
+// clang-format on
 
-const OptionDoc options[] = {
-    {"--output", true},
-    {"--cut-keytext", true},
-    {"--add-keytext", true},
-    {"--substitute-keytext", true},
-    {"--no-resident-keytext", false},
-    {"--keyfile", true},
-    {"--keyfile-skip", true},
-    {"--keyfile-for-fontstring-only", false},
-    {"--random-keyfile-characters", true},
-    {"--checksum-feedback", false},
-    {"--generator", false},
-    {"--security-level", true},
-    {"--keystring-for-fontstring-only", false},
-    {"--no-fontstring", false},
-    {"--permutations", true},
-    {"--passwords-file", true},
-    {"--passwords-fd", true},
-    {"--no-passwords", false},
-    {"--wipe-input", false},
-    {"--quiet", false},
-    {"--help", false},
-};
-
-const OptionDoc* findOption(const std::string& name) {
-    for (const OptionDoc& o : options)
-        if (name == o.name) return &o;
+const CommandOption* findOption(const std::string& name) {
+    for (const CommandOption& o : options)
+        if (name == o.name || (*o.shortName && name == o.shortName)) return &o;
     return nullptr;
 }
 
 }  // namespace
+
+std::span<const CommandOption> commandOptions() { return options; }
 
 bool isCommandLineJob(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "encrypt" || arguments[0] == "decrypt");
@@ -161,30 +180,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         std::string value;
         bool hasValue = false;
-        if (arg == "-o") {
-            arg = "--output";
-        } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
+        if (arg.rfind("--", 0) != 0 && arg.size() > 2) {
+            // "-oFILE": a short option and its value.
             value = arg.substr(2);
             hasValue = true;
-            arg = "--output";
+            arg = arg.substr(0, 2);
         } else if (const std::size_t eq = arg.find('=');
                    arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             hasValue = true;
             arg = arg.substr(0, eq);
         }
-        const OptionDoc* option = findOption(arg);
+        const CommandOption* option = findOption(arg);
         if (!option) {
             problem("unknown option '" + arg + "'");
             continue;
         }
-        if (option->takesValue && !hasValue) {
+        arg = option->name;
+        const bool takesValue = option->value != OptionValue::none;
+        if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 problem(arg + " needs a value");
                 continue;
             }
             value = arguments[++i];
-        } else if (!option->takesValue && hasValue) {
+        } else if (!takesValue && hasValue) {
             problem(arg + " takes no value");
             continue;
         }
@@ -208,6 +228,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         };
         if (arg == "--help") {
             c.help = true;
+        } else if (arg == "--version") {
+            c.version = true;
+        } else if (arg == "--check-line") {
+            c.checkLine = value;
+        } else if (arg == "--print-check-line") {
+            c.printCheckLine = true;
         } else if (arg == "--output") {
             c.output = value;
         } else if (arg == "--cut-keytext") {
@@ -332,26 +358,6 @@ namespace {
 
 std::string shown(const std::string& name) { return "'" + name + "'"; }
 
-// A run-time error of a file operation in words.
-std::string inWords(int number) {
-    switch (number) {
-    case err::fileNotFound: return "no such file";
-    case err::pathNotFound: return "no such folder";
-    case err::badFileName: return "a name no file can have";
-    case err::fileAlreadyOpen: return "a file of the job already, or one no job may write";
-    case err::permissionDenied:
-    case err::pathFileAccessError: return "permission denied, or a folder";
-    case err::diskFull: return "the disk is full";
-    case err::deviceIoError:
-    case err::diskMediaError: return "an input or output error";
-    case err::tooManyFiles: return "too many open files";
-    case err::deviceUnavailable: return "no reader or device";
-    case err::diskNotReady: return "the disk is not ready";
-    case err::inputPastEnd: return "read past its end";
-    default: return "error " + std::to_string(number);
-    }
-}
-
 // What stops a job before its run: the message and the exit status.
 struct CommandStop {
     int status;
@@ -388,8 +394,17 @@ public:
         case 49: file = "output " + shown(command_.output); break;
         default: break;
         }
-        if (!file.empty()) throw CommandStop{3, "cannot use the " + file + ": " + inWords(code)};
-        throw CommandStop{1, "Error " + std::to_string(code) + " in line " + std::to_string(where)};
+        if (where == 49 && code == err::fileAlreadyOpen &&
+            FileTable::heldElsewhere(command_.output))
+            throw CommandStop{3, "another sorvek is writing " + shown(command_.output) +
+                                     ": the output is left to it"};
+        if (!file.empty()) {
+            const std::string words = code == err::fileAlreadyOpen
+                                          ? std::string("it is a file the job reads")
+                                          : systemWords(code);
+            throw CommandStop{3, "cannot use the " + file + ": " + words};
+        }
+        throw CommandStop{1, systemWords(code) + " (in line " + std::to_string(where) + ")"};
     }
 
 private:
@@ -621,16 +636,79 @@ std::string reportText(const JobState& s) {
 
 }  // namespace
 
+namespace {
+
+// The check line without its blanks, which carry no part of it.
+std::string withoutBlanks(const std::string& line) {
+    std::string kept;
+    for (const char ch : line)
+        if (ch != ' ' && ch != '\t') kept += ch;
+    return kept;
+}
+
+// Whether descriptors a and b are the same terminal.
+bool sameTerminal(int a, int b) {
+    struct stat sa {}, sb {};
+    return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+           sa.st_rdev == sb.st_rdev;
+}
+
+// The control bytes no text holds in the file `name`; nothing when it cannot
+// be read.
+std::optional<std::uint64_t> controlBytesIn(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::uint64_t controls = 0;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) controls += notInText(buffer[i]);
+    }
+    ::close(fd);
+    return controls;
+}
+
+}  // namespace
+
 int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
-                   const std::string& residentKeytextFile, std::ostream& err) {
+                   const std::string& residentKeytextFile, std::ostream& out, std::ostream& err) {
     const DialogueAnswers& a = c.answers;
+    // Names are given by the shell: the name given, never another file
+    // that matches it in another case.
+    pc::fs::takeNamesAsGiven();
+    // A message shows the names in it with their control bytes escaped.
+    auto say = [&](const std::string& message) {
+        err << pc::shown("sorvek: " + message) << '\n';
+    };
     auto fail = [&](int status, const std::string& message) {
-        err << "sorvek: " << message << '\n';
+        say(message);
         if (status == 2) err << commandUsage;
         err.flush();
         return status;
     };
     if (!c.problem.empty()) return fail(2, c.problem);
+
+    if (c.printCheckLine) {
+        Bytes passwords;
+        try {
+            passwords = readPasswords(c);
+        } catch (const CommandStop& stop) {
+            return fail(stop.status, stop.message);
+        }
+        Bytes line = checkLineText(passwordSums(passwords));
+        wipeText(passwords);
+        out << line << '\n';
+        wipeText(line);
+        if (out.flush()) return 0;
+        return fail(1, "cannot write to standard output");
+    }
 
     // Every file the job reads, before anything is asked or written.
     std::vector<NamedFile> read;
@@ -667,6 +745,25 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     } catch (const CommandStop& stop) {
         return fail(stop.status, stop.message);
     }
+    if (c.checkLine) {
+        // Nothing is opened for writing before the passwords are known to
+        // be the ones of the note.
+        const Bytes line = checkLineText(passwordSums(passwords));
+        if (withoutBlanks(line) != withoutBlanks(*c.checkLine)) {
+            wipeText(passwords);
+            return fail(4, "the passwords' check line is '" + line + "', not '" + *c.checkLine +
+                               "': wrong passwords; nothing written");
+        }
+    }
+
+    // Standard output through a relay where its bytes must be seen: onto a
+    // terminal as glyphs, and a decryption's control bytes counted.
+    const bool outputOnTerminal = c.output == "-" && ::isatty(1) == 1;
+    std::optional<OutputRelay> relay;
+    if (c.output == "-" && (outputOnTerminal || !a.encrypt)) {
+        relay.emplace(1, outputOnTerminal, pc::localeCharset());
+        if (relay->input() < 0) relay.reset();
+    }
 
     // The job on a machine that shows nothing and takes no key; its polls
     // draw the progress line.
@@ -678,7 +775,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     pc::ScriptOptions options;
     options.systemClock = true;
     // Without a progress line the polls cost what the dialogue's do.
-    const bool progressShown = !c.quiet && ::isatty(2) == 1;
+    // Nor over a text on the same terminal.
+    const bool progressShown = !c.quiet && ::isatty(2) == 1 && !(outputOnTerminal && sameTerminal(1, 2));
     if (progressShown)
         options.onPoll = [watch] {
             if (!watch->job || !watch->progress || !watch->job->run.on) return;
@@ -742,8 +840,11 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (c.output == "-") {
             s.outFileName = "-";
             job.attempt([&] {
-                services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput);
+                services.files.openDescriptor(fileNumber::output, relay ? relay->input() : 1, "-",
+                                              FileMode::forOutput);
             });
+            // The file table writes to a copy of its own.
+            if (relay) relay->closeInput();
         } else {
             openOutputFile(job, values.answers);
         }
@@ -769,21 +870,43 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     }
     watch->job = nullptr;
     if (watch->progress) watch->progress->clear();
+    std::optional<std::uint64_t> controls;
+    if (relay) {
+        if (services.files.isOpen(fileNumber::output))
+            job.attempt([&] { services.files.closeFile(fileNumber::output); });
+        relay->finish();
+        controls = relay->controlBytes();
+        // What follows begins on a line of its own.
+        if (outputOnTerminal && !relay->endsWithLine() && ::isatty(2) == 1) err << '\n';
+    }
 
     if (!c.quiet) err << reportText(s);
+    if (relay && relay->error() != 0) {
+        say("cannot write to standard output: " + std::string(std::strerror(relay->error())) +
+            "; standard output is incomplete");
+        err.flush();
+        return 1;
+    }
     if (!job.run.complete) {
         // The dialogue's line, its parts run together.
         std::string line;
         try {
-            for (const Bytes& part : incompleteRunLine(job)) line += part;
+            for (const Bytes& part : incompleteRunLine(job, true)) line += part;
         } catch (const CommandStop&) {
             line = "Run incomplete";
         }
         if (c.output == "-")
             line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
-        err << "sorvek: " << line << '\n';
+        say(line);
         err.flush();
         return 1;
+    }
+    if (!a.encrypt && !c.quiet) {
+        if (!relay && c.output != "-") controls = controlBytesIn(c.output);
+        if (controls && *controls != 0)
+            say("warning: the plaintext does not look like text (" + std::to_string(*controls) +
+                " control bytes): are the passwords, the keyfile and the options those of "
+                "the encryption?");
     }
     if (c.wipeInput) {
         const std::optional<FileStatus> now = FileTable::statusOf(c.input);
@@ -805,7 +928,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
                 why = stop.message;
             }
         if (!why.empty()) {
-            err << "sorvek: input " << shown(c.input) << " not wiped: " << why << '\n';
+            say("input " + shown(c.input) + " not wiped: " + why);
             err.flush();
             return 1;
         }

@@ -10,26 +10,34 @@ Bytes inSentence(Bytes label) {
     return label;
 }
 
-Bytes count(std::int64_t n) { return numberToText(static_cast<Real>(n)); }
-
 // "40 of 100000 bytes", or "40 bytes" for an input of no known size.
-Bytes bytesOf(const RunRecord& run) {
+Bytes bytesOf(const RunRecord& run, bool exact) {
+    auto count = [exact](std::int64_t n) {
+        return exact ? " " + std::to_string(n) : numberToText(static_cast<Real>(n));
+    };
     Bytes text = count(run.inputTaken);
     if (run.inputSize) text += " of" + count(*run.inputSize);
     return text + " bytes";
 }
 
 // Why the run is incomplete, in a few words.
-Bytes whyIncomplete(const Job& job) {
-    auto error = [](const HandledError& e) {
-        return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
+Bytes whyIncomplete(const Job& job, bool systemTerms) {
+    auto error = [&](const HandledError& e) -> Bytes {
+        if (!systemTerms)
+            return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
+        // The cipher loop writes the output in line 5 and reads the input
+        // and the keyfile in the others.
+        const Bytes words = systemWords(e.number);
+        if (e.line == 5) return words + " writing " + job.state.outFileName;
+        if (e.line >= 1 && e.line <= 8) return words + " reading " + job.state.inFileName;
+        return words;
     };
     const RunRecord& run = job.run;
     if (run.fault) return error(*run.fault);
     if (run.keyfileChanged) return "keyfile " + job.state.keyfileName + " changed";
     if (run.generatorMoved)
         return "random keyfile characters moved the generator: this ciphertext cannot be decrypted";
-    if (run.endMarker) return "a byte 26 at" + bytesOf(run);
+    if (run.endMarker) return "a byte 26 at" + bytesOf(run, systemTerms);
     if (run.escaped) return "ESC";
     if (run.outputMoved) return "the output was replaced";
     // The run did not begin: out of memory took the job to its report.
@@ -38,7 +46,7 @@ Bytes whyIncomplete(const Job& job) {
 }
 
 // What became of the output of an incomplete run.
-Bytes outputFate(const Job& job) {
+Bytes outputFate(const Job& job, bool systemTerms) {
     const RunRecord& run = job.run;
     const auto now = FileTable::statusOf(job.state.outFileName);
     if (run.outputMoved) return "reaches another file now";
@@ -46,7 +54,8 @@ Bytes outputFate(const Job& job) {
     if (run.placed) {
         // "ciphertext" or "plaintext": what the output holds.
         const Bytes label = inSentence(job.state.outLabel);
-        return "holds the " + label.substr(0, label.find(' ')) + " of the first" + bytesOf(run);
+        return "holds the " + label.substr(0, label.find(' ')) + " of the first" +
+               bytesOf(run, systemTerms);
     }
     return now ? "left as it was" : "not written";
 }
@@ -104,15 +113,15 @@ bool confirmRunOutput(Job& job) {
     return run.complete;
 }
 
-std::vector<Bytes> incompleteRunLine(Job& job) {
+std::vector<Bytes> incompleteRunLine(Job& job, bool systemTerms) {
     const JobState& s = job.state;
     FileTable& files = job.services.files;
     if (files.isOpen(fileNumber::output)) job.attempt([&] { files.closeFile(fileNumber::output); });
-    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
+    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job, systemTerms) + "):"};
     if (!s.inFileName.empty())
         parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
     if (!s.outFileName.empty())
-        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " + outputFate(job));
+        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " + outputFate(job, systemTerms));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
     return parts;
 }
