@@ -573,7 +573,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          3,
          "a folder"},
         {"output is the input",
-         {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"},
+         {"encrypt", "--no-passwords", "-o", "./note.txt", "note.txt"},
          3,
          "is the input 'note.txt'"},
         {"output is the keyfile",
@@ -609,8 +609,8 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         {"full device",
          {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"},
          1,
-         "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file big.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -486,7 +486,8 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
                                                          : DefaultOutputName(line.input, ".src");
     const bool outputIsStream = outputShown == standardStream;
     std::optional<std::string> input, output;
-    if (!inputIsStream && !(input = FullName(line.input, problem))) return BadArguments(err, problem);
+    if (!inputIsStream && !(input = FullName(line.input, problem)))
+        return BadArguments(err, problem);
     if (!outputIsStream) {
         if (!(output = FullName(outputShown, problem))) return BadArguments(err, problem);
         if (input && SameFile(*output, *input))

@@ -40,7 +40,6 @@ std::size_t utf8Character(const unsigned char* p, std::size_t n, std::uint32_t& 
 
 }  // namespace
 
-
 void appendShown(std::string& out, std::string_view text) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();

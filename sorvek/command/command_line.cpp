@@ -648,7 +648,8 @@ std::string withoutBlanks(const std::string& line) {
 
 // Whether descriptors a and b are the same terminal.
 bool sameTerminal(int a, int b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
            sa.st_rdev == sb.st_rdev;
 }
@@ -684,9 +685,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     // that matches it in another case.
     pc::fs::takeNamesAsGiven();
     // A message shows the names in it with their control bytes escaped.
-    auto say = [&](const std::string& message) {
-        err << pc::shown("sorvek: " + message) << '\n';
-    };
+    auto say = [&](const std::string& message) { err << pc::shown("sorvek: " + message) << '\n'; };
     auto fail = [&](int status, const std::string& message) {
         say(message);
         if (status == 2) err << commandUsage;
@@ -776,7 +775,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     options.systemClock = true;
     // Without a progress line the polls cost what the dialogue's do.
     // Nor over a text on the same terminal.
-    const bool progressShown = !c.quiet && ::isatty(2) == 1 && !(outputOnTerminal && sameTerminal(1, 2));
+    const bool progressShown =
+        !c.quiet && ::isatty(2) == 1 && !(outputOnTerminal && sameTerminal(1, 2));
     if (progressShown)
         options.onPoll = [watch] {
             if (!watch->job || !watch->progress || !watch->job->run.on) return;

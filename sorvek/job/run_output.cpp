@@ -25,11 +25,12 @@ Bytes whyIncomplete(const Job& job, bool systemTerms) {
     auto error = [&](const HandledError& e) -> Bytes {
         if (!systemTerms)
             return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
-        // The cipher loop writes the output in line 5 and reads the input
-        // and the keyfile in the others.
+        // The cipher loop writes the output in line 5 and reads the input in
+        // line 1; the key steps read the keyfile in lines 30 and 46.
         const Bytes words = systemWords(e.number);
         if (e.line == 5) return words + " writing " + job.state.outFileName;
-        if (e.line >= 1 && e.line <= 8) return words + " reading " + job.state.inFileName;
+        if (e.line == 1) return words + " reading " + job.state.inFileName;
+        if (e.line == 30 || e.line == 46) return words + " reading " + job.state.keyfileName;
         return words;
     };
     const RunRecord& run = job.run;
@@ -121,7 +122,8 @@ std::vector<Bytes> incompleteRunLine(Job& job, bool systemTerms) {
     if (!s.inFileName.empty())
         parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
     if (!s.outFileName.empty())
-        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " + outputFate(job, systemTerms));
+        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " +
+                        outputFate(job, systemTerms));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
     return parts;
 }
