@@ -1,5 +1,7 @@
 #include "sorvek/job/run_output.hpp"
 
+#include <string>
+
 namespace sorvek {
 
 namespace {
@@ -10,11 +12,11 @@ Bytes inSentence(Bytes label) {
     return label;
 }
 
+// A count of bytes, every digit of it: no exponent form, however large.
+Bytes count(std::int64_t n) { return " " + std::to_string(n); }
+
 // "40 of 100000 bytes", or "40 bytes" for an input of no known size.
-Bytes bytesOf(const RunRecord& run, bool exact) {
-    auto count = [exact](std::int64_t n) {
-        return exact ? " " + std::to_string(n) : numberToText(static_cast<Real>(n));
-    };
+Bytes bytesOf(const RunRecord& run) {
     Bytes text = count(run.inputTaken);
     if (run.inputSize) text += " of" + count(*run.inputSize);
     return text + " bytes";
@@ -38,7 +40,7 @@ Bytes whyIncomplete(const Job& job, bool systemTerms) {
     if (run.keyfileChanged) return "keyfile " + job.state.keyfileName + " changed";
     if (run.generatorMoved)
         return "random keyfile characters moved the generator: this ciphertext cannot be decrypted";
-    if (run.endMarker) return "a byte 26 at" + bytesOf(run, systemTerms);
+    if (run.endMarker) return "a byte 26 at" + bytesOf(run);
     if (run.escaped) return "ESC";
     if (run.outputMoved) return "the output was replaced";
     // The run did not begin: out of memory took the job to its report.
@@ -47,7 +49,7 @@ Bytes whyIncomplete(const Job& job, bool systemTerms) {
 }
 
 // What became of the output of an incomplete run.
-Bytes outputFate(const Job& job, bool systemTerms) {
+Bytes outputFate(const Job& job) {
     const RunRecord& run = job.run;
     const auto now = FileTable::statusOf(job.state.outFileName);
     if (run.outputMoved) return "reaches another file now";
@@ -55,8 +57,7 @@ Bytes outputFate(const Job& job, bool systemTerms) {
     if (run.placed) {
         // "ciphertext" or "plaintext": what the output holds.
         const Bytes label = inSentence(job.state.outLabel);
-        return "holds the " + label.substr(0, label.find(' ')) + " of the first" +
-               bytesOf(run, systemTerms);
+        return "holds the " + label.substr(0, label.find(' ')) + " of the first" + bytesOf(run);
     }
     return now ? "left as it was" : "not written";
 }
@@ -122,8 +123,7 @@ std::vector<Bytes> incompleteRunLine(Job& job, bool systemTerms) {
     if (!s.inFileName.empty())
         parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
     if (!s.outFileName.empty())
-        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " +
-                        outputFate(job, systemTerms));
+        parts.push_back(inSentence(s.outLabel) + " " + s.outFileName + " " + outputFate(job));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i] += i == 0 ? " " : "; ";
     return parts;
 }
