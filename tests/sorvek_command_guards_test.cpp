@@ -45,9 +45,9 @@ TEST(SorvekCommandGuards, ACheckLineOfOtherPasswordsStopsTheJobWithNothingWritte
     dir.write("note.txt", note);
     dir.write("pw", "open sesame\n");
     dir.write("other", "open sesamE\n");
-    ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"}).status,
+        0);
     const std::string ciphertext = dir.read("note.cip");
     struct Row {
         const char* name;
@@ -89,16 +89,16 @@ TEST(SorvekCommandGuards, ADecryptionThatIsNoTextIsWrittenWithAWarning) {
     dir.write("note.txt", note);
     dir.write("pw", "open sesame\n");
     dir.write("other", "open sesamE\n");
-    ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "note.cip", "note.txt"}).status,
+        0);
     // A longer one, that the wrong passwords make control bytes of for sure.
     std::string text;
     for (int i = 0; i < 200; ++i) text += note;
     dir.write("long.txt", text);
-    ASSERT_EQ(command(dir, {"encrypt", "--passwords-file", "pw", "-o", "long.cip", "long.txt"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "long.cip", "long.txt"}).status,
+        0);
     const char* warning = "does not look like text";
     struct Row {
         const char* name;
@@ -109,7 +109,9 @@ TEST(SorvekCommandGuards, ADecryptionThatIsNoTextIsWrittenWithAWarning) {
         {"the right passwords",
          {"decrypt", "--passwords-file", "pw", "-o", "back", "long.cip"},
          false},
-        {"other passwords", {"decrypt", "--passwords-file", "other", "-o", "back", "long.cip"}, true},
+        {"other passwords",
+         {"decrypt", "--passwords-file", "other", "-o", "back", "long.cip"},
+         true},
         {"other passwords, to standard output",
          {"decrypt", "--passwords-file", "other", "long.cip"},
          true},
@@ -133,10 +135,10 @@ TEST(SorvekCommandGuards, ADecryptionThatIsNoTextIsWrittenWithAWarning) {
                 << r.err;
         }
     }
-    EXPECT_EQ(command(dir, {"decrypt", "--quiet", "--passwords-file", "other", "-o", "back",
-                            "long.cip"})
-                  .err,
-              "");
+    EXPECT_EQ(
+        command(dir, {"decrypt", "--quiet", "--passwords-file", "other", "-o", "back", "long.cip"})
+            .err,
+        "");
 }
 
 // Whether `text` is well-formed UTF-8.
@@ -160,10 +162,10 @@ TEST(SorvekCommandGuards, ADecryptionOntoATerminalIsShownAsGlyphsNeverRaw) {
     std::string ciphertext;
     for (int i = 0; i < 60000; ++i) ciphertext += static_cast<char>(32 + random() % 95);
     dir.write("garbage.cip", ciphertext);
-    ASSERT_EQ(command(dir, {"decrypt", "--quiet", "--no-passwords", "-o", "file.txt",
-                            "garbage.cip"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        command(dir, {"decrypt", "--quiet", "--no-passwords", "-o", "file.txt", "garbage.cip"})
+            .status,
+        0);
     const std::string bytes = dir.read("file.txt");
     ASSERT_EQ(std::set<char>(bytes.begin(), bytes.end()).size(), 256u);
 
@@ -201,7 +203,8 @@ TEST(SorvekCommandGuards, ADecryptionOntoATerminalIsShownAsGlyphsNeverRaw) {
 TEST(SorvekCommandGuards, TheReportBeginsOnAFreshLineAfterACiphertextOnTheSameTerminal) {
     const JobDir dir;
     dir.write("note.txt", note);
-    TerminalRun run(dir, {"encrypt", "--no-passwords", "note.txt"}, {.output = true, .error = true});
+    TerminalRun run(dir, {"encrypt", "--no-passwords", "note.txt"},
+                    {.output = true, .error = true});
     const int status = run.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::size_t began = run.shown().find("Began encryption");
@@ -366,3 +369,224 @@ TEST(NumbererCommandLabels, DashIsTheStandardStreamsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// sorvek under a small job control shell on a new terminal: in a process
+// group of its own, the terminal's foreground, so that a stop from the
+// terminal (Ctrl-Z) stops it as under a shell. The shell ends with its
+// status.
+class UnderAShell {
+public:
+    UnderAShell(const JobDir& dir, const std::vector<std::string>& arguments) {
+        struct winsize size = {25, 80, 0, 0};
+        shell_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (shell_ != 0) return;
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::signal(SIGTTOU, SIG_IGN);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::tcsetpgrp(0, ::getpgrp());
+            ::signal(SIGTTOU, SIG_DFL);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(err, 2);
+            ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+            std::vector<char*> argv = {const_cast<char*>(SORVEK_PROGRAM)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(SORVEK_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        ::tcsetpgrp(0, job);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(125);
+            if (WIFSTOPPED(status)) {
+                // As a shell, it tells of the stop.
+                const char stopped[] = "\r\n[1]+  Stopped\r\n";
+                if (::write(1, stopped, sizeof stopped - 1) < 0) ::_exit(125);
+                continue;
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+    }
+    ~UnderAShell() {
+        if (shell_ > 0 && !ended_) {
+            ::kill(shell_, SIGKILL);
+            ::waitpid(shell_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+    UnderAShell(const UnderAShell&) = delete;
+    UnderAShell& operator=(const UnderAShell&) = delete;
+
+    const std::string& shown() const { return shown_; }
+    // The program's process group: the terminal's foreground.
+    pid_t job() const { return ::tcgetpgrp(master_); }
+    bool waitFor(const std::string& text, std::size_t from = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shown_.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            readSome(100);
+        }
+        return true;
+    }
+    void type(const std::string& keys) {
+        if (::write(master_, keys.data(), keys.size()) != ssize_t(keys.size())) ::perror("type");
+    }
+    bool echoing() const {
+        struct termios t {};
+        return ::tcgetattr(master_, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    }
+    // The shell's exit status, or -1 after 10 seconds.
+    int status() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(shell_, &status, WNOHANG) == shell_) {
+                ended_ = true;
+                while (readSome(50)) {}
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            readSome(20);
+        }
+        return -1;
+    }
+
+private:
+    bool readSome(int milliseconds) {
+        struct pollfd p = {master_, POLLIN, 0};
+        if (::poll(&p, 1, milliseconds) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        shown_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int master_ = -1;
+    pid_t shell_ = -1;
+    bool ended_ = false;
+    std::string shown_;
+};
+
+}  // namespace
+
+TEST(SorvekCommandPasswords, TypedAtTheTerminal) {
+    const JobDir dir;
+    dir.write("note.txt", note);
+    dir.write("pw", "open sesame\n");
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status,
+        0);
+    ASSERT_EQ(command(dir, {"encrypt", "--no-passwords", "-o", "none.cip", "note.txt"}).status, 0);
+    const char* emptyWarning = "only the keytext and the keyfile protect the ciphertext";
+    struct Row {
+        const char* name;
+        const char* direction;
+        std::vector<std::string> lines;  // typed, each at its prompt; "\x04" is Ctrl-D
+        int status;
+        const char* output;   // the file the output must equal, or "" none written
+        const char* message;  // a part of standard error
+        int prompts;          // "Passwords? " shown so many times
+    };
+    const Row rows[] = {
+        {"entries that differ, then agree",
+         "encrypt",
+         {"open sesame", "open sesamX", "open sesame", "open sesame"},
+         0,
+         "file.cip",
+         "",
+         2},
+        {"empty, at both prompts", "encrypt", {"", ""}, 0, "none.cip", emptyWarning, 1},
+        {"empty, decrypting", "decrypt", {""}, 0, "note.txt", emptyWarning, 1},
+        {"the end of input", "encrypt", {"\x04"}, 2, "", "the end of input", 1},
+        {"the end of input at the second prompt",
+         "encrypt",
+         {"open sesame", "\x04"},
+         2,
+         "",
+         "the end of input",
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool encrypt = std::string(row.direction) == "encrypt";
+        ::unlink(dir.file("out").c_str());
+        TerminalRun run(dir, {row.direction, "-o", "out", encrypt ? "note.txt" : "none.cip"}, {});
+        for (std::size_t i = 0; i < row.lines.size(); ++i) {
+            const bool first = i % 2 == 0 || !encrypt;
+            ASSERT_TRUE(
+                run.waitFor(first ? "Passwords? " : "Passwords again? ", run.shown().size()) ||
+                i == 0)
+                << run.shown();
+            run.type(row.lines[i] == "\x04" ? row.lines[i] : row.lines[i] + "\n");
+        }
+        const int status = run.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const std::string err = dir.read("err");
+        EXPECT_EQ(WEXITSTATUS(status), row.status) << err;
+        EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        // A stop at the prompt is no usage error.
+        EXPECT_EQ(err.find("usage:"), std::string::npos) << err;
+        if (*row.output)
+            EXPECT_EQ(dir.read("out"), dir.read(row.output));
+        else
+            EXPECT_FALSE(dir.has("out"));
+        std::size_t prompts = 0;
+        for (std::size_t at = 0; (at = run.shown().find("Passwords? ", at)) != std::string::npos;
+             ++at)
+            ++prompts;
+        EXPECT_EQ(prompts, std::size_t(row.prompts)) << run.shown();
+        EXPECT_EQ(run.shown().find("sesam"), std::string::npos) << run.shown();
+        EXPECT_TRUE(run.echoing());
+    }
+}
+
+TEST(SorvekCommandPasswords, AStopAtThePromptGivesTheEchoBackUntilTheJobGoesOn) {
+    const JobDir dir;
+    dir.write("note.txt", note);
+    dir.write("pw", "open sesame\n");
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status,
+        0);
+    UnderAShell shell(dir, {"encrypt", "-o", "out.cip", "note.txt"});
+    ASSERT_TRUE(shell.waitFor("Passwords? ")) << shell.shown();
+    EXPECT_FALSE(shell.echoing());
+    const pid_t job = shell.job();
+    ASSERT_GT(job, 0);
+    shell.type("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(shell.waitFor("Stopped")) << shell.shown();
+    // Stopped, the shell's terminal echoes again.
+    EXPECT_TRUE(shell.echoing());
+    const std::size_t stopped = shell.shown().size();
+    ::kill(-job, SIGCONT);  // fg
+    // The echo off again, and the prompt again.
+    ASSERT_TRUE(shell.waitFor("Passwords? ", stopped)) << shell.shown();
+    EXPECT_FALSE(shell.echoing());
+    shell.type("open sesame\n");
+    ASSERT_TRUE(shell.waitFor("Passwords again? ", stopped)) << shell.shown();
+    shell.type("open sesame\n");
+    EXPECT_EQ(shell.status(), 0) << dir.read("err");
+    EXPECT_EQ(shell.shown().find("sesam"), std::string::npos) << shell.shown();
+    EXPECT_EQ(dir.read("out.cip"), dir.read("file.cip"));
+    EXPECT_TRUE(shell.echoing());
+}
+
+TEST(SorvekCommandPasswords, SigquitAtThePromptGivesTheTerminalItsEchoBack) {
+    const JobDir dir;
+    dir.write("note.txt", note);
+    TerminalRun run(dir, {"encrypt", "-o", "out.cip", "note.txt"}, {});
+    ASSERT_TRUE(run.waitFor("Passwords? ")) << run.shown();
+    EXPECT_FALSE(run.echoing());
+    ::kill(run.pid(), SIGQUIT);
+    const int status = run.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+    EXPECT_TRUE(run.echoing());
+    EXPECT_FALSE(dir.has("out.cip"));
+}

@@ -245,7 +245,8 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         Answers a = randomJob(random, dir);
         SCOPED_TRACE("job " + std::to_string(n) + ": " + a.dialogue().script());
         writeFile(dir.file("pw"), a.passwords + "\n");
-        const std::string passwordsFile = a.passwords.empty() && n % 2 ? "" : "pw";
+        // Empty passwords are --no-passwords: an empty file is refused.
+        const std::string passwordsFile = a.passwords.empty() ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
         testkit::RunOptions o = in(dir);
@@ -550,7 +551,10 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     };
     const Case cases[] = {
         {"encrypt", {"open sesame", "open sesame"}, 0},
-        {"encrypt", {"open sesame", "open sesamE"}, 2},
+        // Entries that differ are asked again, three times in all.
+        {"encrypt",
+         {"open sesame", "open sesamE", "open sesame", "open sesamE", "open sesame", "open sesamE"},
+         2},
         {"decrypt", {"open sesame"}, 0},
     };
     for (const Case& c : cases) {

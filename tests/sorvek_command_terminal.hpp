@@ -23,9 +23,7 @@ namespace sorvek_command {
 
 // A directory with a resident keytext of its own, removed at the end.
 struct JobDir {
-    JobDir() : path(testkit::makeTempDir()) {
-        testkit::writeFile(path + "/keytext.txt", resident);
-    }
+    JobDir() : path(testkit::makeTempDir()) { testkit::writeFile(path + "/keytext.txt", resident); }
     ~JobDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -76,8 +74,7 @@ struct Streams {
 class TerminalRun {
 public:
     TerminalRun(const JobDir& dir, const std::vector<std::string>& arguments, Streams streams,
-                std::map<std::string, std::string> env = {},
-                const char* program = SORVEK_PROGRAM) {
+                std::map<std::string, std::string> env = {}, const char* program = SORVEK_PROGRAM) {
         struct winsize size = {25, 80, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ != 0) return;
@@ -149,8 +146,7 @@ public:
             }
             readSome(20);
         }
-        while (readSome(50)) {
-        }
+        while (readSome(50)) {}
         return status;
     }
 

@@ -363,6 +363,7 @@ std::string shown(const std::string& name) { return "'" + name + "'"; }
 struct CommandStop {
     int status;
     std::string message;
+    bool usage = true;  // status 2: the usage lines after the message
 };
 
 // The files the job names and what each is, for the messages.
@@ -489,11 +490,15 @@ std::optional<std::string> firstLine(int fd) {
 }
 
 // The terminal's settings while the passwords are typed without echo, put
-// back by an end from outside as well.
-struct termios savedTerminal;
+// back by an end from outside as well, and by a stop (Ctrl-Z) until the
+// job goes on: then the echo is off again and the prompt shown again.
+struct termios savedTerminal, quietTerminal;
 volatile sig_atomic_t terminalFd = -1;
-struct sigaction previousEnds[3];
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const char* volatile promptShown = "";
+volatile sig_atomic_t stoppedAtPrompt = 0;
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int signalCount = 4;
+struct sigaction previousEnds[signalCount], previousStop, previousContinue;
 
 extern "C" void restoreTerminalAndEnd(int sig) {
     if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
@@ -501,32 +506,81 @@ extern "C" void restoreTerminalAndEnd(int sig) {
     ::raise(sig);
 }
 
+extern "C" void stopAtPrompt(int);
+
+void catchStops() {
+    struct sigaction sa {};
+    sa.sa_handler = stopAtPrompt;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// The terminal as it was while stopped; the stop itself as without this
+// handler. It returns at the continue.
+extern "C" void stopAtPrompt(int) {
+    const int saved = errno;
+    if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+    stoppedAtPrompt = 1;
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    catchStops();
+    errno = saved;
+}
+
+// The echo off again, and the prompt again on a line of its own.
+extern "C" void continueAtPrompt(int) {
+    const int saved = errno;
+    const int fd = terminalFd;
+    if (fd >= 0) {
+        ::tcsetattr(fd, TCSANOW, &quietTerminal);
+        // After a stop of its own the shell has begun a line already.
+        if (!stoppedAtPrompt && ::write(fd, "\n", 1) < 0) {}
+        stoppedAtPrompt = 0;
+        const char* prompt = promptShown;
+        if (::write(fd, prompt, std::strlen(prompt)) < 0) {}
+    }
+    errno = saved;
+}
+
 class EchoOff {
 public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (::tcgetattr(fd, &savedTerminal) != 0) return;
-        struct termios quiet = savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        quiet.c_lflag |= ICANON;
+        quietTerminal = savedTerminal;
+        quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        quietTerminal.c_lflag |= ICANON;
         terminalFd = fd;
         struct sigaction sa {};
         sa.sa_handler = restoreTerminalAndEnd;
         sigfillset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
-        on_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+        for (int i = 0; i < signalCount; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
+        ::sigaction(SIGTSTP, nullptr, &previousStop);
+        catchStops();
+        struct sigaction cont {};
+        cont.sa_handler = continueAtPrompt;
+        sigfillset(&cont.sa_mask);
+        cont.sa_flags = SA_RESTART;
+        ::sigaction(SIGCONT, &cont, &previousContinue);
+        ::tcsetattr(fd, TCSAFLUSH, &quietTerminal);
     }
     ~EchoOff() {
         if (terminalFd < 0) return;
         ::tcsetattr(fd_, TCSANOW, &savedTerminal);
         terminalFd = -1;
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+        for (int i = 0; i < signalCount; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+        ::sigaction(SIGTSTP, &previousStop, nullptr);
+        ::sigaction(SIGCONT, &previousContinue, nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
     int fd_;
-    bool on_ = false;
 };
 
 void writeAll(int fd, const std::string& text) {
@@ -539,8 +593,29 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+// A line typed at the terminal, without its line end; nothing at the end
+// of input (Ctrl-D) or a read error.
+std::optional<std::string> typedLine(int fd) {
+    std::string line;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            wipeText(line);
+            return std::nullopt;
+        }
+        if (c == '\n') break;
+        line += c;
+        if (line.size() > 4096) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 // The passwords typed at the terminal, with the check line shown after each
-// entry; asked twice when encrypting.
+// entry; asked twice when encrypting, and again (three times in all) when
+// the two entries differ.
 Bytes passwordsFromTerminal(bool encrypting) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
@@ -551,23 +626,28 @@ Bytes passwordsFromTerminal(bool encrypting) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{tty};
+    // Echo off before the first prompt: what is typed after it is never
+    // shown, however soon it comes; and on until the last entry, so that
+    // nothing typed ahead is lost.
+    std::optional<EchoOff> echoOff;
+    echoOff.emplace(tty);
     auto ask = [&](const char* prompt) {
-        std::optional<std::string> line;
-        {
-            // Echo off before the prompt: what is typed after it is never
-            // shown, however soon it comes.
-            const EchoOff echoOff(tty);
-            writeAll(tty, prompt);
-            line = firstLine(tty);
-        }
+        promptShown = prompt;
+        writeAll(tty, prompt);
+        std::optional<std::string> line = typedLine(tty);
         writeAll(tty, "\n");
-        if (!line) throw CommandStop{2, "the passwords could not be read from the terminal"};
+        if (!line) {
+            echoOff.reset();
+            throw CommandStop{2, "the end of input at the passwords prompt: no job", false};
+        }
         std::optional<Bytes> typed = passwordsAsTyped(*line);
         wipeText(*line);
-        if (!typed)
+        if (!typed) {
+            echoOff.reset();
             throw CommandStop{2,
                               "the passwords hold a character the dialogue cannot type, or "
                               "more than 255"};
+        }
         if (!typed->empty()) {
             const Bytes check = checkLineText(passwordSums(*typed));
             // Code page 437 bytes to the terminal as the locale shows them:
@@ -577,17 +657,24 @@ Bytes passwordsFromTerminal(bool encrypting) {
         Bytes entry = std::move(*typed);
         return entry;
     };
-    Bytes first = ask("Passwords? ");
-    if (encrypting) {
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        Bytes first = ask("Passwords? ");
+        if (!encrypting) return first;
         Bytes again = ask("Passwords again? ");
         const bool same = again == first;
         wipeText(again);
-        if (!same) {
-            wipeText(first);
-            throw CommandStop{2, "the two entries of the passwords differ"};
+        if (same) return first;
+        wipeText(first);
+        if (attempt == attempts) {
+            echoOff.reset();
+            throw CommandStop{2,
+                              "the two entries of the passwords differ, " +
+                                  std::to_string(attempts) + " times: no job",
+                              false};
         }
+        writeAll(tty, "The two entries differ: type them again.\n");
     }
-    return first;
 }
 
 Bytes readPasswords(const CommandLine& c) {
@@ -715,9 +802,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     pc::fs::takeNamesAsGiven();
     // A message shows the names in it with their control bytes escaped.
     auto say = [&](const std::string& message) { err << pc::shown("sorvek: " + message) << '\n'; };
-    auto fail = [&](int status, const std::string& message) {
+    auto fail = [&](int status, const std::string& message, bool usage = true) {
         say(message);
-        if (status == 2) err << commandUsage;
+        if (status == 2 && usage) err << commandUsage;
         err.flush();
         return status;
     };
@@ -728,7 +815,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         try {
             passwords = readPasswords(c);
         } catch (const CommandStop& stop) {
-            return fail(stop.status, stop.message);
+            return fail(stop.status, stop.message, stop.usage);
         }
         Bytes line = checkLineText(passwordSums(passwords));
         wipeText(passwords);
@@ -780,8 +867,11 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     try {
         passwords = readPasswords(c);
     } catch (const CommandStop& stop) {
-        return fail(stop.status, stop.message);
+        return fail(stop.status, stop.message, stop.usage);
     }
+    if (c.passwords == PasswordSource::terminal && passwords.empty() && !c.quiet)
+        say("warning: empty passwords: only the keytext and the keyfile protect the "
+            "ciphertext");
     if (c.checkLine) {
         // Nothing is opened for writing before the passwords are known to
         // be the ones of the note.
@@ -902,7 +992,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         // Nothing is left under the name unless it is the file written.
         if (c.output != "-") confirmRunOutput(job);
     } catch (const CommandStop& stop) {
-        return fail(stop.status, stop.message);
+        return fail(stop.status, stop.message, stop.usage);
     } catch (const ResumeAtLine&) {
         return fail(1, "the job could not be set up");
     }
