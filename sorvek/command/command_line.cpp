@@ -520,7 +520,12 @@ void catchStops() {
 // handler. It returns at the continue.
 extern "C" void stopAtPrompt(int) {
     const int saved = errno;
-    if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+    if (terminalFd >= 0) {
+        ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+        // The shell's word of the stop on a line of its own.
+        if (::write(terminalFd, "\n", 1) < 0) {
+        }
+    }
     stoppedAtPrompt = 1;
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
