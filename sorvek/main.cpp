@@ -79,8 +79,9 @@ std::optional<int> commandLine(int argc, char** argv) {
     if (argc <= 1) return std::nullopt;
     const std::string first = argv[1];
     if (sorvek::isCommandLineJob({first})) return std::nullopt;
-    const bool isHelp = first == "--help" || first == "-h";
-    const bool isVersion = first == "--version" || first == "-V";
+    const sorvek::CommandOption* own = sorvek::findOption(sorvek::programOptions(), first);
+    const bool isHelp = own && std::string(own->name) == "--help";
+    const bool isVersion = own && std::string(own->name) == "--version";
     if (argc == 2 && (isHelp || isVersion)) return written(isHelp ? writeHelp() : writeVersion());
     const std::string unknown = isHelp || isVersion ? argv[2] : first;
     std::cerr << "sorvek: unknown argument '" << pc::shown(unknown) << "'\n" << usage;

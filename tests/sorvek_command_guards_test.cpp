@@ -292,11 +292,15 @@ TEST(SorvekCommandGuards, ASecondSorvekWritingTheSameOutputIsNamedSo) {
     const pid_t first = testkit::startProcess(SORVEK_PROGRAM, o);
     const int writer = ::open(dir.file("slow").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
-    // Its output is held once the new file beside the name is there.
+    // Its output is held once the new file beside the name is there (made
+    // after the name is held).
     for (int i = 0; i < 200; ++i) {
         bool beside = false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
-            beside = beside || entry.path().filename().string().rfind(".out.cip", 0) == 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            const std::string name = entry.path().filename().string();
+            beside = beside || (name.rfind(".out.cip.", 0) == 0 && name.size() > 5 &&
+                                name.substr(name.size() - 5) == ".part");
+        }
         if (beside) break;
         ::usleep(20000);
     }

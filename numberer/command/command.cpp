@@ -548,6 +548,25 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
 
 }  // namespace
 
+pc::completion::Program CommandLineCompletion() {
+    pc::completion::Program program;
+    program.name = "numberer";
+    program.takesFiles = true;
+    for (const Option& option : options) {
+        if (option.set == nullptr) continue;
+        const pc::completion::Value value = option.value.empty() ? pc::completion::Value::none
+                                            : option.value == "FILE" || option.value == "OUTPUT"
+                                                ? pc::completion::Value::file
+                                                : pc::completion::Value::other;
+        std::string help(option.help);
+        for (char& c : help)
+            if (c == '\n') c = ' ';
+        program.options.push_back(
+            {std::string(option.name), std::string(option.otherName), value, help});
+    }
+    return program;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     std::vector<std::string> names;

@@ -144,15 +144,43 @@ constexpr CommandOption options[] = {
 };
 // clang-format on
 
-const CommandOption* findOption(const std::string& name) {
-    for (const CommandOption& o : options)
-        if (name == o.name || (*o.shortName && name == o.shortName)) return &o;
-    return nullptr;
-}
+constexpr CommandOption ownOptions[] = {
+    {"--help", "-h", OptionValue::none, true},
+    {"--version", "-V", OptionValue::none, true},
+};
 
 }  // namespace
 
 std::span<const CommandOption> commandOptions() { return options; }
+
+std::span<const CommandOption> programOptions() { return ownOptions; }
+
+const CommandOption* findOption(std::span<const CommandOption> table, const std::string& spelling) {
+    for (const CommandOption& o : table)
+        if (spelling == o.name || (*o.shortName && spelling == o.shortName)) return &o;
+    return nullptr;
+}
+
+pc::completion::Program commandLineCompletion() {
+    auto offered = [](std::span<const CommandOption> table) {
+        std::vector<pc::completion::Option> list;
+        for (const CommandOption& o : table) {
+            if (!o.offered) continue;
+            const pc::completion::Value value =
+                o.value == OptionValue::none   ? pc::completion::Value::none
+                : o.value == OptionValue::file ? pc::completion::Value::file
+                                               : pc::completion::Value::other;
+            list.push_back({o.name, o.shortName, value, ""});
+        }
+        return list;
+    };
+    pc::completion::Program program;
+    program.name = "sorvek";
+    program.options = offered(ownOptions);
+    for (const char* command : {"encrypt", "decrypt"})
+        program.commands.push_back({command, offered(options), true});
+    return program;
+}
 
 bool isCommandLineJob(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "encrypt" || arguments[0] == "decrypt");
@@ -192,7 +220,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             hasValue = true;
             arg = arg.substr(0, eq);
         }
-        const CommandOption* option = findOption(arg);
+        const CommandOption* option = findOption(options, arg);
         if (!option) {
             problem("unknown option '" + arg + "'");
             continue;
@@ -523,8 +551,7 @@ extern "C" void stopAtPrompt(int) {
     if (terminalFd >= 0) {
         ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
         // The shell's word of the stop on a line of its own.
-        if (::write(terminalFd, "\n", 1) < 0) {
-        }
+        if (::write(terminalFd, "\n", 1) < 0) {}
     }
     stoppedAtPrompt = 1;
     ::signal(SIGTSTP, SIG_DFL);

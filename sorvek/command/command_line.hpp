@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/completion/completion.hpp"
 #include "sorvek/dialogue/answers.hpp"
 
 namespace sorvek {
@@ -43,6 +44,13 @@ struct CommandOption {
 };
 // Every option, in the order of the help.
 std::span<const CommandOption> commandOptions();
+// The options of sorvek without a command: --help and --version.
+std::span<const CommandOption> programOptions();
+// The option of either table that `spelling` names, or nothing.
+const CommandOption* findOption(std::span<const CommandOption> table, const std::string& spelling);
+
+// The command line as the shells' completion offers it.
+pc::completion::Program commandLineCompletion();
 
 // Whether the arguments (without the program's name) are a command line
 // job: they begin with "encrypt" or "decrypt".
