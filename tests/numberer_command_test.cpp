@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/skipped_rows.hpp"
 #include "tests/numberer_command_run.hpp"
 #include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
@@ -30,23 +31,7 @@ using numberer_testing::RunCommand;
 using testkit::readFile;
 using testkit::writeFile;
 
-// A directory for one test, removed with it.
-struct Directory {
-    Directory() : path(std::filesystem::canonical(testkit::makeTempDir()).string()) {}
-    ~Directory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // The names in it, hidden ones included.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string path;
-};
+using numberer_testing::Directory;
 
 // Every line form, a conditional variant of each digit used below, blanks to
 // squeeze, and a reference that is never defined. Linux line ends in the main
@@ -290,6 +275,7 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         {"a full file system", true, RLIM_INFINITY, "No space left on device"},
         {"a file size limit", false, 16384, "File too large"},
     };
+    testkit::SkippedRows skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Directory directory;
@@ -299,8 +285,8 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
             std::filesystem::create_directory(directory / "small");
             outputs = directory / "small";
             if (::mount("tmpfs", outputs.c_str(), "tmpfs", 0, "size=16k") != 0) {
-                std::cout << "[  SKIPPED ] " << c.what << ": cannot mount a tmpfs here ("
-                          << std::strerror(errno) << ")\n";
+                skipped.note(c.what, std::string("cannot mount a tmpfs here (") +
+                                         std::strerror(errno) + ")");
                 continue;
             }
         }
@@ -324,6 +310,7 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         EXPECT_EQ(after, before);  // no partial file beside it
         if (c.tmpfs) ::umount(outputs.c_str());
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 TEST(NumbererCommand, OutputReplacedWholeKeepsItsMode) {
