@@ -16,8 +16,7 @@ bool hasShell(Shell shell);
 // The words the shell offers for the last word of `line` ("sorvek encrypt
 // -"), with the completion scripts of `program` in `folder` as the build
 // writes them (PROGRAM.bash, _PROGRAM, PROGRAM.fish), run in folder `in`.
-std::vector<std::string> offered(Shell shell, const std::string& folder,
-                                 const std::string& program, const std::string& line,
-                                 const std::string& in = ".");
+std::vector<std::string> offered(Shell shell, const std::string& folder, const std::string& program,
+                                 const std::string& line, const std::string& in = ".");
 
 }  // namespace testkit

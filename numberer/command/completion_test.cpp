@@ -11,9 +11,9 @@
 namespace numberer {
 namespace {
 
-using testkit::Shell;
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
+using testkit::Shell;
 
 class NumbererCompletion : public ::testing::TestWithParam<Shell> {
 protected:
@@ -31,19 +31,21 @@ TEST_P(NumbererCompletion, OffersEveryOptionOfTheTable) {
     testkit::writeFile(scripts.file("_numberer"), pc::completion::zshScript(program));
     testkit::writeFile(scripts.file("numberer.fish"), pc::completion::fishScript(program));
     // Every option the help lists.
-    const std::vector<std::string> options = {"--start", "--step", "--no-comments", "--squeeze",
-                                              "--on",    "--map",  "--keep-going",  "-o",
-                                              "--output", "--labels", "--help",     "-h",
-                                              "--version", "-V"};
+    const std::vector<std::string> options = {
+        "--start", "--step",   "--no-comments", "--squeeze", "--on", "--map",     "--keep-going",
+        "-o",      "--output", "--labels",      "--help",    "-h",   "--version", "-V"};
     EXPECT_THAT(testkit::offered(GetParam(), scripts.path(), "numberer", "numberer -", work.path()),
                 IsSupersetOf(options));
-    EXPECT_THAT(testkit::offered(GetParam(), scripts.path(), "numberer", "numberer pr", work.path()),
-                Contains("prog.bas"));
+    EXPECT_THAT(
+        testkit::offered(GetParam(), scripts.path(), "numberer", "numberer pr", work.path()),
+        Contains("prog.bas"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, NumbererCompletion,
                          ::testing::Values(Shell::bash, Shell::zsh, Shell::fish),
-                         [](const auto& info) { return std::string(testkit::shellName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(testkit::shellName(info.param));
+                         });
 
 }  // namespace
 }  // namespace numberer

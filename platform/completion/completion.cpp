@@ -197,7 +197,8 @@ std::string fishScript(const Program& p) {
     for (const Command& c : p.commands)
         s += "complete -c " + p.name + " -n " + quoted(top) + " -a " + c.name + "\n";
     for (const Option& o : p.options) s += fishLine(p.name, top, o);
-    if (p.takesFiles) s += "complete -c " + p.name + (top.empty() ? "" : " -n " + quoted(top)) + " -F\n";
+    if (p.takesFiles)
+        s += "complete -c " + p.name + (top.empty() ? "" : " -n " + quoted(top)) + " -F\n";
     for (const Command& c : p.commands) {
         const std::string after = "__fish_seen_subcommand_from " + c.name;
         for (const Option& o : c.options) s += fishLine(p.name, after, o);

@@ -16,10 +16,10 @@ namespace {
 
 using pc::completion::Program;
 using pc::completion::Value;
-using testkit::Shell;
+using ::testing::Contains;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-using ::testing::Contains;
+using testkit::Shell;
 
 Program demo() {
     Program p;
@@ -77,7 +77,10 @@ TEST_P(Completion, OffersEveryOptionOfTheTableAndTheCommands) {
                 Not(Contains("--delta")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, Completion, ::testing::Values(Shell::bash, Shell::zsh, Shell::fish),
-                         [](const auto& info) { return std::string(testkit::shellName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Shells, Completion,
+                         ::testing::Values(Shell::bash, Shell::zsh, Shell::fish),
+                         [](const auto& info) {
+                             return std::string(testkit::shellName(info.param));
+                         });
 
 }  // namespace

@@ -13,10 +13,10 @@
 namespace sorvek {
 namespace {
 
-using testkit::Shell;
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
+using testkit::Shell;
 
 class SorvekCompletion : public ::testing::TestWithParam<Shell> {
 protected:
@@ -55,7 +55,9 @@ TEST_P(SorvekCompletion, OffersEveryOptionOfTheTables) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, SorvekCompletion,
                          ::testing::Values(Shell::bash, Shell::zsh, Shell::fish),
-                         [](const auto& info) { return std::string(testkit::shellName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(testkit::shellName(info.param));
+                         });
 
 }  // namespace
 }  // namespace sorvek
