@@ -624,7 +624,10 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     };
     const Case cases[] = {
         {"encrypt", {"open sesame", "open sesame"}, 0},
-        {"encrypt", {"open sesame", "open sesamE"}, 2},
+        // Entries that differ are asked again, three times in all.
+        {"encrypt",
+         {"open sesame", "open sesamE", "open sesame", "open sesamE", "open sesame", "open sesamE"},
+         2},
         {"decrypt", {"open sesame"}, 0},
     };
     for (const Case& c : cases) {
@@ -718,7 +721,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          3,
          "a folder"},
         {"output is the input",
-         {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"},
+         {"encrypt", "--no-passwords", "-o", "./note.txt", "note.txt"},
          3,
          "is the input 'note.txt'"},
         {"output is the keyfile",
@@ -754,8 +757,8 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         {"full device",
          {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"},
          1,
-         "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file big.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
