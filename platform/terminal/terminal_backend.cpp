@@ -209,7 +209,7 @@ public:
     explicit TerminalBackend(std::optional<GraphicsStyle> forced);
     ~TerminalBackend() override;
 
-    void waitingForKey(const Display& display) override { present(display); }
+    void waitingForKey(const Display& display) override;
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
     // None while a key waits decoded or half read, or a resize is to be drawn.
@@ -236,6 +236,8 @@ private:
     // Asks the terminal what it can do and chooses how pixel screens are shown.
     void detectGraphics(std::optional<GraphicsStyle> forced);
     void readInput();
+    // Whether a blocking read would get a key without waiting.
+    bool keyHere();
     // Where no more bytes came in time, what waits for them counts as it is.
     void settleEscape();
     // The terminal's contents are unknown: everything is sent again.
@@ -749,13 +751,34 @@ void TerminalBackend::settleEscape() {
     if (decoder_.incomplete()) decoder_.flush();
 }
 
+bool TerminalBackend::keyHere() {
+    if (decoder_.keyReady()) return true;
+    readInput();
+    return decoder_.keyReady();
+}
+
+// A read that will not wait (the keys of a paste, keys typed ahead) draws at
+// the frame rate only: a long paste is typed at the speed of the program,
+// not of a drawing per key. The screen is whole before every wait.
+void TerminalBackend::waitingForKey(const Display& display) {
+    if (keyHere())
+        maybePresent(display);
+    else
+        present(display);
+}
+
 KeyEvent TerminalBackend::readKey(const Display& display) {
-    present(display);
-    for (;;) {
-        takeEndRequest();
-        if (auto k = decoder_.next()) return *k;
-        awaitInput(display, std::nullopt);
+    takeEndRequest();
+    if (keyHere()) {
+        maybePresent(display);
+    } else {
+        present(display);
+        do {
+            awaitInput(display, std::nullopt);
+            takeEndRequest();
+        } while (!decoder_.keyReady());
     }
+    return *decoder_.next();
 }
 
 bool TerminalBackend::waitForKey(const Display& display, int milliseconds) {
