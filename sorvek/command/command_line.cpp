@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/end_requests/end_signals.hpp"
 #include "platform/model/dosfs.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
@@ -461,8 +462,8 @@ std::optional<std::string> firstLine(int fd) {
 // back by an end from outside as well.
 struct termios savedTerminal;
 volatile sig_atomic_t terminalFd = -1;
-struct sigaction previousEnds[3];
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousEnds[pc::endSignals.size()];
+bool installedEnds[pc::endSignals.size()] = {};
 
 extern "C" void restoreTerminalAndEnd(int sig) {
     if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
@@ -481,14 +482,16 @@ public:
         struct sigaction sa {};
         sa.sa_handler = restoreTerminalAndEnd;
         sigfillset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
+        for (std::size_t i = 0; i < pc::endSignals.size(); ++i)
+            installedEnds[i] = pc::takeEndSignal(pc::endSignals[i], sa, previousEnds[i]);
         on_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff() {
         if (terminalFd < 0) return;
         ::tcsetattr(fd_, TCSANOW, &savedTerminal);
         terminalFd = -1;
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+        for (std::size_t i = 0; i < pc::endSignals.size(); ++i)
+            if (installedEnds[i]) ::sigaction(pc::endSignals[i], &previousEnds[i], nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
