@@ -14,6 +14,7 @@
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "platform/machine.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "sorvek/services/services.hpp"
 #include "sorvek/services/settings.hpp"
 #include "sorvek/terminal_check.hpp"
@@ -113,6 +114,9 @@ int commandLineJob(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: no file may take a closed standard stream's
+    // place and get what is written to it.
+    if (!pc::openClosedStandardStreams()) return 2;
     // No core dump, and no other process of the user reading this one's
     // memory: it holds passwords and keys.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1124,5 +1125,145 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             }
             EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
         }
+    }
+}
+
+namespace {
+
+// A run of a shell command line in `dir`, the program as "$S"; the command
+// sets st to the status it is judged by (of sorvek in a pipeline).
+struct ShellRun {
+    int status = -1;
+    std::string err;
+};
+ShellRun sorvekInShell(const std::string& dir, const std::string& command,
+                       const std::string& more = "") {
+    const testkit::TempDir outside;
+    const std::string err = outside.file("stderr");
+    const std::string script =
+        "cd " + testkit::quote(dir) +
+        " && export SORVEK_KEYTEXT_FILE=" + testkit::quote(dir + "/keytext.txt") +
+        " S=" + testkit::quote(SORVEK_PROGRAM) + " " + more + " && " + "{ " + command + "; } 2>" +
+        testkit::quote(err) + "; echo $st";
+    ShellRun run;
+    const std::string out = testkit::shell("bash -c " + testkit::quote(script) + " </dev/null");
+    run.status = std::atoi(out.c_str());
+    run.err = readFile(err);
+    return run;
+}
+
+// Every regular file of a folder: its size and a hash of its bytes.
+std::map<std::string, std::string> filesIn(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fsys::directory_iterator(dir))
+        if (entry.is_regular_file()) {
+            const std::string bytes = readFile(entry.path());
+            files[entry.path().filename()] = std::to_string(bytes.size()) + " bytes, hash " +
+                                             std::to_string(std::hash<std::string>{}(bytes));
+        }
+    return files;
+}
+
+// A terminal for a run's output: what reaches it is read back.
+struct Terminal {
+    Terminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            name = ::ptsname(master);
+    }
+    ~Terminal() {
+        if (master >= 0) ::close(master);
+    }
+    std::string shown() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+        return text;
+    }
+    int master = -1;
+    std::string name;
+};
+
+}  // namespace
+
+TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) {
+    // Less than a terminal holds unread.
+    const std::string plaintext = letters(3000);
+    Terminal terminal;
+    if (terminal.name.empty()) GTEST_SKIP() << "no terminal can be opened here";
+    struct Row {
+        const char* name;
+        std::string command;  // sets st
+        int status;
+        std::string message;                 // a part of standard error
+        std::vector<std::string> madeFiles;  // new files the run leaves
+        bool readOnly = false;               // the folder mounted read-only for the run
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"a wipe, the plaintext shown on a terminal",
+         "\"$S\" decrypt --no-passwords --wipe-input cipher.txt >\"$TTY\"; st=$?", 2,
+         "--wipe-input needs an output file", {}},
+        {"a wipe, the ciphertext into a pipe that fails",
+         "\"$S\" encrypt --no-passwords --wipe-input plain.txt | cat >/dev/full; st=${PIPESTATUS[0]}", 2,
+         "--wipe-input needs an output file", {}},
+        {"a wipe, the output a device",
+         "\"$S\" encrypt --no-passwords --wipe-input -o /dev/null plain.txt; st=$?", 2,
+         "'/dev/null' is not a regular file", {}},
+        {"a wipe of a pipe after the run", 
+         "mkfifo in.fifo && (cat plain.txt >in.fifo &) && "
+         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo; st=$?", 4,
+         "input 'in.fifo' not wiped: it is not a regular file", {"piped.cip"}},
+        {"a wipe on a file system mounted read-only",
+         "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
+         "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 4,
+         "input 'cipher.txt' not wiped", {}, true},
+        {"the passwords file as the output",
+         "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,
+         "the output 'pw.txt' is the passwords file 'pw.txt': it would be lost", {}},
+        {"the passwords descriptor's file as the output",
+         "\"$S\" encrypt --passwords-fd 3 -o PW.TXT plain.txt 3<pw.txt; st=$?", 3,
+         "it would be lost", {}},
+        {"the output on a closed standard output",
+         "\"$S\" encrypt --no-passwords plain.txt >&-; st=$?", 3,
+         "the standard output is closed", {}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.txt", plaintext);
+        writeFile(dir + "/pw.txt", "the passwords\n");
+        ASSERT_EQ(sorvekInShell(dir, "\"$S\" encrypt --no-passwords -o cipher.txt plain.txt; st=$?")
+                      .status,
+                  0);
+        const auto before = filesIn(dir);
+        if (row.readOnly && ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            std::printf("[ SKIPPED  ] %s: no mount here (%s)\n", row.name, std::strerror(errno));
+            continue;
+        }
+        if (row.readOnly) {
+            ASSERT_EQ(
+                ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                0)
+                << std::strerror(errno);
+        }
+        const ShellRun run =
+            sorvekInShell(dir, row.command, "TTY=" + testkit::quote(terminal.name));
+        if (row.readOnly) ::umount2(dir.c_str(), MNT_DETACH);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        // Nothing was read: no plaintext reached the terminal.
+        EXPECT_EQ(terminal.shown(), "");
+        // Every file as it was, and only the outputs that were asked for
+        // beside them.
+        auto after = filesIn(dir);
+        for (const std::string& made : row.madeFiles) {
+            EXPECT_EQ(after.count(made), 1u) << made;
+            after.erase(made);
+        }
+        EXPECT_EQ(after, before);
     }
 }

@@ -222,9 +222,16 @@ int followLinks(std::string& path) {
     return 0;
 }
 
+namespace {
+bool closedStreams[3] = {};
+}  // namespace
+
+bool closedAtStart(int fd) { return fd >= 0 && fd <= 2 && closedStreams[fd]; }
+
 bool openClosedStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        closedStreams[fd] = true;
         // The lowest free descriptor: this one, as those below are open.
         const int opened = openRetrying("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd) {

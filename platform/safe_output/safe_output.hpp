@@ -116,8 +116,12 @@ int syncFolderOf(const std::string& path);
 int followLinks(std::string& path);
 
 // Descriptors 0, 1 and 2, any closed, opened on /dev/null, so that no file
-// the program opens takes the place of a standard stream. Call it first.
-// False when one could not be opened.
+// the program opens takes the place of a standard stream. Call it first,
+// before anything is opened. False when one could not be opened.
 bool openClosedStandardStreams();
+// Whether standard stream `fd` (0 to 2) was closed when the program
+// started: it stands on /dev/null now, and cannot be read or written as the
+// user meant.
+bool closedAtStart(int fd);
 
 }  // namespace pc

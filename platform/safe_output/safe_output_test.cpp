@@ -247,6 +247,8 @@ TEST(StandardStreams, AClosedOneIsOpenedOnTheNullDevice) {
         if (child == 0) {
             ::close(closed);
             if (!openClosedStandardStreams()) ::_exit(1);
+            for (int fd = 0; fd <= 2; ++fd)
+                if (closedAtStart(fd) != (fd == closed)) ::_exit(5);
             struct stat st, null;
             if (::fstat(closed, &st) != 0 || ::stat("/dev/null", &null) != 0) ::_exit(2);
             if (st.st_rdev != null.st_rdev) ::_exit(3);

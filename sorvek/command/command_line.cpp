@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/end_requests/end_signals.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "platform/model/dosfs.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
@@ -622,6 +623,9 @@ std::string reportText(const JobState& s) {
     return r;
 }
 
+// A complete run, its output in place, whose input was not wiped.
+constexpr int statusNotWiped = 4;
+
 }  // namespace
 
 int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
@@ -634,6 +638,26 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         return status;
     };
     if (!c.problem.empty()) return fail(2, c.problem);
+    // The input is the only copy: wiped only once its output stands whole on
+    // disk under a name, never for a terminal or a pipe that may lose it.
+    if (c.wipeInput) {
+        const std::optional<FileStatus> out =
+            c.output == "-" ? std::nullopt : FileTable::statusOf(c.output);
+        if (c.output == "-")
+            return fail(2, "--wipe-input needs an output file (-o FILE), not standard output");
+        if (out && !out->regular)
+            return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
+                               " is not a regular file");
+    }
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (c.input == "-" && pc::closedAtStart(0))
+        return fail(3, "cannot use the input '-': the standard input is closed");
+    if (c.output == "-" && pc::closedAtStart(1))
+        return fail(3, "cannot use the output '-': the standard output is closed");
+    if (c.passwords == PasswordSource::descriptor && pc::closedAtStart(c.passwordsDescriptor))
+        return fail(3, "cannot read the passwords from descriptor " +
+                           std::to_string(c.passwordsDescriptor) + ": it is closed");
 
     // Every file the job reads, before anything is asked or written.
     std::vector<NamedFile> read;
@@ -656,12 +680,21 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         std::vector<NamedFile> kept = read;
         if (!residentKeytextFile.empty())
             kept.push_back({residentKeytextFile, "resident keytext file"});
+        if (c.passwords == PasswordSource::file)
+            kept.push_back({c.passwordsFile, "passwords file"});
         for (const NamedFile& f : kept) {
             const std::optional<FileStatus> other = FileTable::statusOf(f.name);
             if (out && other && out->identity == other->identity && out->regular)
                 return fail(3, "the output " + shown(c.output) + " is the " + f.role + " " +
                                    shown(f.name) + ": it would be lost");
         }
+        struct stat given {};
+        if (out && out->regular && c.passwords == PasswordSource::descriptor &&
+            ::fstat(c.passwordsDescriptor, &given) == 0 && given.st_dev == out->identity.device &&
+            given.st_ino == out->identity.inode)
+            return fail(3, "the output " + shown(c.output) + " is the file of descriptor " +
+                               std::to_string(c.passwordsDescriptor) +
+                               ", the passwords: it would be lost");
     }
 
     Bytes passwords;
@@ -791,7 +824,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (c.wipeInput) {
         const std::optional<FileStatus> now = FileTable::statusOf(c.input);
         std::string why;
-        if (!now)
+        if (!job.run.placed || job.run.placed->direct)
+            why = "the output " + shown(c.output) + " was written in place, not put in place whole";
+        else if (!now)
             why = "it is gone";
         else if (!job.run.inputFile || now->identity != *job.run.inputFile)
             why = "it is not the file the run read";
@@ -810,7 +845,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (!why.empty()) {
             err << "sorvek: input " << shown(c.input) << " not wiped: " << why << '\n';
             err.flush();
-            return 1;
+            return statusNotWiped;
         }
     }
     err.flush();
