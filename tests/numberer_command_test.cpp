@@ -351,7 +351,7 @@ std::string TemporaryIn(const Directory& directory) {
 }
 
 TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(sig));
         Directory directory;
         writeFile(directory / "OUT.BAS", "the old output\r\n");
@@ -660,3 +660,64 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell command line in `directory`, the program as "$N"; the command
+// sets st to the status it is judged by (of numberer in a pipeline).
+numberer_testing::CommandResult InShell(const Directory& directory, const std::string& command) {
+    const testkit::TempDir outside;
+    const std::string err = outside.file("stderr");
+    const std::string script = "cd " + testkit::quote(directory.path) +
+                               " && N=" + testkit::quote(NUMBERER_PROGRAM) + " && { " + command +
+                               "; } 2>" + testkit::quote(err) + "; echo $st";
+    numberer_testing::CommandResult result;
+    result.status =
+        std::atoi(testkit::shell("bash -c " + testkit::quote(script) + " </dev/null").c_str());
+    result.err = readFile(err);
+    return result;
+}
+
+}  // namespace
+
+TEST(NumbererCommand, AStandardStreamThatCannotBeWrittenLeavesTheFilesAsTheyWere) {
+    struct Row {
+        const char* name;
+        std::string command;  // sets st
+        int status;
+        std::string message;  // a part of standard error
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the output on a closed standard output, beside a map",
+         "\"$N\" prog.src -o - --map m.txt >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a closed standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a full standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >/dev/full; st=$?", 3,
+         "cannot write the standard output: No space left on device"},
+        {"the input from a closed standard input",
+         "\"$N\" -o m.bas - <&-; st=$?", 3, "standard input: it is closed"},
+        {"the output into a pipe whose reader has gone, beside a map",
+         "\"$N\" -o - --map m.txt big.src | true; st=${PIPESTATUS[0]}", 128 + SIGPIPE, ""},
+    };
+    // clang-format on
+    std::string big;
+    // More than a pipe holds, numbered within the highest line number.
+    for (int i = 0; i < 6000; ++i) big += "[L" + std::to_string(i) + "] GOTO [L0]\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Directory directory;
+        writeFile(directory / "prog.src", "[A] PRINT \"X\"\nGOTO [A]\n");
+        writeFile(directory / "big.src", big);
+        writeFile(directory / "m.txt", "the old map\n");
+        writeFile(directory / "m.bas", "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        const std::set<std::string> before = directory.Names();
+        const auto result = InShell(directory, row.command);
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(directory / "m.txt"), "the old map\n");
+        EXPECT_EQ(readFile(directory / "m.bas"), "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        EXPECT_EQ(directory.Names(), before);  // nothing beside them
+    }
+}
