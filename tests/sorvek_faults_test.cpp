@@ -1267,3 +1267,49 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
         EXPECT_EQ(after, before);
     }
 }
+
+TEST(SorvekCommandLineFaults, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
+    const std::string plaintext = letters(300000);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing output" : "a new output");
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        writeFile(dir + "/plain.txt", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        ::chmod((dir + "/plain.txt").c_str(), 0644);
+        const std::vector<std::string> before = namesIn(dir);
+        // What stands beside the name while the run writes, and its mode.
+        std::vector<std::string> beside;
+        mode_t mode = 0;
+        const WatchedRun killed = runSorvek(
+            encryptCommand(dir, "cipher.txt", ""),
+            ReadWatch{systemPath(dir, "plain.txt"), 25472, [&](pid_t pid) {
+                          for (const std::string& name : namesIn(dir))
+                              if (std::find(before.begin(), before.end(), name) == before.end())
+                                  beside.push_back(name);
+                          for (const std::string& name : beside)
+                              if (name.find(".part") != std::string::npos)
+                                  mode = permissionsOf(dir + "/" + name);
+                          ::kill(pid, SIGKILL);
+                          return -1;
+                      }});
+        if (!killed.started) GTEST_SKIP() << killed.why;
+        EXPECT_EQ(killed.result.status, 128 + SIGKILL);
+        ASSERT_FALSE(beside.empty());
+        // Readable by its user only while it is written.
+        EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+        if (existing) {
+            EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+        }
+
+        // The next run on the name puts its output in place and leaves
+        // nothing of the killed one.
+        const WatchedRun next = runSorvek(encryptCommand(dir, "cipher.txt", ""));
+        EXPECT_EQ(next.result.status, 0) << next.result.err;
+        std::vector<std::string> after = before;
+        if (!existing) after.push_back("cipher.txt");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(namesIn(dir), after);
+        EXPECT_EQ(readFile(dir + "/cipher.txt").size(), plaintext.size());
+    }
+}
