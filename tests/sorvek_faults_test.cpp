@@ -17,6 +17,7 @@
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -1312,4 +1313,118 @@ TEST(SorvekCommandLineFaults, ARunKilledOutrightLeavesNothingReadableAndTheNextR
         EXPECT_EQ(namesIn(dir), after);
         EXPECT_EQ(readFile(dir + "/cipher.txt").size(), plaintext.size());
     }
+}
+
+TEST(SorvekCommandLineFaults, WhatAnotherUserPutsBesideTheNameNeitherBlocksNorRedirectsARun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t otherUser = 65534;
+    enum class Planted { file, link, folder };
+    const struct {
+        const char* name;
+        Planted what;
+    } rows[] = {
+        {"a file, locked by a process of theirs", Planted::file},
+        {"a symbolic link to a file of the run's user", Planted::link},
+        {"a folder", Planted::folder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A folder every user may add to, as /tmp.
+        const std::string dir = jobDirectory();
+        const RemovedAtEnd removed{dir};
+        ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+        const std::string plaintext = letters(20000);
+        writeFile(dir + "/plain.txt", plaintext);
+        const std::string victim = dir + "/victim.txt";
+        writeFile(victim, "the user's own file");
+        // Where the run's lock stood, and a hidden file of the name.
+        const std::vector<std::string> spots = {dir + "/.out.cip.sorvek-lock",
+                                                dir + "/.out.cip.abcd1234.part"};
+
+        // The other user plants them and holds the files locked while the
+        // run goes on.
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t planter = ::fork();
+        ASSERT_GE(planter, 0);
+        if (planter == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0) ::_exit(1);
+            for (const std::string& spot : spots) {
+                if (row.what == Planted::file) {
+                    const int fd = ::open(spot.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+                    struct flock lock {};
+                    lock.l_type = F_WRLCK;
+                    if (fd < 0 || ::write(fd, "theirs", 6) != 6 || ::flock(fd, LOCK_EX) != 0 ||
+                        ::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                        ::_exit(2);
+                } else if (row.what == Planted::link) {
+                    if (::symlink(victim.c_str(), spot.c_str()) != 0) ::_exit(2);
+                } else if (::mkdir(spot.c_str(), 0755) != 0) {
+                    ::_exit(2);
+                }
+            }
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+            ssize_t n;
+            do n = ::read(done[0], &c, 1);
+            while (n < 0 && errno == EINTR);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        char c = 0;
+        const bool planted = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (!planted) {
+            ::close(done[1]);
+            int status = 0;
+            ::waitpid(planter, &status, 0);
+            GTEST_SKIP() << "the other user cannot plant anything in " << dir << " (status "
+                         << WEXITSTATUS(status) << ")";
+        }
+        std::vector<struct stat> before(spots.size());
+        for (std::size_t i = 0; i < spots.size(); ++i)
+            ASSERT_EQ(::lstat(spots[i].c_str(), &before[i]), 0);
+
+        const WatchedRun run = runSorvek(encryptCommand(dir, "out.cip", ""));
+        ::close(done[1]);
+        int status = 0;
+        ::waitpid(planter, &status, 0);
+
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(readFile(dir + "/out.cip").size(), plaintext.size());
+        // Everything they planted as it was.
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            SCOPED_TRACE(spots[i]);
+            struct stat now {};
+            ASSERT_EQ(::lstat(spots[i].c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, before[i].st_ino);
+            EXPECT_EQ(now.st_uid, otherUser);
+            EXPECT_EQ(now.st_mode, before[i].st_mode);
+            if (row.what == Planted::file) {
+                EXPECT_EQ(readFile(spots[i]), "theirs");
+            }
+        }
+        EXPECT_EQ(readFile(victim), "the user's own file");
+        EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+    }
+
+    // A link of theirs as the output's name would send the ciphertext over
+    // a file of the user's: refused, with what is in the way named.
+    const std::string dir = jobDirectory();
+    const RemovedAtEnd removed{dir};
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    writeFile(dir + "/plain.txt", letters(2000));
+    writeFile(dir + "/victim.txt", "the user's own file");
+    ASSERT_EQ(::symlink((dir + "/victim.txt").c_str(), (dir + "/out.cip").c_str()), 0);
+    ASSERT_EQ(::lchown((dir + "/out.cip").c_str(), otherUser, otherUser), 0);
+    const WatchedRun run = runSorvek(encryptCommand(dir, "out.cip", ""));
+    EXPECT_EQ(run.result.status, 3);
+    EXPECT_NE(run.result.err.find("a symbolic link of another user"), std::string::npos)
+        << run.result.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own file");
+    EXPECT_TRUE(fsys::is_symlink(dir + "/out.cip"));
 }

@@ -366,6 +366,25 @@ struct NamedFile {
     const char* role;
 };
 
+// What stands in the way of an output that could not be opened, where the
+// error number alone cannot say; "" otherwise.
+std::string outputInTheWay(const std::string& name, int code) {
+    if (code == err::fileAlreadyOpen && FileTable::heldElsewhere(name))
+        return "another run is writing it now";
+    if (code != err::pathFileAccessError) return "";
+    const std::string path = pc::fs::resolveName(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    struct stat folder {};
+    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+        ::stat(pc::folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        (folder.st_mode & S_IWOTH) && st.st_uid != folder.st_uid)
+        return "a symbolic link of another user, in a folder open to all: not followed";
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return "a folder";
+    return "";
+}
+
 // Errors of the set-up stop the job with a message naming the file; errors
 // of the run are the run's faults, as in the dialogue, and it goes on to its
 // end, incomplete.
@@ -390,6 +409,9 @@ public:
         case 49: file = "output " + shown(command_.output); break;
         default: break;
         }
+        if (where == 49)
+            if (const std::string why = outputInTheWay(command_.output, code); !why.empty())
+                throw CommandStop{3, "cannot use the " + file + ": " + why};
         if (!file.empty()) throw CommandStop{3, "cannot use the " + file + ": " + inWords(code)};
         throw CommandStop{1, "Error " + std::to_string(code) + " in line " + std::to_string(where)};
     }
