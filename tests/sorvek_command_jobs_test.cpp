@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -34,25 +35,15 @@ using testkit::shell;
 using testkit::writeFile;
 
 // A directory with a resident keytext of its own, removed at the end.
-struct JobDir {
-    JobDir() : path(testkit::makeTempDir()) { writeFile(path + "/keytext.txt", resident); }
-    ~JobDir() {
-        std::error_code ignored;
-        fsys::remove_all(path, ignored);
-    }
-    JobDir(const JobDir&) = delete;
-    JobDir& operator=(const JobDir&) = delete;
-
-    std::string file(const std::string& name) const { return path + "/" + name; }
-
+struct JobDir : testing_support::SorvekJobDir {
+    JobDir() : SorvekJobDir(resident) {}
     static inline const std::string resident =
         "A resident keytext for the command line's tests, and nothing more than that.";
-    std::string path;
 };
 
 testkit::RunOptions in(const JobDir& dir) {
     testkit::RunOptions o;
-    o.directory = dir.path;
+    o.directory = dir.path();
     o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
     o.env.erase("TERM");
     return o;
@@ -244,7 +235,8 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         Answers a = randomJob(random, dir);
         SCOPED_TRACE("job " + std::to_string(n) + ": " + a.dialogue().script());
         writeFile(dir.file("pw"), a.passwords + "\n");
-        const std::string passwordsFile = a.passwords.empty() && n % 2 ? "" : "pw";
+        // Empty passwords are --no-passwords: an empty file is refused.
+        const std::string passwordsFile = a.passwords.empty() ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
         testkit::RunOptions o = in(dir);
@@ -316,7 +308,7 @@ TEST(SorvekCommandJobs, StandardInputAndOutputGoThroughPipesBothWays) {
     writeFile(dir.file("pw"), "pipe dream\n");
     writeFile(dir.file("key.bin"), randomBytes(random, 333, false));
     const std::string env =
-        "cd " + quote(dir.path) +
+        "cd " + quote(dir.path()) +
         " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     const std::string sorvek = quote(SORVEK_PROGRAM);
     const std::string opts = " --quiet --passwords-file pw --keyfile key.bin --security-level 3 ";
@@ -359,7 +351,7 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     EXPECT_EQ(readFile(dir.file("fd.cip")), readFile(dir.file("file.cip")));
     // And a pipe on the descriptor.
     const std::string env =
-        "cd " + quote(dir.path) +
+        "cd " + quote(dir.path()) +
         " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     EXPECT_EQ(shell(env + "printf 'open sesame\\n' | " + quote(SORVEK_PROGRAM) +
                     " encrypt --quiet --passwords-fd 0 -o pipe.cip note.txt 2>&1; echo $?"),
@@ -373,6 +365,76 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     EXPECT_NE(readFile(dir.file("o.cip")), readFile(dir.file("file.cip")));
     ASSERT_EQ(command(dir, {"encrypt", "--no-passwords", "-o", "n.cip", "note.txt"}).status, 0);
     EXPECT_NE(readFile(dir.file("n.cip")), readFile(dir.file("file.cip")));
+}
+
+// Passwords no typing in the dialogue gives, and a keyfile skip past the
+// last cycle the count holds, are refused before anything is read or
+// written (status 2); the skip allowed is counted, not read cycle by cycle.
+TEST(SorvekCommandJobs, PasswordsTheDialogueCannotTypeAndSkipsPastTheLastCycleAreRefused) {
+    const JobDir dir;
+    writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
+    writeFile(dir.file("empty"), "");
+    writeFile(dir.file("cr-only"), "\r\n");
+    writeFile(dir.file("esc"), "open\x1bsesame\n");
+    writeFile(dir.file("backspace"), "open\bsesame\n");
+    writeFile(dir.file("cr-inside"), "open\rsesame\n");
+    writeFile(dir.file("one.key"), "k");
+    writeFile(dir.file("short.key"), std::string(28, 'q'));
+    auto nullOn3 = [] {
+        const int f = ::open("/dev/null", O_RDONLY);
+        ::dup2(f, 3);
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void()> beforeStart;
+        std::string message;
+    };
+    const std::vector<std::string> job = {"-o", "out.cip", "note.txt"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), job.begin(), job.end());
+        return head;
+    };
+    const Row rows[] = {
+        {"a descriptor at its end", with({"encrypt", "--passwords-fd", "3"}), nullOn3,
+         "give --no-passwords"},
+        {"an empty passwords file", with({"encrypt", "--passwords-file", "empty"}), nullptr,
+         "give --no-passwords"},
+        {"a passwords file of a line end only", with({"decrypt", "--passwords-file", "cr-only"}),
+         nullptr, "give --no-passwords"},
+        {"an ESC in the passwords", with({"encrypt", "--passwords-file", "esc"}), nullptr,
+         "hold an ESC (byte 27), which the dialogue's line editor takes as an editing key"},
+        {"a backspace in the passwords", with({"encrypt", "--passwords-file", "backspace"}),
+         nullptr, "hold a backspace (byte 8)"},
+        {"a carriage return inside the passwords",
+         with({"encrypt", "--passwords-file", "cr-inside"}), nullptr,
+         "hold a carriage return (byte 13)"},
+        {"a skip past the last cycle of a one-byte keyfile",
+         with({"encrypt", "--no-passwords", "--keyfile", "one.key", "--keyfile-skip", "32768"}),
+         nullptr, "past 32767 cycles: skip at most 32767"},
+        {"a skip past the last cycle of a 28-byte keyfile",
+         with(
+             {"encrypt", "--no-passwords", "--keyfile", "short.key", "--keyfile-skip", "16777216"}),
+         nullptr, "past 32767 cycles: skip at most 917476"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testkit::RunResult r = command(dir, row.arguments, row.beforeStart);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
+    }
+    // The last skip allowed, and one of 32142 whole cycles and a part.
+    for (const char* skip : {"32767", "900000"}) {
+        SCOPED_TRACE(skip);
+        const std::string key = std::string(skip) == "32767" ? "one.key" : "short.key";
+        const testkit::RunResult r =
+            command(dir, {"encrypt", "--no-passwords", "--keyfile", key, "--keyfile-skip", skip,
+                          "-o", "out.cip", "note.txt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fsys::exists(dir.file("out.cip")));
+        fsys::remove(dir.file("out.cip"));
+    }
 }
 
 namespace {
@@ -405,7 +467,7 @@ bool readUntil(int master, std::string& shown, const std::string& text) {
 pid_t onTerminal(const JobDir& dir, const std::vector<std::string>& arguments, int& master) {
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
         const int null = ::open("/dev/null", O_RDWR);
         const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 0);
@@ -638,7 +700,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
             EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
         }
         // No file is left beside an output.
-        for (const auto& entry : fsys::directory_iterator(dir.path))
+        for (const auto& entry : fsys::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".sorvek"), std::string::npos)
                 << entry.path();
     }

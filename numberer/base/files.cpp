@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "numberer/base/filenames.hpp"
+#include "numberer/base/scratch.hpp"
 #include "numberer/base/text.hpp"
 #include "platform/model/dosfs.hpp"
 
@@ -207,12 +208,8 @@ void OutputFile::CreateCopiedTo(int fd, std::string_view shown) {
     filled_ = 0;
     output_.abandon();
     copyTo_ = -1;
-    std::FILE* const file = std::tmpfile();
-    if (file == nullptr) Fail(FileOperation::create, errno);
-    fd_ = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
-    const int err = errno;
-    std::fclose(file);
-    if (fd_ < 0) Fail(FileOperation::create, err);
+    fd_ = OpenScratchFile();
+    if (fd_ < 0) Fail(FileOperation::create, errno);
     copyTo_ = fd;
 }
 
