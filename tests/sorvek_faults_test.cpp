@@ -1225,10 +1225,11 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
          "the standard output is closed", {}},
     };
     // clang-format on
+    testkit::SkippedRows skipped;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string dir = job.path();
         writeFile(dir + "/plain.txt", plaintext);
         writeFile(dir + "/pw.txt", "the passwords\n");
         ASSERT_EQ(sorvekInShell(dir, "\"$S\" encrypt --no-passwords -o cipher.txt plain.txt; st=$?")
@@ -1236,7 +1237,7 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
                   0);
         const auto before = filesIn(dir);
         if (row.readOnly && ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            std::printf("[ SKIPPED  ] %s: no mount here (%s)\n", row.name, std::strerror(errno));
+            skipped.note(row.name, std::string("no mount here: ") + std::strerror(errno));
             continue;
         }
         if (row.readOnly) {
@@ -1261,14 +1262,15 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
         }
         EXPECT_EQ(after, before);
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 TEST(SorvekCommandLineFaults, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
     const std::string plaintext = letters(300000);
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "an existing output" : "a new output");
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string dir = job.path();
         writeFile(dir + "/plain.txt", plaintext);
         if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
         ::chmod((dir + "/plain.txt").c_str(), 0644);
@@ -1324,8 +1326,8 @@ TEST(SorvekCommandLineFaults, WhatAnotherUserPutsBesideTheNameNeitherBlocksNorRe
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // A folder every user may add to, as /tmp.
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string dir = job.path();
         ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
         const std::string plaintext = letters(20000);
         writeFile(dir + "/plain.txt", plaintext);
@@ -1408,8 +1410,8 @@ TEST(SorvekCommandLineFaults, WhatAnotherUserPutsBesideTheNameNeitherBlocksNorRe
 
     // A link of theirs as the output's name would send the ciphertext over
     // a file of the user's: refused, with what is in the way named.
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
+    const JobDirectory job;
+    const std::string dir = job.path();
     ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
     writeFile(dir + "/plain.txt", letters(2000));
     writeFile(dir + "/victim.txt", "the user's own file");
