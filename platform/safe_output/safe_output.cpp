@@ -126,11 +126,12 @@ int heldHiddenFiles(const std::string& target, const std::string& own, bool tidy
         if (path == own) continue;
         const int fd = openOwnFile(path, tidy ? O_RDWR : O_RDONLY);
         if (fd < 0) continue;
+        const int locked = tidy ? lockForWriting(fd) : 0;
         if (!tidy) {
             held += writeLocked(fd);
-        } else if (lockForWriting(fd) != 0) {
+        } else if (locked == EAGAIN) {
             ++held;
-        } else {
+        } else if (locked == 0) {
             // Ours now, so no run can take it meanwhile: removed while the
             // name still reaches it.
             struct stat opened, named;
@@ -309,8 +310,12 @@ int SafeOutput::open(const std::string& path, const Options& options) {
             if (e != EEXIST) break;
             continue;
         }
+        // A file system without locks (ENOLCK) keeps the file unlocked: no
+        // run there can tell a live one's from a leftover, and none is
+        // removed.
         struct stat opened, named;
-        if (lockForWriting(fd) == 0 && ::fstat(fd, &opened) == 0 &&
+        const int locked = lockForWriting(fd);
+        if (locked != EAGAIN && ::fstat(fd, &opened) == 0 &&
             ::lstat(hidden_.c_str(), &named) == 0 && sameFile(opened, named)) {
             fd_ = fd;
             removal_ = RemoveOnEndSignal(hidden_);
