@@ -376,6 +376,45 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
     }
 }
 
+TEST(NumbererCommand, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
+    Directory directory;
+    writeFile(directory / "OUT.BAS", "the old output\r\n");
+    ::chmod((directory / "OUT.BAS").c_str(), 0644);
+    bool caught = false;
+    for (int lines = 100000; !caught && lines <= 12800000; lines *= 2) {
+        std::string source;
+        for (int i = 0; i < lines; ++i) source += "PRINT \"X\"\n";
+        writeFile(directory / "big.src", source);
+        const CommandOptions options{.directory = directory.path};
+        const pid_t pid = numberer_testing::StartCommand({"-o", "OUT.BAS", "big.src"}, options);
+        std::string temporary;
+        for (int polls = 0; polls < 20000 && temporary.empty(); ++polls) {
+            temporary = TemporaryIn(directory);
+            if (temporary.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(pid, SIGSTOP);
+        struct stat info {};
+        caught = !temporary.empty() && ::stat((directory / temporary).c_str(), &info) == 0;
+        ::kill(pid, caught ? SIGKILL : SIGCONT);
+        const auto result = numberer_testing::FinishCommand(pid, options);
+        if (!caught) continue;
+        EXPECT_EQ(result.status, 128 + SIGKILL);
+        // Readable by its user only while it is written.
+        EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
+        EXPECT_EQ(readFile(directory / "OUT.BAS"), "the old output\r\n");
+    }
+    ASSERT_TRUE(caught) << "every run ended before it could be killed";
+    // The next run on the name takes the killed one's file away.
+    writeFile(directory / "small.src", "PRINT \"X\"\n");
+    const auto next = RunCommand({"-o", "OUT.BAS", "small.src"}, {.directory = directory.path});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readFile(directory / "OUT.BAS"), "100 PRINT \"X\"\r\n");
+    EXPECT_EQ(directory.Names(), (std::set<std::string>{"OUT.BAS", "big.src", "small.src"}));
+    struct stat placed {};
+    ::stat((directory / "OUT.BAS").c_str(), &placed);
+    EXPECT_EQ(placed.st_mode & 0777, 0644u);
+}
+
 // What make and editors expect of a compiler.
 
 TEST(NumbererCommand, ErrorsAndWarningsAsCompilersWriteThem) {
