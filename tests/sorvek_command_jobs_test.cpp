@@ -21,6 +21,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <optional>
 #include <vector>
 
 #include "testkit/answers.hpp"
@@ -435,6 +437,75 @@ TEST(SorvekCommandJobs, PasswordsTheDialogueCannotTypeAndSkipsPastTheLastCycleAr
         EXPECT_TRUE(fsys::exists(dir.file("out.cip")));
         fsys::remove(dir.file("out.cip"));
     }
+}
+
+// Read from a file and kept for the job, a long password stands in memory
+// as often as the job holds it (the answers and the dialogue's value, at
+// most), and the keystring built from it once (the keytext it became),
+// while the run waits for its input: the line as read and the passwords
+// as typed, grown in place, leave no copy behind, nor does the keystring
+// built a character at a time.
+TEST(SorvekCommandJobs, APasswordAndItsKeystringStandOnlyInTheirLiveCopiesDuringTheRun) {
+    const JobDir dir;
+    std::mt19937 draw(250);
+    std::string password;
+    for (int i = 0; i < 250; ++i) password += static_cast<char>('!' + draw() % 94);
+    writeFile(dir.file("pw"), password + "\n");
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    testkit::RunOptions o = in(dir);
+    o.arguments = {"encrypt", "--quiet", "--no-fontstring", "--passwords-file",
+                   "pw",      "-o",      "out.cip"};
+    o.asCommand = true;
+    o.timeoutSeconds = 60;
+    const int source = feed[0];
+    o.beforeStart = [source] { ::dup2(source, 0); };
+    const pid_t pid = testkit::startProcess(SORVEK_PROGRAM, o);
+    ::close(feed[0]);
+    // The run has begun when the program waits in a read (of its input:
+    // nothing else it reads can keep it waiting).
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        waiting = readFile(syscall).rfind("0 0x", 0) == 0;
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string passwordPiece = password.substr(100, 40);
+    const std::optional<int> passwords = testkit::copiesInMemory(pid, passwordPiece);
+    std::optional<int> keystrings;
+    const std::string ciphertextOfNothing;
+    if (waiting && passwords) {
+        // The keystring as the dialogue builds it, for the same passwords
+        // and resident keytext.
+        testkit::SorvekAnswers a;
+        a.input = "{Enter}";
+        a.display.reset();  // not asked for typed plaintext
+        a.passwords = "";
+        for (const char c : password)
+            *a.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
+        *a.passwords += "{Enter}";
+        a.noFontstring = "n";
+        a.typed = "{Esc}";
+        a.afterRun = "{Enter}";
+        a.overwriteInput.reset();
+        testkit::RunOptions d = in(dir);
+        d.keys = a.script();
+        const testkit::RunResult shown = testkit::runProcess(SORVEK_PROGRAM, d);
+        const std::size_t title = shown.screens.find("\nKeystring:\n");
+        ASSERT_NE(title, std::string::npos) << shown.screens;
+        const std::string keystringPiece = shown.screens.substr(title + 12 + 24, 40);
+        keystrings = testkit::copiesInMemory(pid, keystringPiece);
+    }
+    const ssize_t wrote = ::write(feed[1], "Meet at noon.\n", 14);
+    ::close(feed[1]);
+    const testkit::RunResult r = testkit::finishProcess(pid, o);
+    EXPECT_EQ(wrote, 14);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (!waiting) GTEST_SKIP() << "no sign here of the run waiting for its input";
+    if (!passwords) GTEST_SKIP() << "the program's memory cannot be read here";
+    EXPECT_LE(*passwords, 2);
+    ASSERT_TRUE(keystrings);
+    EXPECT_LE(*keystrings, 1);
 }
 
 namespace {

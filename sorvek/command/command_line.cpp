@@ -294,7 +294,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::optional<Bytes> passwordsAsTyped(const std::string& text) {
+    // No more bytes than the text: the passwords never move while they grow.
     Bytes typed;
+    typed.reserve(text.size());
+    auto refused = [&typed] {
+        wipeText(typed);
+        return std::optional<Bytes>();
+    };
     const pc::Charset charset = pc::localeCharset();
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
@@ -306,27 +312,27 @@ std::optional<Bytes> passwordsAsTyped(const std::string& text) {
         char32_t cp = 0;
         if (charset == pc::Charset::utf8) {
             int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
-            if (more < 0 || i + more >= text.size() + (more > 0 ? 0 : 1)) return std::nullopt;
+            if (more < 0 || i + more >= text.size() + (more > 0 ? 0 : 1)) return refused();
             cp = b & (0x3f >> more);
             for (int k = 1; k <= more; ++k) {
-                if (i + k >= text.size()) return std::nullopt;
+                if (i + k >= text.size()) return refused();
                 const unsigned char c = static_cast<unsigned char>(text[i + k]);
-                if ((c & 0xc0) != 0x80) return std::nullopt;
+                if ((c & 0xc0) != 0x80) return refused();
                 cp = (cp << 6) | (c & 0x3f);
             }
             i += static_cast<std::size_t>(more) + 1;
         } else {
             const std::optional<char32_t> u = pc::unicodeOfByte(charset, b);
-            if (!u) return std::nullopt;
+            if (!u) return refused();
             cp = *u;
             ++i;
         }
         const std::optional<std::uint8_t> byte = pc::cp437FromUnicode(cp);
-        if (!byte) return std::nullopt;
+        if (!byte) return refused();
         typed += static_cast<char>(*byte);
     }
-    if (typed.size() > maxPasswords) return std::nullopt;
-    return typed;
+    if (typed.size() > maxPasswords) return refused();
+    return std::optional<Bytes>(std::move(typed));
 }
 
 namespace {
@@ -483,18 +489,25 @@ const char* editingKeyIn(const Bytes& typed) {
 // The first line of descriptor fd, without its line end. Read a byte at a
 // time, so that nothing after the line is taken from a pipe.
 std::optional<std::string> firstLine(int fd) {
+    // Room for the longest line taken, so that it never moves as it grows.
     std::string line;
+    line.reserve(4098);
     for (;;) {
         char c;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) {
+            const int error = errno;
+            wipeText(line);
+            errno = error;
+            return std::nullopt;
+        }
         if (n == 0 || c == '\n') break;
         line += c;
         if (line.size() > 4096) break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return std::optional<std::string>(std::move(line));
 }
 
 // The terminal's settings while the passwords are typed without echo, put
@@ -773,6 +786,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     auto watch = std::make_shared<Watch>();
     pc::ScriptOptions options;
     options.systemClock = true;
+    options.keepSnapshots = false;
     // Without a progress line the polls cost what the dialogue's do.
     const bool progressShown = !c.quiet && ::isatty(2) == 1;
     if (progressShown)
@@ -789,7 +803,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (!residentKeytextFile.empty()) services.files.protectFromWriting(residentKeytextFile);
     DialogueValues values;
     values.answers = a;
-    values.answers.passwords = passwords;
+    // Moved, not copied: the job holds the one copy the set-up takes from.
+    values.answers.passwords = std::move(passwords);
     values.answers.inFileName = c.input == "-" ? "-" : c.input;
     values.answers.outFileName = c.output == "-" ? "-" : c.output;
     // No screen to show: the blank display, the quickest.
