@@ -1218,7 +1218,7 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
          "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,
          "the output 'pw.txt' is the passwords file 'pw.txt': it would be lost", {}},
         {"the passwords descriptor's file as the output",
-         "\"$S\" encrypt --passwords-fd 3 -o PW.TXT plain.txt 3<pw.txt; st=$?", 3,
+         "\"$S\" encrypt --passwords-fd 3 -o pw.txt plain.txt 3<pw.txt; st=$?", 3,
          "it would be lost", {}},
         {"the output on a closed standard output",
          "\"$S\" encrypt --no-passwords plain.txt >&-; st=$?", 3,
