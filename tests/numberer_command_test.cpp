@@ -712,3 +712,33 @@ TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of 50 MiB is a line too long for the label form: the documented
+// error, in memory bounded well below what such a line would take in each
+// of its copies (under a limit of 256 MiB of address space).
+TEST(NumbererCommand, LabelsOnAHugeLineGiveTheDocumentedErrorInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's build needs address space beyond any such limit";
+#else
+    Directory directory;
+    writeFile(directory / "huge.bas",
+              "10 PRINT 1\n20 REM " + std::string(50u << 20, 'x') + "\n30 GOTO 10\n");
+    testkit::RunOptions run = numberer_testing::AsRunOptions(
+        {"--labels", "-o", "huge.src", "huge.bas"}, {.directory = directory.path});
+    run.timeoutSeconds = 60;
+    run.beforeStart = [] {
+        const struct rlimit most = {rlim_t(256) << 20, rlim_t(256) << 20};
+        ::setrlimit(RLIMIT_AS, &most);
+    };
+    const auto result = testkit::runProcess(NUMBERER_PROGRAM, run);
+    EXPECT_EQ(result.status, 1) << result.err.substr(0, 500);
+    EXPECT_EQ(result.err,
+              "huge.bas:2: error: longer than 255 characters in the label form: numbering would "
+              "cut it\n");
+    EXPECT_FALSE(std::filesystem::exists(directory / "huge.src"));
+#endif
+}
+
+}  // namespace
