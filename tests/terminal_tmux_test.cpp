@@ -452,6 +452,89 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
     }
 }
 
+// A pasted document is typed as its keys are: the terminal is drawn at the
+// frame rate meanwhile, and the screen it is left with is the one the same
+// keys leave on the script back end; the ciphertext decrypts back to the
+// document's code page 437 bytes, every line end as ENTER makes it.
+TEST_F(TerminalRun, APastedDocumentLeavesTheScreenOfItsKeysAndDecryptsBack) {
+    std::string text, keys, plain;
+    // Lines of every length up to two rows (the line editor wraps them),
+    // with letters beyond ASCII in UTF-8: e acute and one half are 130 and
+    // 171 of code page 437.
+    for (int line = 0; line < 60; ++line) {
+        for (int i = 0; i < (line * 37) % 150; ++i) {
+            const int k = (line * 13 + i * 5) % 53;
+            if (k == 0) {
+                text += "\u00e9";
+                keys += "{x82}";
+                plain += '\x82';
+            } else if (k == 1) {
+                text += "\u00bd";
+                keys += "{xAB}";
+                plain += '\xab';
+            } else {
+                const char c =
+                    "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;:!?"[k % 60];
+                text += c;
+                keys += c;
+                plain += c;
+            }
+        }
+        text += '\n';  // tmux pastes it as CR
+        keys += "{Enter}";
+        plain += "\r\n";
+    }
+    const std::string last = "The last line of the paste.";
+    text += last;
+    keys += last;
+    plain += last;
+
+    testkit::SorvekAnswers typing;
+    typing.input = "{Enter}";
+    typing.display.reset();
+    typing.noFontstring = "n";
+    typing.permutations.reset();
+    typing.typed = keys;
+    typing.endAfter(&testkit::SorvekAnswers::typed);
+    RunOptions scripted;
+    scripted.keys = typing.script();
+    const RunResult onScript = runProcess(SORVEK_PROGRAM, scripted);
+    ASSERT_EQ(onScript.status, 3) << onScript.err;  // the key script ended there
+    const testkit::Screen expected = testkit::lastScreen(onScript.screens);
+    ASSERT_NE(expected.text().find(last), npos) << expected;
+
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
+    pane.paste(text);
+    ASSERT_TRUE(pane.waitFor(last)) << pane.screen();
+    // The cursor as the snapshot has it (ROW,COLUMN from 1; tmux's x y from 0).
+    const std::string cursor = expected.cursor();
+    const auto comma = cursor.find(',');
+    ASSERT_NE(comma, npos) << expected;
+    const std::string tmuxCursor = std::to_string(std::stoi(cursor.substr(comma + 1)) - 1) + " " +
+                                   std::to_string(std::stoi(cursor.substr(0, comma)) - 1);
+    EXPECT_TRUE(pane.waitUntil([&] {
+        auto rows = lines(pane.screen());
+        rows.resize(25);
+        std::vector<std::string> want = expected.rows();
+        want.resize(25);
+        return rows == want && pane.cursor() == tmuxCursor;
+    })) << "tmux:\n"
+        << pane.screen() << "cursor " << pane.cursor() << "\nscript back end:\n"
+        << expected;
+
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    pane.keys("Enter");
+    pane.expectRestored(0);
+    RunOptions decrypt;
+    decrypt.directory = pane.dir();
+    decrypt.keys = decryptionKeys;
+    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(pane.file("back.txt"), plain);
+}
+
 // The last screen of a run with the blank display stays until a key is
 // typed, and says nothing of it: the window title says so for as long as
 // the wait lasts, and is the program's name again after it.

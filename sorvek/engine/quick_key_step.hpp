@@ -29,6 +29,9 @@ struct QuickSources {
     bool autokey = false, generator = false, keyfile = false;
     unsigned char* keytext = nullptr;  // the keystring, when its length is not 0
     const Divisor* byLength = nullptr;
+    // The same remainders looked up, for a loop of many steps (which sets it
+    // with useTable); quickKeyStep<true> takes them from it.
+    const RemainderTable* lengthTable = nullptr;
     unsigned char* font = nullptr;  // the fontstring in its buffer, or nullptr
 
     // Usable when the keystring length lies within the keytext (so every
@@ -57,6 +60,13 @@ struct QuickSources {
     }
     void storeFont(JobState& s) const {
         if (font) std::memcpy(s.fontString.data(), font, s.fontString.size());
+    }
+    // The table of the keystring's length, made in `table` unless it is
+    // made there already.
+    void useTable(RemainderTable& table) {
+        if (!byLength) return;
+        if (table.divisor() != byLength->divisor()) table = RemainderTable(byLength->divisor());
+        lengthTable = &table;
     }
 };
 
@@ -116,7 +126,10 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
 // in `moved` (when there is a fontstring); keyStep's line 26 with its two
 // operations is the caller's to note. False, with nothing changed, when
 // keyStep has to do it. Inlined where it is called: in the cipher loop the
-// call would cost a tenth of the step.
+// call would cost a tenth of the step. `lookedUp`: the remainders by the
+// keystring's length and by 95 from tables (q.lengthTable set), which
+// shortens the chain from one step's keySum to the next.
+template <bool lookedUp = false>
 [[gnu::always_inline]] inline bool quickKeyStep(QuickValues& v, const QuickSources& q,
                                                 RandomGenerator& random,
                                                 std::optional<unsigned char>* moved) {
@@ -137,20 +150,33 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
     }
     if (q.keytext || q.font) {
         int i = 0;
+        // Sums stay below 2^15 (quickStepFits), the index below 2^14 + 1.
+        auto byLength = [&](int n) __attribute__((always_inline)) {
+            if constexpr (lookedUp)
+                return q.lengthTable->remainder(std::uint32_t(n));
+            else
+                return q.byLength->remainder(std::uint32_t(n));
+        };
+        auto mod95Of = [](int n) __attribute__((always_inline)) {
+            if constexpr (lookedUp)
+                return table95.remainder(std::uint32_t(n));
+            else
+                return by95.remainder(std::uint32_t(n));
+        };
         if (q.keytext) {
-            i = q.byLength->remainder(std::uint32_t(index));
+            i = byLength(index);
             k += q.keytext[i];
-            k += q.keytext[q.byLength->remainder(std::uint32_t(k))];
+            k += q.keytext[byLength(k)];
         }
         // keySum mod 95 serves the keystring and the fontstring alike.
-        const unsigned mod95 = unsigned(by95.remainder(std::uint32_t(k)));
+        const unsigned mod95 = unsigned(mod95Of(k));
         if (q.keytext) q.keytext[i] = static_cast<unsigned char>(mod95 + 32u);
         if (q.font) {
             k += q.font[mod95];
             // Place j (from 0) to the end, the ones behind it one place forward.
-            const int j =
-                smallDivisors[95u - unsigned(by95.remainder(std::uint32_t(index)))].remainder(
-                    std::uint32_t(k));
+            const int j = smallDivisors[95u - unsigned(mod95Of(index))].remainder(std::uint32_t(k));
+            // Summed while the code at j is still on its way.
+            const int kj = k + j + 1;
             const unsigned char t = q.font[j];
             // Each move reads beyond what the one before wrote.
             for (int from = j + 1; from < j + 1 + 96; from += 16) {
@@ -159,7 +185,7 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
                 std::memcpy(q.font + from - 1, chunk, sizeof chunk);
             }
             q.font[94] = t;
-            k += t + j + 1;
+            k = kj + t;
             if (moved) *moved = t;
         }
     }
