@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -88,9 +89,21 @@ struct Answers {
 
     bool keytextEmpty() const { return !keytext.empty() && keytext.back().kind == 'n'; }
     bool keystringBuilt() const { return !keytextEmpty() || !passwords.empty(); }
-    bool fontstringBuilt() const {
-        if (keystringBuilt() && keystringFontOnly) return true;
-        return !keyfileFontOnly.empty() || !noFontstring;
+    // Whether the dialogue asks the question after these answers, by the
+    // table's rule.
+    bool asked(sorvek::question::Id id) const {
+        sorvek::DialogueAnswers given;
+        given.encrypt = encrypt;
+        given.inFileName = input;
+        given.keyfileName = keyfile;
+        given.keyfileFontOnly = sorvek::i16(keyfileFontOnly.empty() ? 0 : 1);
+        for (int code = 0; code < sorvek::display::count; ++code)
+            if (!display.empty() && sorvek::displayKinds[code].letter == (display[0] & ~0x20))
+                given.displayMode = sorvek::i16(code);
+        given.passwords = passwords;
+        given.keystringFontOnly = keystringFontOnly;
+        given.noFontstring = noFontstring;
+        return sorvek::questionAsked(id, {given, keystringBuilt()});
     }
 
     // The dialogue's answers, named, up to the rerun question answered
@@ -120,14 +133,14 @@ struct Answers {
         for (char c : passwords)
             *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
         *d.passwords += enter;
-        if (passwords.empty()) d.redo.reset();
+        using sorvek::question::Id;
+        if (!asked(Id::redo)) d.redo.reset();
         d.keystringFontOnly.reset();
-        if (keystringBuilt()) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
+        if (asked(Id::keystringFontOnly)) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
         d.noFontstring.reset();
-        if (!(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            d.noFontstring = noFontstring ? "n" : enter;
+        if (asked(Id::noFontstring)) d.noFontstring = noFontstring ? "n" : enter;
         d.permutations.reset();
-        if (fontstringBuilt())
+        if (asked(Id::permutations))
             d.permutations = (permutations < 0 ? "-1"
                               : permutations   ? std::to_string(permutations)
                                                : "") +
@@ -156,9 +169,8 @@ struct Answers {
         if (generator) o.push_back("--generator");
         if (level) o.insert(o.end(), {"--security-level", std::to_string(level)});
         if (keystringFontOnly) o.push_back("--keystring-for-fontstring-only");
-        if (noFontstring && !(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            o.push_back("--no-fontstring");
-        if (fontstringBuilt() && permutations)
+        if (noFontstring && asked(sorvek::question::noFontstring)) o.push_back("--no-fontstring");
+        if (asked(sorvek::question::permutations) && permutations)
             o.insert(o.end(), {"--permutations", std::to_string(std::max(0, permutations))});
         if (passwordsFile.empty())
             o.push_back("--no-passwords");
@@ -612,7 +624,10 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     };
     const Case cases[] = {
         {"encrypt", {"open sesame", "open sesame"}, 0},
-        {"encrypt", {"open sesame", "open sesamE"}, 2},
+        // Entries that differ are asked again, three times in all.
+        {"encrypt",
+         {"open sesame", "open sesamE", "open sesame", "open sesamE", "open sesame", "open sesamE"},
+         2},
         {"decrypt", {"open sesame"}, 0},
     };
     for (const Case& c : cases) {
@@ -706,7 +721,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          3,
          "a folder"},
         {"output is the input",
-         {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"},
+         {"encrypt", "--no-passwords", "-o", "./note.txt", "note.txt"},
          3,
          "is the input 'note.txt'"},
         {"output is the keyfile",
@@ -742,8 +757,8 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         {"full device",
          {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"},
          1,
-         "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file big.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

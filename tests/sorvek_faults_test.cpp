@@ -1050,17 +1050,17 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
     // clang-format off
     const Fault faults[] = {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
-         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file plain.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
         {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
-         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
-         "small/cipher.txt "},
+         "Run incomplete (No space left on device writing small/cipher.txt): plaintext file "
+         "plain.txt kept; ciphertext file small/cipher.txt "},
         {"keyfile removed", 300000, "cipher.txt", true, 1152, removeKeyfile, false, false, 1,
-         "Run incomplete (Error 53 in line 30)"},
+         "Run incomplete (No such file or directory reading key.bin)"},
         {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
          "Run incomplete (keyfile key.bin changed)"},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
-         true, false, 1, "Run incomplete (Error 72 in line 1)"},
+         true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
         {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
         {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
