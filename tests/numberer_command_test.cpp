@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -809,6 +810,84 @@ TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
               "numberer: cannot keep the standard input in /tmp/scratch: No space left on device "
               "(TMPDIR names the folder for it)\n");
     EXPECT_EQ(directory.Names(), std::set<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A line of 50 MiB is a line too long for the label form: the documented
+// error, in memory bounded well below what such a line would take in each
+// of its copies (under a limit of 256 MiB of address space).
+TEST(NumbererCommand, LabelsOnAHugeLineGiveTheDocumentedErrorInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's build needs address space beyond any such limit";
+#else
+    Directory directory;
+    writeFile(directory / "huge.bas",
+              "10 PRINT 1\n20 REM " + std::string(50u << 20, 'x') + "\n30 GOTO 10\n");
+    testkit::RunOptions run = numberer_testing::AsRunOptions(
+        {"--labels", "-o", "huge.src", "huge.bas"}, {.directory = directory.path});
+    run.timeoutSeconds = 60;
+    run.beforeStart = [] {
+        const struct rlimit most = {rlim_t(256) << 20, rlim_t(256) << 20};
+        ::setrlimit(RLIMIT_AS, &most);
+    };
+    const auto result = testkit::runProcess(NUMBERER_PROGRAM, run);
+    EXPECT_EQ(result.status, 1) << result.err.substr(0, 500);
+    EXPECT_EQ(result.err,
+              "huge.bas:2: error: longer than 255 characters in the label form: numbering would "
+              "cut it\n");
+    EXPECT_FALSE(std::filesystem::exists(directory / "huge.src"));
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A source with an error on every line lists its first thousand and then
+// how many more, counted exactly: each error once, as the whole list would
+// hold it. Pass 1 fills its thousand before pass 2 (a duplicate label on
+// every other line besides the number past 65529 on every line), so that
+// pass 2 finds its repeats among those pass 1 kept and those it set aside.
+TEST(NumbererCommand, AnEndlessErrorListShowsItsFirstThousandAndCountsTheRest) {
+    Directory directory;
+    auto source = [](int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) text += i % 2 ? "[D] X\n" : "X\n";
+        return text;
+    };
+    const std::vector<std::string> options = {"--start", "65529", "--step", "10"};
+    // A short source lists every error: what each line of the long one lists.
+    writeFile(directory / "short.src", source(4));
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-o", "short.bas", "short.src"});
+    const auto few = RunCommand(arguments, {.directory = directory.path});
+    ASSERT_EQ(few.status, 1) << few.err;
+    std::map<int, std::vector<std::string>> atLine;
+    std::istringstream listed(few.err);
+    for (std::string entry; std::getline(listed, entry);) {
+        const std::size_t colon = entry.find(':');
+        const int line = std::stoi(entry.substr(colon + 1));
+        atLine[line].push_back(entry.substr(entry.find(':', colon + 1)));
+    }
+    ASSERT_EQ(atLine.size(), 4u) << few.err;
+    const int lines = 3000;
+    std::string whole;
+    std::size_t count = 0;
+    for (int line = 1; line <= lines; ++line)
+        for (const std::string& rest : atLine[line <= 2 ? line : line % 2 ? 3 : 4]) {
+            if (++count <= 1000) whole += "long.src:" + std::to_string(line) + rest + "\n";
+        }
+    ASSERT_GT(count, 1000u);
+    whole += "\u2026 and " + std::to_string(count - 1000) + " more\n";
+    writeFile(directory / "long.src", source(lines));
+    arguments = options;
+    arguments.insert(arguments.end(), {"-o", "long.bas", "long.src"});
+    const auto many = RunCommand(arguments, {.directory = directory.path});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, whole);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <optional>
 
 #include "numberer/base/diagnostics.hpp"
@@ -262,6 +263,20 @@ void ReadWhole(const std::string& fullName, const std::string& shown, std::strin
     const std::string path = PathOf(fullName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowFileError(FileOperation::open, errno, fullName, shown);
+    // Room for the whole file at once: grown piece by piece, a large file
+    // would take half as much again while it moves.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        try {
+            bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        } catch (const std::length_error&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        }
+    }
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -558,6 +573,10 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     } catch (const FileError& failure) {
         labelForm.Abandon();
         Say(err, failure.words);
+        return statusFileFailure;
+    } catch (const std::bad_alloc&) {
+        labelForm.Abandon();
+        Say(err, "not enough memory to turn " + line.input + " back");
         return statusFileFailure;
     }
 }
