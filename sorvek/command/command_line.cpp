@@ -1055,7 +1055,15 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (outputOnTerminal && !relay->endsWithLine() && ::isatty(2) == 1) err << '\n';
     }
 
-    if (!c.quiet) err << reportText(s);
+    if (!c.quiet) {
+        // The keyfile's name in it, too, with its control bytes escaped.
+        const std::string report = reportText(s);
+        for (std::size_t at = 0; at < report.size();) {
+            const std::size_t end = std::min(report.find('\n', at), report.size());
+            err << pc::shown(report.substr(at, end - at)) << '\n';
+            at = end + 1;
+        }
+    }
     if (relay && relay->error() != 0) {
         say("cannot write to standard output: " + std::string(std::strerror(relay->error())) +
             "; standard output is incomplete");
