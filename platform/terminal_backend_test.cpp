@@ -297,8 +297,12 @@ TEST(TerminalBackend, ASmallTerminalIsAskedToGrowFirst) {
     struct Case {
         bool grows;
         const char* what;
+        std::string answer;  // to the questions at the start
+        bool xterm;          // the message says how xterm grows
     };
-    for (const Case c : {Case{true, "it grows"}, Case{false, "it does not"}}) {
+    const std::string xterm = "\x1bP>|XTerm(379)\x1b\\\x1b[>19;379;0c\x1b[?63;1;2;6c";
+    for (const Case& c : {Case{true, "it grows", "", false}, Case{false, "it does not", "", false},
+                          Case{false, "xterm does not", xterm, true}}) {
         const PtyRun run = runOnTerminal(
             utf8Xterm, 100, 24,
             [](Machine& m) {
@@ -306,6 +310,10 @@ TEST(TerminalBackend, ASmallTerminalIsAskedToGrowFirst) {
                 return std::string();
             },
             [&](const TerminalEnd& t) {
+                if (!c.answer.empty()) {
+                    ASSERT_TRUE(t.waitFor("\x1b[c"));
+                    t.type(c.answer);
+                }
                 // Never narrower: 100 columns stay.
                 ASSERT_TRUE(t.waitFor("\x1b[8;25;100t"));
                 if (c.grows) t.resize(100, 25);
@@ -314,6 +322,8 @@ TEST(TerminalBackend, ASmallTerminalIsAskedToGrowFirst) {
                                  "Please enlarge the terminal to at least 80 x 25 "
                                  "(now 100 x 24)") != std::string::npos;
         EXPECT_EQ(message, !c.grows) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output.find("allowWindowOps") != std::string::npos, c.xterm)
+            << c.what << ": " << run.output;
     }
 }
 

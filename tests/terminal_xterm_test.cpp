@@ -253,6 +253,39 @@ public:
             60);
         ::close(fd);
     }
+    // The program's terminal size as the kernel has it: columns, rows.
+    std::pair<int, int> gridSize() const {
+        const std::string tty = "/proc/" + std::to_string(programPid()) + "/fd/1";
+        const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        struct winsize ws {};
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCGWINSZ, &ws);
+            ::close(fd);
+        }
+        return {ws.ws_col, ws.ws_row};
+    }
+    // Makes the window larger by so many cells each way.
+    void grow(int columns, int rows) const {
+        const char* name = kind_ == Kind::mlterm  ? "mlterm"
+                           : kind_ == Kind::kitty ? "kitty"
+                                                  : "xterm";
+        std::string id = trimmed(shell(x_.env() + "xdotool search --onlyvisible --classname " +
+                                       name + " 2>/dev/null | tail -1"));
+        // mlterm's window has its process's id only.
+        if (id.empty())
+            id = trimmed(shell(x_.env() + "xdotool search --onlyvisible --pid " + pid_ +
+                               " 2>/dev/null | head -1"));
+        int width = 0, height = 0;
+        std::istringstream in(shell(x_.env() + "xdotool getwindowgeometry --shell " + id));
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+        }
+        const auto cell = cellSize();
+        shell(x_.env() + "xdotool windowsize " + id + " " +
+              std::to_string(width + columns * cell.first) + " " +
+              std::to_string(height + rows * cell.second));
+    }
     // A screenshot once the screen has stopped changing (for a second and
     // a half: kitty in software takes its time over a large image).
     Picture settled() const {
@@ -830,6 +863,58 @@ TEST_P(RealTerminal, LongLiveRunsWithDisplaySwitchesEndOnTheProgramsOwnImage) {
         EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; })) << display;
         std::filesystem::remove_all(dir);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Started in 80 x 24 (xterm does not grow on request: the message says
+// how it would), the window made 100 x 30 while the plot is up: the image
+// is laid out again for the cells, the program's own, the report after it
+// its text.
+TEST_P(RealTerminal, AWindowResizedDuringThePlotShowsItLaidOutAgain) {
+    const std::string plain = plaintext(6000);
+    testkit::SorvekAnswers answers = plotting('K');
+    answers.afterRun = "{Enter}";
+    const OwnScreen plot = ownLastScreen(upToRunAnswers(answers), plain);
+    testkit::SorvekAnswers toReport = answers;
+    toReport.endAfter(&testkit::SorvekAnswers::afterRun);
+    const OwnScreen report = ownLastScreen(toReport, plain);
+
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/plain.txt", plain);
+    const auto term = open(dir, 80, 24);
+    if (!term) GTEST_SKIP() << kindName(GetParam()) << " did not start on this X server";
+    const pid_t pid = term->programPid();
+    const auto cell = term->cellSize();
+    term->type(upToRun(answers));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(dir, pid); }, 60));
+    const auto before = term->gridSize();
+    term->grow(100 - before.first, 30 - before.second);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return term->gridSize() == std::pair<int, int>{100, 30};
+        },
+        10))
+        << term->gridSize().first << " x " << term->gridSize().second;
+    term->drained();
+    const Picture shot = term->settled();
+    keep(shot, shotName("resized-plot-K"));
+    OwnImage own;
+    own.picture = plot.picture;
+    own.textRows = plot.screen.rows();
+    const auto origin = expectPlotShown(shot, own, cell, false);
+    expectScreenShown(shot, plot.screen, plot.picture, cell, origin, "the plot resized");
+    term->type("{Enter}");
+    term->drained();
+    const Picture after = term->settled();
+    keep(after, shotName("resized-report"));
+    expectScreenShown(after, report.screen, report.picture, cell, origin,
+                      "the report after the resized plot");
+    term->type("{Esc}{Esc}{Enter}");
+    EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; }));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -559,6 +559,12 @@ void TerminalBackend::showTooSmall() {
                           " x " + std::to_string(minRows) + " (now " + std::to_string(columns_) +
                           " x " + std::to_string(rows_) +
                           "): make its window larger or its font smaller";
+    // Debian's xterm keeps its window operations off: it does not grow when
+    // asked until they are allowed.
+    if (replies_.answers().version.starts_with("XTerm"))
+        message +=
+            ", or start xterm with its allowWindowOps resource set (xterm -xrm "
+            "'*allowWindowOps: true') to let it grow on request";
     // Autowrap is off, so break the message into lines by words.
     std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     std::string line;
@@ -607,6 +613,7 @@ void TerminalBackend::checkResize(const Display& display) {
     write(painter_.removal() + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J" +
           (title_.empty() ? "" : titleSequence(title_)));
     invalidateTerminal();
+    if (style_ == GraphicsStyle::sixel) write("\x1b[?2;1;0S");
     if (imageStyle(style_)) {
         // A cell's size in pixels may have changed with the font.
         struct winsize ws {};
@@ -692,6 +699,15 @@ void TerminalBackend::readInput() {
     // The terminal's answers to our questions are no keys.
     const std::string keys = replies_.feed(bytes);
     if (!keys.empty()) decoder_.feedRead(keys);
+    // xterm's largest sixel image is its window: asked again at a resize,
+    // and the image laid out again for it.
+    const TerminalAnswers& a = replies_.answers();
+    if (style_ == GraphicsStyle::sixel &&
+        (a.sixelWidth != sixelWidth_ || a.sixelHeight != sixelHeight_)) {
+        sixelWidth_ = a.sixelWidth;
+        sixelHeight_ = a.sixelHeight;
+        dirty_ = true;
+    }
 }
 
 // A poll sees typed keys only; the keys of a paste wait for a blocking read.
