@@ -523,7 +523,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::TerminalRenderer renderer(control, charset);
     ModelTerminal terminal(columns, rows, charset);
     terminal.setControl(control);
-    pc::ImagePainter painter(images ? style : pc::GraphicsStyle::sixel);
+    // Sometimes as for mlterm, which draws the whole raster of a sixel image.
+    pc::ImagePainter painter(images ? style : pc::GraphicsStyle::sixel, in.flag());
     std::unique_ptr<pc::ImageModel> shown;
 
     for (int round = 0; round < 6 && !in.empty(); ++round) {

@@ -219,5 +219,67 @@ TEST(ImageText, EveryTextRowOnATerminalRowOfItsOwnInOrder) {
     }
 }
 
+// Where each terminal draws an update: kitty shows an edit over the image
+// as it was last sent whole, so an edit holds everything since; mlterm
+// draws a sixel image's whole raster from the top left, so an update is
+// all pixels down to the end of a band and a row of cells.
+TEST(ImagePainter, UpdatesAsEachTerminalDrawsThem) {
+    Display d;
+    ASSERT_TRUE(d.setMode(1));
+    const ImageLayout l = layoutImage(d.geometry(), 9, 18, 80, 25);
+    std::vector<CellRect> painted;
+    std::string out;
+    {
+        ImagePainter kitty(GraphicsStyle::kitty);
+        kitty.paint(d, l, out, painted);
+        d.setPixel(10, 10, 3);
+        out.clear();
+        kitty.paint(d, l, out, painted);
+        d.setPixel(200, 150, 3);
+        out.clear();
+        kitty.paint(d, l, out, painted);
+        // One edit from the first change to the second.
+        const auto at = out.find("a=f,");
+        ASSERT_NE(at, std::string::npos) << out.substr(0, 200);
+        int x = -1, y = -1, w = 0, h = 0;
+        ASSERT_EQ(
+            std::sscanf(out.c_str() + out.find(",x=", at), ",x=%d,y=%d,s=%d,v=%d", &x, &y, &w, &h),
+            4);
+        EXPECT_LE(x, l.left + 10 * 2);
+        EXPECT_LE(y, l.top + 10 * 2);
+        EXPECT_GE(x + w, l.left + 201 * 2);
+        EXPECT_GE(y + h, l.top + 151 * 2);
+        EXPECT_EQ(out.find("a=f,", at + 1), std::string::npos);
+        // Once that is half the image, the image goes whole again.
+        for (int yy = 0; yy < 200; yy += 8) d.setPixel(319 - yy, yy, 2);
+        out.clear();
+        kitty.paint(d, l, out, painted);
+        EXPECT_NE(out.find("a=T,"), std::string::npos);
+    }
+    for (const bool whole : {false, true}) {
+        Display e;
+        ASSERT_TRUE(e.setMode(1));
+        ImagePainter sixel(GraphicsStyle::sixel, whole);
+        out.clear();
+        sixel.paint(e, l, out, painted);
+        e.setPixel(300, 150, 3);
+        out.clear();
+        sixel.paint(e, l, out, painted);
+        int w = 0, h = 0;
+        const auto raster = out.find("\"1;1;");
+        ASSERT_NE(raster, std::string::npos);
+        ASSERT_EQ(std::sscanf(out.c_str() + raster, "\"1;1;%d;%d", &w, &h), 2);
+        EXPECT_EQ(w, l.width);
+        // The bands before the change: skipped, or sent.
+        const std::size_t data = out.find('#', raster);
+        EXPECT_EQ(out.find("--", data) < out.find('~', data), !whole) << whole;
+        if (whole) {
+            EXPECT_EQ(h % 6, 0);
+            EXPECT_EQ(h % l.cellHeight == 0 || h == l.height, true) << h;
+            EXPECT_GE(h, l.top + 151 * 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pc
