@@ -10,7 +10,9 @@
 #
 # With TERMINAL=xterm the runs are in xterm instead, in its VT340 mode on a
 # virtual X server (Xvfb; keys typed with xdotool), where the plots are
-# sixel images; the terminal's processor time is xterm's.
+# sixel images; the terminal's processor time is xterm's. TERMINAL=mlterm
+# (sixel images too) and TERMINAL=kitty (its own images, software OpenGL)
+# the same way.
 #
 # KIB is the plaintext size (default 1024), DISPLAYS a list of display
 # letters (default "P B S O K T"), RUNS the runs of each display (default 1;
@@ -34,7 +36,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-if [ "$terminal" = xterm ]; then
+if [ "$terminal" != tmux ]; then
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$work/display" &
     xserver=$!
     until [ -s "$work/display" ]; do sleep 0.05; done
@@ -69,7 +71,14 @@ unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS TMUX
 echo \$\$ > pid
 exec '$sorvek'
 EOF
-    xterm -ti vt340 -fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -e sh "$work/run.sh" &
+    case $terminal in
+    mlterm) mlterm --sb=false -w 16 -g 80x25+0+0 -e sh "$work/run.sh" & ;;
+    kitty)
+        LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=80c \
+            -o initial_window_height=25c -o remember_window_size=no sh "$work/run.sh" 2>/dev/null &
+        ;;
+    *) xterm -ti vt340 -fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -e sh "$work/run.sh" & ;;
+    esac
     local xterm=$!
     until [ -s "$work/pid" ]; do kill -0 "$xterm" || exit 1; sleep 0.05; done
     pid=$(cat "$work/pid")
@@ -149,7 +158,7 @@ EOF
 declare -A results
 for ((run = 1; run <= runs; run++)); do
     for display in $displays; do
-        if [ "$terminal" = xterm ]; then runOnceXterm "$display"; else runOnce "$display"; fi
+        if [ "$terminal" != tmux ]; then runOnceXterm "$display"; else runOnce "$display"; fi
         results[$display]+="$(cat "$work/result")"$'\n'
     done
 done

@@ -289,6 +289,7 @@ public:
     // A screenshot once the screen has stopped changing (for a second and
     // a half: kitty in software takes its time over a large image).
     Picture settled() const {
+        drained();
         Picture last = screenshot();
         int same = 0;
         for (int k = 0; k < 80 && same < 6; ++k) {
@@ -711,8 +712,20 @@ void expectScreenShown(const Picture& shot, const testkit::Screen& screen, const
             if (ch != ' ' && ch != 0) return p == 0;
             return near(p, picture.at(sx, sy));
         };
+        // The terminal row of the run time's figures (another clock), from
+        // the end of "Run time:" on, is left out.
+        int clockRow = -1, clockFrom = 80;
+        for (int r = 0; r < g.rows; ++r)
+            if (screen.row(r + 1).rfind("Run time:", 0) == 0)
+                for (int tr = 0; tr < rows; ++tr)
+                    for (int tc = 0; tc + 8 < 80; ++tc)
+                        if (frame.at(tr, tc).ch == U'R' && frame.at(tr, tc + 8).ch == U':') {
+                            clockRow = tr;
+                            clockFrom = tc + 9;
+                        }
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < 80; ++c) {
+                if (r == clockRow && c >= clockFrom) continue;
                 const char32_t ch = frame.at(r, c).ch;
                 if (ch == pc::imageCell) {
                     const long wrong = wrongPixels(shot, cell, origin, r, c, image);
@@ -839,12 +852,17 @@ TEST_P(RealTerminal, LongLiveRunsWithDisplaySwitchesEndOnTheProgramsOwnImage) {
         // At once, while the run is young. K's points depend on the key
         // alone, so that every one comes again after the switches; T's on
         // the count since the screen was cleared too: T runs unswitched.
-        if (display == 'K') term->type("PBSOTBK");
+        if (display == 'K') {
+            term->type("PBSOTBK");
+            // Keys after the run would answer the questions after it: a
+            // machine this slow to type cannot show the switches.
+            if (runEnded(dir, pid))
+                GTEST_SKIP() << "the run ended before the display keys were typed";
+        }
         if (!waitUntil([&] { return runEnded(dir, pid); }, 240)) {
             keep(term->screenshot(), shotName("long-" + plotName(display) + "-unfinished"));
             FAIL() << "the run did not end, display " << display;
         }
-        term->drained();
         const Picture shot = term->settled();
         keep(shot, shotName("long-" + plotName(display)));
         OwnImage own;
