@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <optional>
 
 #include "numberer/base/diagnostics.hpp"
@@ -17,6 +18,7 @@
 #include "numberer/record/job.hpp"
 #include "numberer/labels/labels.hpp"
 #include "numberer/passes/passes.hpp"
+#include "platform/safe_output/safe_output.hpp"
 
 #ifndef NUMBERER_VERSION
 #define NUMBERER_VERSION "1.0"
@@ -261,6 +263,20 @@ void ReadWhole(const std::string& fullName, const std::string& shown, std::strin
     const std::string path = PathOf(fullName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowFileError(FileOperation::open, errno, fullName, shown);
+    // Room for the whole file at once: grown piece by piece, a large file
+    // would take half as much again while it moves.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        try {
+            bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        } catch (const std::length_error&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        }
+    }
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -360,6 +376,17 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     if (outputIsStream && mapIsStream)
         return BadArguments(err, "the output and the label map cannot both be the standard output");
 
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (inputIsStream && pc::closedAtStart(STDIN_FILENO)) {
+        Say(err, "cannot read the standard input: it is closed");
+        return statusFileFailure;
+    }
+    if ((outputIsStream || mapIsStream) && pc::closedAtStart(STDOUT_FILENO)) {
+        Say(err, "cannot write the standard output: it is closed");
+        return statusFileFailure;
+    }
+
     std::optional<std::string> input, output, map;
     if (!inputIsStream && !(input = FullName(line.input, problem)))
         return BadArguments(err, problem);
@@ -439,14 +466,18 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
             else
                 mapFile.Create(settings.mapName, settings.mapShown);
         }
-        const bool written = RunPasses(*job);
+        // A map on the standard output goes first: once it could not be
+        // written, the output file stays as it was.
+        const bool written = RunPasses(*job, !mapIsStream);
         if (withMap && written) {
             mapFile.Write(MapText(*job));
             mapFile.Commit();
         }
+        if (written && mapIsStream) job->output.Commit();
         mapFile.Abandon();
     } catch (const FileError& error) {
         mapFile.Abandon();
+        job->output.Abandon();
         failure = error;
     }
     // In large pieces: a standard error without a buffer would take a write
@@ -542,6 +573,10 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     } catch (const FileError& failure) {
         labelForm.Abandon();
         Say(err, failure.words);
+        return statusFileFailure;
+    } catch (const std::bad_alloc&) {
+        labelForm.Abandon();
+        Say(err, "not enough memory to turn " + line.input + " back");
         return statusFileFailure;
     }
 }
