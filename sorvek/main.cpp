@@ -15,6 +15,7 @@
 #include "sorvek/dialogue/frame.hpp"
 #include "platform/machine.hpp"
 #include "platform/model/shown_text.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "sorvek/services/services.hpp"
 #include "sorvek/services/settings.hpp"
 #include "sorvek/terminal_check.hpp"
@@ -121,6 +122,9 @@ int commandLineJob(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: no file may take a closed standard stream's
+    // place and get what is written to it.
+    if (!pc::openClosedStandardStreams()) return 2;
     // No core dump, and no other process of the user reading this one's
     // memory: it holds passwords and keys.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

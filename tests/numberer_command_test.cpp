@@ -341,7 +341,7 @@ std::string TemporaryIn(const Directory& directory) {
 }
 
 TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(sig));
         Directory directory;
         writeFile(directory / "OUT.BAS", "the old output\r\n");
@@ -375,6 +375,45 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
         }
         EXPECT_TRUE(caught) << "every run ended before the signal could reach pass 2";
     }
+}
+
+TEST(NumbererCommand, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
+    Directory directory;
+    writeFile(directory / "OUT.BAS", "the old output\r\n");
+    ::chmod((directory / "OUT.BAS").c_str(), 0644);
+    bool caught = false;
+    for (int lines = 100000; !caught && lines <= 12800000; lines *= 2) {
+        std::string source;
+        for (int i = 0; i < lines; ++i) source += "PRINT \"X\"\n";
+        writeFile(directory / "big.src", source);
+        const CommandOptions options{.directory = directory.path};
+        const pid_t pid = numberer_testing::StartCommand({"-o", "OUT.BAS", "big.src"}, options);
+        std::string temporary;
+        for (int polls = 0; polls < 20000 && temporary.empty(); ++polls) {
+            temporary = TemporaryIn(directory);
+            if (temporary.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(pid, SIGSTOP);
+        struct stat info {};
+        caught = !temporary.empty() && ::stat((directory / temporary).c_str(), &info) == 0;
+        ::kill(pid, caught ? SIGKILL : SIGCONT);
+        const auto result = numberer_testing::FinishCommand(pid, options);
+        if (!caught) continue;
+        EXPECT_EQ(result.status, 128 + SIGKILL);
+        // Readable by its user only while it is written.
+        EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
+        EXPECT_EQ(readFile(directory / "OUT.BAS"), "the old output\r\n");
+    }
+    ASSERT_TRUE(caught) << "every run ended before it could be killed";
+    // The next run on the name takes the killed one's file away.
+    writeFile(directory / "small.src", "PRINT \"X\"\n");
+    const auto next = RunCommand({"-o", "OUT.BAS", "small.src"}, {.directory = directory.path});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readFile(directory / "OUT.BAS"), "100 PRINT \"X\"\r\n");
+    EXPECT_EQ(directory.Names(), (std::set<std::string>{"OUT.BAS", "big.src", "small.src"}));
+    struct stat placed {};
+    ::stat((directory / "OUT.BAS").c_str(), &placed);
+    EXPECT_EQ(placed.st_mode & 0777, 0644u);
 }
 
 // What make and editors expect of a compiler.
@@ -653,6 +692,25 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
 
 namespace {
 
+// A shell command line in `directory`, the program as "$N"; the command
+// sets st to the status it is judged by (of numberer in a pipeline).
+numberer_testing::CommandResult InShell(const Directory& directory, const std::string& command) {
+    const testkit::TempDir outside;
+    const std::string err = outside.file("stderr");
+    const std::string script = "cd " + testkit::quote(directory.path) +
+                               " && N=" + testkit::quote(NUMBERER_PROGRAM) + " && { " + command +
+                               "; } 2>" + testkit::quote(err) + "; echo $st";
+    numberer_testing::CommandResult result;
+    result.status =
+        std::atoi(testkit::shell("bash -c " + testkit::quote(script) + " </dev/null").c_str());
+    result.err = readFile(err);
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
 // An include whose full name is longer than a name may be would reach
 // another file once cut: it is ignored, and the file its cut name reaches
 // is never read.
@@ -674,6 +732,48 @@ TEST(NumbererCommand, AnIncludeWhoseFullNameIsTooLongIsIgnored) {
 }
 
 }  // namespace
+
+TEST(NumbererCommand, AStandardStreamThatCannotBeWrittenLeavesTheFilesAsTheyWere) {
+    struct Row {
+        const char* name;
+        std::string command;  // sets st
+        int status;
+        std::string message;  // a part of standard error
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the output on a closed standard output, beside a map",
+         "\"$N\" prog.src -o - --map m.txt >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a closed standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a full standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >/dev/full; st=$?", 3,
+         "cannot write the standard output: No space left on device"},
+        {"the input from a closed standard input",
+         "\"$N\" -o m.bas - <&-; st=$?", 3, "standard input: it is closed"},
+        {"the output into a pipe whose reader has gone, beside a map",
+         "\"$N\" -o - --map m.txt big.src | true; st=${PIPESTATUS[0]}", 128 + SIGPIPE, ""},
+    };
+    // clang-format on
+    std::string big;
+    // More than a pipe holds, numbered within the highest line number.
+    for (int i = 0; i < 6000; ++i) big += "[L" + std::to_string(i) + "] GOTO [L0]\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Directory directory;
+        writeFile(directory / "prog.src", "[A] PRINT \"X\"\nGOTO [A]\n");
+        writeFile(directory / "big.src", big);
+        writeFile(directory / "m.txt", "the old map\n");
+        writeFile(directory / "m.bas", "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        const std::set<std::string> before = directory.Names();
+        const auto result = InShell(directory, row.command);
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(directory / "m.txt"), "the old map\n");
+        EXPECT_EQ(readFile(directory / "m.bas"), "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        EXPECT_EQ(directory.Names(), before);  // nothing beside them
+    }
+}
 
 namespace {
 

@@ -808,10 +808,16 @@ TEST(SorvekCommandJobs, WipeInputOverwritesAndDeletesOnlyAfterACompleteRun) {
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(readFile(dir.file("back.txt")), plaintext);
 
-    // After a run that did not complete the input stays.
-    writeFile(dir.file("big.txt"), std::string(100000, 'b'));
+    // After a run that did not complete (a byte 26 before the end) the
+    // input stays; with an output that is no file, no run is made.
+    const std::string big = std::string(50000, 'b') + '\x1a' + std::string(50000, 'b');
+    writeFile(dir.file("big.txt"), big);
+    const testkit::RunResult cut =
+        command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "big.cip", "big.txt"});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_EQ(readFile(dir.file("big.txt")), big);
     const testkit::RunResult full =
         command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "/dev/full", "big.txt"});
-    EXPECT_EQ(full.status, 1) << full.err;
-    EXPECT_EQ(readFile(dir.file("big.txt")), std::string(100000, 'b'));
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_EQ(readFile(dir.file("big.txt")), big);
 }

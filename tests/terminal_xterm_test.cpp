@@ -427,11 +427,12 @@ void expectNoImage(const Picture& shot, const std::vector<std::string>& textRows
     EXPECT_EQ(wrong, 0) << "pixels left of the image";
 }
 
-// The program's pid has the ciphertext written and closed: the run is over.
+// The program has the ciphertext in place and no hidden file open: the run
+// is over.
 bool runEnded(const std::string& dir, pid_t pid) {
     if (readFile(dir + "/cipher.txt").empty()) return false;
-    return shell("ls -l /proc/" + std::to_string(pid) +
-                 "/fd 2>/dev/null | grep -c '/cipher\\.txt$'") == "0\n";
+    return shell("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -c '\\.part$'") ==
+           "0\n";
 }
 
 TEST_F(XtermRun, DisplaysKAndTAreTheProgramsOwnImageAndNothingIsLeftAfterEscOrSigterm) {

@@ -18,6 +18,7 @@
 #include "numberer/record/job.hpp"
 #include "numberer/labels/labels.hpp"
 #include "numberer/passes/passes.hpp"
+#include "platform/safe_output/safe_output.hpp"
 
 #ifndef NUMBERER_VERSION
 #define NUMBERER_VERSION "1.0"
@@ -375,6 +376,17 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     if (outputIsStream && mapIsStream)
         return BadArguments(err, "the output and the label map cannot both be the standard output");
 
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (inputIsStream && pc::closedAtStart(STDIN_FILENO)) {
+        Say(err, "cannot read the standard input: it is closed");
+        return statusFileFailure;
+    }
+    if ((outputIsStream || mapIsStream) && pc::closedAtStart(STDOUT_FILENO)) {
+        Say(err, "cannot write the standard output: it is closed");
+        return statusFileFailure;
+    }
+
     std::optional<std::string> input, output, map;
     if (!inputIsStream && !(input = FullName(line.input, problem)))
         return BadArguments(err, problem);
@@ -454,14 +466,18 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
             else
                 mapFile.Create(settings.mapName, settings.mapShown);
         }
-        const bool written = RunPasses(*job);
+        // A map on the standard output goes first: once it could not be
+        // written, the output file stays as it was.
+        const bool written = RunPasses(*job, !mapIsStream);
         if (withMap && written) {
             mapFile.Write(MapText(*job));
             mapFile.Commit();
         }
+        if (written && mapIsStream) job->output.Commit();
         mapFile.Abandon();
     } catch (const FileError& error) {
         mapFile.Abandon();
+        job->output.Abandon();
         failure = error;
     }
     // In large pieces: a standard error without a buffer would take a write

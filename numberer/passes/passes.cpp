@@ -57,7 +57,7 @@ void RunPass(Job& job, std::uint8_t pass) {
 
 }  // namespace
 
-bool RunPasses(Job& job) {
+bool RunPasses(Job& job, bool place) {
     job.symbols.Clear();
     job.sourceFiles.clear();
     ForgetErrors(job);
@@ -71,7 +71,7 @@ bool RunPasses(Job& job) {
             job.output.Abandon();
             return false;
         }
-        job.output.Commit();
+        if (place) job.output.Commit();
         return true;
     } catch (...) {
         job.input.Abandon();

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/end_requests/end_requests.hpp"
+#include "platform/end_requests/end_signals.hpp"
 #include "platform/model/program_exit.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_image.hpp"
@@ -89,7 +90,7 @@ char restoreImageBytes[320];
 std::size_t restoreImageLength = 0;
 volatile std::sig_atomic_t imageOnScreen = 0;
 
-// The ends from outside (SIGINT, SIGTERM, SIGHUP) are taken as requests
+// The ends from outside (end_signals.hpp) are taken as requests
 // (end_requests); these end the program at once.
 constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
@@ -400,15 +401,12 @@ TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
         atExitRegistered = true;
     }
     installEndRequests(terminalEndRequests);
-    for (int i = 0; i < fatalCount; ++i) {
-        struct sigaction old {};
-        ::sigaction(fatalSignals[i], nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
+    {
         struct sigaction sa {};
         sa.sa_handler = onFatalSignal;
         sigfillset(&sa.sa_mask);
-        ::sigaction(fatalSignals[i], &sa, &previousFatal[i]);
-        installedFatal[i] = true;
+        for (int i = 0; i < fatalCount; ++i)
+            installedFatal[i] = takeEndSignal(fatalSignals[i], sa, previousFatal[i]);
     }
     struct sigaction sa {};
     sa.sa_handler = onResize;

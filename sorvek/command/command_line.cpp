@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/end_requests/end_signals.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "platform/model/dosfs.hpp"
 #include "platform/model/shown_text.hpp"
 #include "platform/machine.hpp"
@@ -406,6 +409,23 @@ struct NamedFile {
     const char* role;
 };
 
+// What stands in the way of an output that could not be opened, where the
+// error number alone cannot say; "" otherwise.
+std::string outputInTheWay(const std::string& name, int code) {
+    if (code != err::pathFileAccessError) return "";
+    const std::string path = pc::fs::resolveName(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    struct stat folder {};
+    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+        ::stat(pc::folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        (folder.st_mode & S_IWOTH) && st.st_uid != folder.st_uid)
+        return "a symbolic link of another user, in a folder open to all: not followed";
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return "a folder";
+    return "";
+}
+
 // Errors of the set-up stop the job with a message naming the file; errors
 // of the run are the run's faults, as in the dialogue, and it goes on to its
 // end, incomplete.
@@ -434,6 +454,9 @@ public:
             FileTable::heldElsewhere(command_.output))
             throw CommandStop{3, "another sorvek is writing " + shown(command_.output) +
                                      ": the output is left to it"};
+        if (where == 49)
+            if (const std::string why = outputInTheWay(command_.output, code); !why.empty())
+                throw CommandStop{3, "cannot use the " + file + ": " + why};
         if (!file.empty()) {
             const std::string words = code == err::fileAlreadyOpen
                                           ? std::string("it is a file the job reads")
@@ -537,9 +560,15 @@ struct termios savedTerminal, quietTerminal;
 volatile sig_atomic_t terminalFd = -1;
 const char* volatile promptShown = "";
 volatile sig_atomic_t stoppedAtPrompt = 0;
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int signalCount = 4;
-struct sigaction previousEnds[signalCount], previousStop, previousContinue;
+// The ends from outside, and a quit: each puts the terminal back first.
+constexpr std::array<int, pc::endSignals.size() + 1> echoSignals = [] {
+    std::array<int, pc::endSignals.size() + 1> all{};
+    for (std::size_t i = 0; i < pc::endSignals.size(); ++i) all[i] = pc::endSignals[i];
+    all.back() = SIGQUIT;
+    return all;
+}();
+struct sigaction previousEnds[echoSignals.size()], previousStop, previousContinue;
+bool installedEnds[echoSignals.size()] = {};
 
 extern "C" void restoreTerminalAndEnd(int sig) {
     if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
@@ -603,7 +632,8 @@ public:
         struct sigaction sa {};
         sa.sa_handler = restoreTerminalAndEnd;
         sigfillset(&sa.sa_mask);
-        for (int i = 0; i < signalCount; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
+        for (std::size_t i = 0; i < echoSignals.size(); ++i)
+            installedEnds[i] = pc::takeEndSignal(echoSignals[i], sa, previousEnds[i]);
         ::sigaction(SIGTSTP, nullptr, &previousStop);
         catchStops();
         struct sigaction cont {};
@@ -617,7 +647,8 @@ public:
         if (terminalFd < 0) return;
         ::tcsetattr(fd_, TCSANOW, &savedTerminal);
         terminalFd = -1;
-        for (int i = 0; i < signalCount; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+        for (std::size_t i = 0; i < echoSignals.size(); ++i)
+            if (installedEnds[i]) ::sigaction(echoSignals[i], &previousEnds[i], nullptr);
         ::sigaction(SIGTSTP, &previousStop, nullptr);
         ::sigaction(SIGCONT, &previousContinue, nullptr);
     }
@@ -795,6 +826,9 @@ std::string reportText(const JobState& s) {
     return r;
 }
 
+// A complete run, its output in place, whose input was not wiped.
+constexpr int statusNotWiped = 4;
+
 }  // namespace
 
 namespace {
@@ -854,6 +888,26 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         return status;
     };
     if (!c.problem.empty()) return fail(2, c.problem);
+    // The input is the only copy: wiped only once its output stands whole on
+    // disk under a name, never for a terminal or a pipe that may lose it.
+    if (c.wipeInput) {
+        const std::optional<FileStatus> out =
+            c.output == "-" ? std::nullopt : FileTable::statusOf(c.output);
+        if (c.output == "-")
+            return fail(2, "--wipe-input needs an output file (-o FILE), not standard output");
+        if (out && !out->regular)
+            return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
+                               " is not a regular file");
+    }
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (c.input == "-" && pc::closedAtStart(0))
+        return fail(3, "cannot use the input '-': the standard input is closed");
+    if (c.output == "-" && pc::closedAtStart(1))
+        return fail(3, "cannot use the output '-': the standard output is closed");
+    if (c.passwords == PasswordSource::descriptor && pc::closedAtStart(c.passwordsDescriptor))
+        return fail(3, "cannot read the passwords from descriptor " +
+                           std::to_string(c.passwordsDescriptor) + ": it is closed");
 
     if (c.printCheckLine) {
         Bytes passwords;
@@ -900,12 +954,21 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         std::vector<NamedFile> kept = read;
         if (!residentKeytextFile.empty())
             kept.push_back({residentKeytextFile, "resident keytext file"});
+        if (c.passwords == PasswordSource::file)
+            kept.push_back({c.passwordsFile, "passwords file"});
         for (const NamedFile& f : kept) {
             const std::optional<FileStatus> other = FileTable::statusOf(f.name);
             if (out && other && out->identity == other->identity && out->regular)
                 return fail(3, "the output " + shown(c.output) + " is the " + f.role + " " +
                                    shown(f.name) + ": it would be lost");
         }
+        struct stat given {};
+        if (out && out->regular && c.passwords == PasswordSource::descriptor &&
+            ::fstat(c.passwordsDescriptor, &given) == 0 && given.st_dev == out->identity.device &&
+            given.st_ino == out->identity.inode)
+            return fail(3, "the output " + shown(c.output) + " is the file of descriptor " +
+                               std::to_string(c.passwordsDescriptor) +
+                               ", the passwords: it would be lost");
     }
 
     Bytes passwords;
@@ -1086,7 +1149,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (c.wipeInput) {
         const std::optional<FileStatus> now = FileTable::statusOf(c.input);
         std::string why;
-        if (!now)
+        if (!job.run.placed || job.run.placed->direct)
+            why = "the output " + shown(c.output) + " was written in place, not put in place whole";
+        else if (!now)
             why = "it is gone";
         else if (!job.run.inputFile || now->identity != *job.run.inputFile)
             why = "it is not the file the run read";
@@ -1105,7 +1170,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (!why.empty()) {
             say("input " + shown(c.input) + " not wiped: " + why);
             err.flush();
-            return 1;
+            return statusNotWiped;
         }
     }
     err.flush();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_output/safe_output.hpp"
 #include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
@@ -88,13 +89,14 @@ public:
     //
     // openOutput opens output `number` for `name` without touching the file
     // the name reaches: the bytes go to a new, hidden file beside it (beside
-    // a symbolic link's target), created now with the permission bits
-    // `permissions` (the umask applies; the bits of a file it will replace
-    // are not loosened). placeOutput later renames it over the name; closing
-    // the number, or releaseOutputs, before that removes it, and an end from
-    // outside (SIGINT, SIGTERM, SIGHUP) removes it too, so the name keeps
-    // what it held. A name that reaches a device or a pipe is opened and
-    // written directly, without waiting for a reader (no reader: 68).
+    // a symbolic link's target), readable by this user only until it is
+    // placed, when it takes the permission bits `permissions` (the umask
+    // applies; the bits of a file it replaces are not loosened).
+    // placeOutput later renames it over the name; closing the number, or
+    // releaseOutputs, before that removes it, and an end from outside (the
+    // end signals) removes it too, so the name keeps what it held. A name
+    // that reaches a device or a pipe is opened and written directly,
+    // without waiting for a reader (no reader: 68). See pc::SafeOutput.
     //
     // The name is held for this program from the open until releaseOutputs,
     // across the rename: another program (another sorvek) that holds it
@@ -200,19 +202,9 @@ private:
         int deferredError = 0;
         // Input: the offset in the file of the buffer's first byte.
         std::int64_t bufferStart = 0;
-        // An output of openOutput written beside its name: the file the
-        // name reaches (or would create), what it reached at the open, and
-        // the new file with its removal on an end signal.
-        bool replacing = false;  // written beside the name
-        std::string target, temporary;
-        std::optional<FileStatus> targetBefore;
-        int removal = -1;
-    };
-    // A name held as an output: its lock file, locked while it is open.
-    struct HeldName {
-        std::string lockPath;
-        int fd = -1;
-        int removal = -1;
+        // An output of openOutput written beside its name.
+        bool replacing = false;
+        std::unique_ptr<pc::SafeOutput> output;
     };
     static constexpr std::size_t outputBufferSize = 16384;  // see writeByte
     static constexpr unsigned char endMarker = 26;
@@ -234,7 +226,7 @@ private:
     OpenFile* small_[16] = {};     // numbers 0..15 without a map search
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
     std::vector<std::string> protected_;
-    std::vector<HeldName> held_;
+    std::vector<std::unique_ptr<pc::SafeOutput>> held_;  // placed, not yet released
 
     void checkOpening(const Bytes& name, Int16 number, FileMode mode, std::string& path);
     void discard(OpenFile& f);
