@@ -58,6 +58,10 @@ const std::vector<Case> cases = {
     {"level9_every_source", 9, true, 4096, 0},
     // A keyfile of one byte is read again at every key step.
     {"level3_one_byte_keyfile", 3, true, 1, 256},
+    // A short keyfile against a long one: read again from memory, the short
+    // one should cost about what the long one does.
+    {"level3_16_byte_keyfile", 3, true, 16, 0},
+    {"level3_64_kib_keyfile", 3, true, 65536, 0},
 };
 
 int pairs = 5;

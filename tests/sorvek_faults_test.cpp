@@ -1208,11 +1208,11 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
          "'/dev/null' is not a regular file", {}},
         {"a wipe of a pipe after the run", 
          "mkfifo in.fifo && (cat plain.txt >in.fifo &) && "
-         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo; st=$?", 4,
+         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo; st=$?", 5,
          "input 'in.fifo' not wiped: it is not a regular file", {"piped.cip"}},
         {"a wipe on a file system mounted read-only",
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
-         "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 4,
+         "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
          "input 'cipher.txt' not wiped", {}, true},
         {"the passwords file as the output",
          "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,

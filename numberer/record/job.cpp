@@ -309,6 +309,24 @@ bool ErrorsAside::TakeRepeat(std::int64_t sequence, std::uint16_t message, std::
     return false;
 }
 
+void ForgetErrors(Job& job) {
+    job.errors.clear();
+    job.firstPassErrors = 0;
+    job.repeatCursor = 0;
+    job.errorLine = {};
+    job.errorNames.clear();
+    job.otherMessages.clear();
+    job.beyond = {};
+    job.aside.Clear();
+}
+
+void BeginRepeatingErrors(Job& job) {
+    job.firstPassErrors = job.errors.size();
+    job.repeatCursor = 0;
+    job.errorLine = {};
+    job.aside.StartReading();
+}
+
 void SettleErrorLine(Job& job) {
     Job::ErrorLine& line = job.errorLine;
     if (!line.open) return;

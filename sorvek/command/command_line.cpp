@@ -91,7 +91,8 @@ const char* const commandHelp =
     "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
     "that cannot be opened or created, or an output that would be the input,\n"
     "the keyfile or a keytext file; 4 passwords whose check line is not the\n"
-    "one of --check-line. A signal ends it with the signal's status.\n"
+    "one of --check-line; 5 a complete run whose input could not be wiped.\n"
+    "A signal ends it with the signal's status.\n"
     "\n"
     "A decryption that holds control bytes no text holds is written all the\n"
     "same, with a warning; onto a terminal it is shown as the screen shows\n"
@@ -827,7 +828,7 @@ std::string reportText(const JobState& s) {
 }
 
 // A complete run, its output in place, whose input was not wiped.
-constexpr int statusNotWiped = 4;
+constexpr int statusNotWiped = 5;
 
 }  // namespace
 
@@ -1118,7 +1119,15 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (outputOnTerminal && !relay->endsWithLine() && ::isatty(2) == 1) err << '\n';
     }
 
-    if (!c.quiet) err << reportText(s);
+    if (!c.quiet) {
+        // The keyfile's name in it, too, with its control bytes escaped.
+        const std::string report = reportText(s);
+        for (std::size_t at = 0; at < report.size();) {
+            const std::size_t end = std::min(report.find('\n', at), report.size());
+            err << pc::shown(report.substr(at, end - at)) << '\n';
+            at = end + 1;
+        }
+    }
     if (relay && relay->error() != 0) {
         say("cannot write to standard output: " + std::string(std::strerror(relay->error())) +
             "; standard output is incomplete");

@@ -73,7 +73,8 @@ std::optional<Bytes> passwordsAsTyped(const std::string& text);
 // to out). Gives the exit status: 0 a complete run, 1 a run that did not
 // complete, 2 bad arguments, 3 a file that cannot be opened or created, or
 // an output that would be one of the job's inputs, 4 passwords whose check
-// line is not the one given. An end from outside unwinds as pc::ProgramExit
+// line is not the one given, 5 a complete run whose input could not be
+// wiped. An end from outside unwinds as pc::ProgramExit
 // (128 + the signal).
 int runCommandLine(const CommandLine& command, const Bytes& residentKeytext,
                    const std::string& residentKeytextFile, std::ostream& out, std::ostream& err);

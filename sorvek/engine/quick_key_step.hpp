@@ -72,12 +72,21 @@ struct QuickSources {
 
 // The fields a quick step reads and changes, held by its caller and put
 // back with storeTo: keySum, keytextIndex, plainCheck, keyfilePos, and the
-// keyfile's buffered bytes with the count taken from them.
+// keyfile's buffered bytes with the count taken from them; keyfileCycle,
+// keyfileSize and the bytes read from memory since the keyfile was opened
+// again, for a keyfile held whole.
 struct QuickValues {
     int keySum = 0, keytextIndex = 0, plainCheck = 0;
     Single keyfilePos = 0;
     std::span<const unsigned char> keyfile;
     std::size_t keyfileTaken = 0;
+    // The keyfile from its first byte when its buffer holds it whole (see
+    // FileTable::heldInput): its end reads it again from memory.
+    std::span<const unsigned char> keyfileHeld;
+    bool keyfileRewound = false;  // since the values were taken or stored
+    int keyfileCycle = 0;
+    Single keyfileSize = 0;
+    std::int64_t keyfileHeldBytes = 0;
 
     static QuickValues of(Job& job, const QuickSources& q) {
         const JobState& s = job.state;
@@ -86,7 +95,13 @@ struct QuickValues {
         v.keytextIndex = s.keytextIndex.value();
         v.plainCheck = s.plainCheck.value();
         v.keyfilePos = s.keyfilePos;
-        if (q.keyfile) v.keyfile = job.services.files.bufferedInput(fileNumber::keyfile);
+        if (q.keyfile) {
+            v.keyfile = job.services.files.bufferedInput(fileNumber::keyfile);
+            v.keyfileHeld = job.services.files.heldInput(fileNumber::keyfile);
+            v.keyfileCycle = s.keyfileCycle.value();
+            v.keyfileSize = s.keyfileSize;
+            v.keyfileHeldBytes = job.run.keyfileHeldBytes;
+        }
         return v;
     }
     void storeTo(Job& job) {
@@ -95,6 +110,15 @@ struct QuickValues {
         s.keytextIndex = i16(keytextIndex);
         s.plainCheck = i16(plainCheck);
         s.keyfilePos = keyfilePos;
+        if (keyfileRewound) {
+            job.services.files.rewindHeldInput(fileNumber::keyfile);
+            keyfileRewound = false;
+        }
+        if (!keyfileHeld.empty()) {
+            s.keyfileCycle = i16(keyfileCycle);
+            s.keyfileSize = keyfileSize;
+            job.run.keyfileHeldBytes = keyfileHeldBytes;
+        }
         if (keyfileTaken != 0) {
             job.services.files.takeBufferedInput(fileNumber::keyfile, keyfileTaken);
             keyfile = keyfile.subspan(keyfileTaken);
@@ -107,6 +131,19 @@ struct QuickValues {
 // and generator terms (94 each), a keyfile byte, two keystring codes and a
 // fontstring code (255 each), then the code moved (255) and its place (95).
 inline constexpr int largestStepGain = 94 + 94 + 255 + 2 * 255 + 255 + 255 + 95;
+
+// A keyfile held whole is read again from memory at its end, with no call
+// to the system, until this many bytes have been read so since it was last
+// opened again the checked way, which looks whether it is still the file
+// the run began with: a short keyfile is then looked at as often as one
+// of this length.
+inline constexpr std::int64_t keyfileHeldBytesMost = 65536;
+// Whether a held keyfile may be read again from memory `bytes` more times
+// its length.
+inline bool keyfileMayBeReread(const QuickValues& v, std::size_t bytes) {
+    return !v.keyfileHeld.empty() &&
+           v.keyfileHeldBytes + std::int64_t(bytes) <= keyfileHeldBytesMost;
+}
 
 // Whether the values lie where a quick step can take them: the sources
 // usable, keySum so far below 32767 that no sum of a step can pass it,
@@ -135,9 +172,18 @@ template <bool lookedUp = false>
                                                 std::optional<unsigned char>* moved) {
     unsigned char keyfileByte = 0;
     if (q.keyfile) {
-        if (v.keyfileTaken == v.keyfile.size()) return false;
+        if (v.keyfileTaken == v.keyfile.size() || v.keyfile[v.keyfileTaken] == 26) [[unlikely]] {
+            // Its end: line 30 from memory, as reopenKeyfile leaves it.
+            if (!keyfileMayBeReread(v, v.keyfileHeld.size())) return false;
+            v.keyfile = v.keyfileHeld;
+            v.keyfileTaken = 0;
+            v.keyfileRewound = true;
+            v.keyfileHeldBytes += std::int64_t(v.keyfileHeld.size());
+            if (v.keyfileCycle < 32767) ++v.keyfileCycle;  // lastKeyfileCycle
+            v.keyfileSize = v.keyfilePos;
+            v.keyfilePos = 0;
+        }
         keyfileByte = v.keyfile[v.keyfileTaken];
-        if (keyfileByte == 26) return false;
     }
     const int index = v.keytextIndex;
     int k = v.keySum;

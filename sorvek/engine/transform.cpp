@@ -42,6 +42,21 @@ std::size_t cleanLength(std::span<const unsigned char> bytes) {
     return end ? std::size_t(static_cast<const unsigned char*>(end) - bytes.data()) : bytes.size();
 }
 
+// The keyfile's bytes before its first 26 from the start of the values'
+// span: `clean` as taken with it, or for a keyfile held whole (which the
+// span may have been set back to), up to the end of what is held.
+std::size_t keyfileCleanOf(const QuickValues& v, std::size_t clean) {
+    if (v.keyfileHeld.empty()) return clean;
+    return std::size_t(v.keyfileHeld.data() + v.keyfileHeld.size() - v.keyfile.data());
+}
+
+// Whether the keyfile gives the quick steps of one byte, at most
+// `stepsMost`: from its buffer, or read again from memory where it ends.
+bool keyfileLasts(const QuickValues& v, std::size_t clean, std::size_t stepsMost) {
+    return keyfileCleanOf(v, clean) - v.keyfileTaken >= stepsMost ||
+           keyfileMayBeReread(v, stepsMost + v.keyfileHeld.size());
+}
+
 constexpr Single singleCountLimit = 16777216.0f;
 bool countHeldWhole(Single count) {
     return count >= 0 && count <= singleCountLimit && count == Single(std::int32_t(count));
@@ -63,6 +78,7 @@ struct Sprint {
     int currentBank = 0;
     std::uint64_t plainTotal = 0, cipherTotal = 0;
     long quietPolls = 0;
+    std::size_t keyfileClean = 0;  // given back only
 };
 
 // runQuickly's loop for the blank display with no pairs kept and no key
@@ -70,7 +86,8 @@ struct Sprint {
 // next is buffered and not 26, the output has room for two, the keyfile's
 // buffer holds the most steps a byte can take with no 26 among them
 // (`keyfileClean`: its bytes before the first 26), and the poll after each
-// is a quiet one. True when it stopped at a poll that is not, with that
+// is a quiet one (a keyfile held whole is read again from memory where
+// that may be). True when it stopped at a poll that is not, with that
 // byte done and its poll still to do; false before a byte it cannot take.
 template <bool encrypting>
 [[gnu::noinline]] bool sprint(Sprint& r, const QuickSources& q, const Divisor byLevel,
@@ -89,7 +106,7 @@ template <bool encrypting>
     long quietPolls = r.quietPolls;
     bool pollDue = false;
     while (taken < inSize && in[taken] != 26 && outSize - written >= 2 &&
-           (!q.keyfile || keyfileClean - v.keyfileTaken >= stepsMost)) {
+           (!q.keyfile || keyfileLasts(v, keyfileClean, stepsMost))) {
         inCode = in[taken++];
         inIndex = (inCode + 224) & 255;
         int bank = 0;
@@ -132,6 +149,7 @@ template <bool encrypting>
         pollDue = true;
         break;
     }
+    r.keyfileClean = keyfileCleanOf(v, keyfileClean);
     r.values = v;
     r.random = random;
     r.taken = taken;
@@ -233,7 +251,8 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
     };
     // Only what reads the fontstring needs it back in its field.
     auto storeFields = [&](bool withFont) __attribute__((always_inline)) {
-        keyfileClean -= values.keyfileTaken;  // storeTo drops the bytes taken
+        // storeTo drops the bytes taken from the span.
+        keyfileClean = keyfileCleanOf(values, keyfileClean) - values.keyfileTaken;
         values.storeTo(job);
         if (withFont) sources.storeFont(s);
         sv.random = random;
@@ -265,6 +284,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
         out = toFile ? files.outputRoom(fileNumber::output) : std::span<unsigned char>{};
         if (sources.keyfile) {
             values.keyfile = files.bufferedInput(fileNumber::keyfile);
+            values.keyfileHeld = files.heldInput(fileNumber::keyfile);
             keyfileClean = cleanLength(values.keyfile);
         }
         quietPolls = machine.takeQuietPolls();
@@ -305,6 +325,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
             plainTotal = r.plainTotal;
             cipherTotal = r.cipherTotal;
             quietPolls = r.quietPolls;
+            keyfileClean = r.keyfileClean;
             if (pollDue) {
                 // The poll of its last byte; the display is blank.
                 storeFields(false);

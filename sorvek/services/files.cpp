@@ -341,6 +341,7 @@ bool FileTable::rewindInput(Int16 number, const Bytes& givenName) {
     if (::lseek(f->fd, 0, SEEK_SET) != 0) return false;
     f->count = f->index = 0;
     f->bufferStart = 0;
+    f->endRead = false;
     return true;
 }
 
@@ -352,10 +353,23 @@ bool FileTable::refill(OpenFile& f) {
     do r = ::read(f.fd, f.buffer.get(), f.capacity);
     while (r < 0 && errno == EINTR);
     if (r < 0) raiseErrno(errno);
-    if (r == 0) return false;
+    if (r == 0) {
+        f.endRead = true;
+        return false;
+    }
+    f.endRead = false;
     f.bufferStart += static_cast<std::int64_t>(f.count);
     f.count = static_cast<std::size_t>(r);
     f.index = 0;
+    // One more read tells whether that was all of a file held whole; an
+    // error there is found again by the next read.
+    if (f.holdWhole && f.regular && f.bufferStart == 0 && f.count < f.capacity) {
+        ssize_t more;
+        do more = ::read(f.fd, f.buffer.get() + f.count, f.capacity - f.count);
+        while (more < 0 && errno == EINTR);
+        if (more == 0) f.endRead = true;
+        if (more > 0) f.count += static_cast<std::size_t>(more);
+    }
     return true;
 }
 
@@ -394,12 +408,14 @@ Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
     const std::vector<unsigned char> savedBuffer(f.buffer.get(), f.buffer.get() + f.count);
     const std::size_t savedCount = f.count, savedIndex = f.index;
     const std::int64_t savedStart = f.bufferStart;
+    const bool savedEnd = f.endRead;
     const off_t savedOffset = ::lseek(f.fd, 0, SEEK_CUR);
     auto restore = [&] {
         std::copy(savedBuffer.begin(), savedBuffer.end(), f.buffer.get());
         f.count = savedCount;
         f.index = savedIndex;
         f.bufferStart = savedStart;
+        f.endRead = savedEnd;
         if (savedOffset >= 0) ::lseek(f.fd, savedOffset, SEEK_SET);
     };
     Bytes result;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -171,6 +172,23 @@ public:
     // The first `count` bytes of that room written, as writeByte would.
     void addToOutput(Int16 number, std::size_t count);
 
+    // Input file `number` to be held whole in its read buffer when it fits:
+    // a read of it from its first byte that leaves room reads on to find
+    // its end, so that heldInput holds it. Nothing for another file.
+    void holdWhole(Int16 number) {
+        const int n = number.value();
+        if (n >= 0 && n < 16 && small_[n] && small_[n]->mode == FileMode::forInput)
+            small_[n]->holdWhole = true;
+    }
+    // Input file `number` whole in its read buffer: from its first byte to
+    // its first byte 26, or to its end when a read has found it there with
+    // nothing of the file before the buffer. Empty otherwise.
+    std::span<const unsigned char> heldInput(Int16 number) const;
+    // Input file `number` read again from its first byte where heldInput
+    // holds it: as rewindInput leaves an unchanged file, with no call to the
+    // system and no look at its name.
+    void rewindHeldInput(Int16 number) { small_[number.value()]->index = 0; }
+
     // Input file `number` read again from its first byte, when `name`
     // still reaches the same regular file and opening it again would raise
     // no error: then true, and the file is as closing and opening it again
@@ -202,6 +220,9 @@ private:
         int deferredError = 0;
         // Input: the offset in the file of the buffer's first byte.
         std::int64_t bufferStart = 0;
+        // Input: the last read found the end, and the buffer is as it left it.
+        bool endRead = false;
+        bool holdWhole = false;  // see FileTable::holdWhole
         // An output of openOutput written beside its name.
         bool replacing = false;
         std::unique_ptr<pc::SafeOutput> output;
@@ -238,6 +259,16 @@ inline std::span<const unsigned char> FileTable::bufferedInput(Int16 number) con
     // Only an input file has a read buffer.
     if (!f) return {};
     return {f->buffer.get() + f->index, f->count - f->index};
+}
+
+inline std::span<const unsigned char> FileTable::heldInput(Int16 number) const {
+    const OpenFile* f = small(number);
+    if (!f || f->descriptor || f->bufferStart != 0 || f->count == 0) return {};
+    const unsigned char* bytes = f->buffer.get();
+    if (const void* end = std::memchr(bytes, endMarker, f->count))
+        return {bytes, std::size_t(static_cast<const unsigned char*>(end) - bytes)};
+    if (!f->endRead) return {};
+    return {bytes, f->count};
 }
 
 inline void FileTable::takeBufferedInput(Int16 number, std::size_t count) {
