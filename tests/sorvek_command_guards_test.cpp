@@ -594,3 +594,28 @@ TEST(SorvekCommandPasswords, SigquitAtThePromptGivesTheTerminalItsEchoBack) {
     EXPECT_TRUE(run.echoing());
     EXPECT_FALSE(dir.has("out.cip"));
 }
+
+TEST(SorvekCommandPasswords, UnderNohupAHangupAtThePromptIsIgnored) {
+    const JobDir dir;
+    dir.write("note.txt", note);
+    dir.write("pw", "open sesame\n");
+    ASSERT_EQ(
+        command(dir, {"encrypt", "--passwords-file", "pw", "-o", "file.cip", "note.txt"}).status,
+        0);
+    // Started with SIGHUP ignored, as nohup starts a program.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    TerminalRun run(dir, {"encrypt", "-o", "out.cip", "note.txt"}, {});
+    ::sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(run.waitFor("Passwords? ")) << run.shown();
+    ::kill(run.pid(), SIGHUP);
+    run.type("open sesame\n");
+    ASSERT_TRUE(run.waitFor("Passwords again? ")) << run.shown();
+    run.type("open sesame\n");
+    const int status = run.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("err");
+    EXPECT_EQ(dir.read("out.cip"), dir.read("file.cip"));
+}
