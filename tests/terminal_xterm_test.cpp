@@ -852,7 +852,10 @@ TEST_P(RealTerminal, LongLiveRunsWithDisplaySwitchesEndOnTheProgramsOwnImage) {
         // At once, while the run is young. K's points depend on the key
         // alone, so that every one comes again after the switches; T's on
         // the count since the screen was cleared too: T runs unswitched.
-        if (display == 'K') {
+        // kitty in software, busy with the images, passes typed keys on only
+        // once the run is over (they would answer the questions after it):
+        // its long run goes unswitched.
+        if (display == 'K' && GetParam() != Kind::kitty) {
             term->type("PBSOTBK");
             // Keys after the run would answer the questions after it: a
             // machine this slow to type cannot show the switches.
