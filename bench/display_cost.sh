@@ -126,8 +126,11 @@ EOF
     sorvekBefore=$(cpuTicks "$pid") serverBefore=$(cpuTicks "$server") start=$(now)
     tm send-keys -t d E plain.bin Enter Enter Enter cipher.txt Enter Enter Enter Enter \
         "$letter" "${extra[@]}" pw Enter Enter Enter Enter Enter
-    # The run has ended when the ciphertext is written and closed.
-    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ]; do
+    # The run has ended when the ciphertext is written and closed, or
+    # (an output put in place only after the key) when the key after the
+    # run is asked for.
+    until [ -s "$work/cipher.txt" ] && { [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ] ||
+        tm display -p -t d '#{pane_title}' 2>/dev/null | grep -q 'press a key'; }; do
         sleep 0.005
     done
     end=$(now)
