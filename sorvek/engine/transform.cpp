@@ -336,7 +336,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
                 quietPolls = machine.takeQuietPolls();
                 if (!s.polledKey.empty()) {
                     store();
-                    job.lineRan(8, 2);
+                    job.lineRan(line::plaintextCount, 2);
                     showPlaintext(job);
                     load();
                 }
