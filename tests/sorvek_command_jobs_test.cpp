@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -373,6 +374,76 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     EXPECT_NE(readFile(dir.file("o.cip")), readFile(dir.file("file.cip")));
     ASSERT_EQ(command(dir, {"encrypt", "--no-passwords", "-o", "n.cip", "note.txt"}).status, 0);
     EXPECT_NE(readFile(dir.file("n.cip")), readFile(dir.file("file.cip")));
+}
+
+// Passwords no typing in the dialogue gives, and a keyfile skip past the
+// last cycle the count holds, are refused before anything is read or
+// written (status 2); the skip allowed is counted, not read cycle by cycle.
+TEST(SorvekCommandJobs, PasswordsTheDialogueCannotTypeAndSkipsPastTheLastCycleAreRefused) {
+    const JobDir dir;
+    writeFile(dir.file("note.txt"), "Meet me at the old mill at noon.\n");
+    writeFile(dir.file("empty"), "");
+    writeFile(dir.file("cr-only"), "\r\n");
+    writeFile(dir.file("esc"), "open\x1bsesame\n");
+    writeFile(dir.file("backspace"), "open\bsesame\n");
+    writeFile(dir.file("cr-inside"), "open\rsesame\n");
+    writeFile(dir.file("one.key"), "k");
+    writeFile(dir.file("short.key"), std::string(28, 'q'));
+    auto nullOn3 = [] {
+        const int f = ::open("/dev/null", O_RDONLY);
+        ::dup2(f, 3);
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void()> beforeStart;
+        std::string message;
+    };
+    const std::vector<std::string> job = {"-o", "out.cip", "note.txt"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), job.begin(), job.end());
+        return head;
+    };
+    const Row rows[] = {
+        {"a descriptor at its end", with({"encrypt", "--passwords-fd", "3"}), nullOn3,
+         "give --no-passwords"},
+        {"an empty passwords file", with({"encrypt", "--passwords-file", "empty"}), nullptr,
+         "give --no-passwords"},
+        {"a passwords file of a line end only", with({"decrypt", "--passwords-file", "cr-only"}),
+         nullptr, "give --no-passwords"},
+        {"an ESC in the passwords", with({"encrypt", "--passwords-file", "esc"}), nullptr,
+         "hold an ESC (byte 27), which the dialogue's line editor takes as an editing key"},
+        {"a backspace in the passwords", with({"encrypt", "--passwords-file", "backspace"}),
+         nullptr, "hold a backspace (byte 8)"},
+        {"a carriage return inside the passwords",
+         with({"encrypt", "--passwords-file", "cr-inside"}), nullptr,
+         "hold a carriage return (byte 13)"},
+        {"a skip past the last cycle of a one-byte keyfile",
+         with({"encrypt", "--no-passwords", "--keyfile", "one.key", "--keyfile-skip", "32768"}),
+         nullptr, "past 32767 cycles: skip at most 32767"},
+        {"a skip past the last cycle of a 28-byte keyfile",
+         with(
+             {"encrypt", "--no-passwords", "--keyfile", "short.key", "--keyfile-skip", "16777216"}),
+         nullptr, "past 32767 cycles: skip at most 917476"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testkit::RunResult r = command(dir, row.arguments, row.beforeStart);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
+    }
+    // The last skip allowed, and one of 32142 whole cycles and a part.
+    for (const char* skip : {"32767", "900000"}) {
+        SCOPED_TRACE(skip);
+        const std::string key = std::string(skip) == "32767" ? "one.key" : "short.key";
+        const testkit::RunResult r =
+            command(dir, {"encrypt", "--no-passwords", "--keyfile", key, "--keyfile-skip", skip,
+                          "-o", "out.cip", "note.txt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fsys::exists(dir.file("out.cip")));
+        fsys::remove(dir.file("out.cip"));
+    }
 }
 
 namespace {

@@ -637,6 +637,8 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
         binary += static_cast<char>((i * 7919u) % 256);
     const std::string longPlain = letters(300000);
     const std::string longName(255, 'a');
+    std::string pastTenMillion(12345679, 'x');
+    pastTenMillion.back() = '\x1a';
 
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
@@ -653,6 +655,17 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(readFile(dir + "/plain.txt"), binary);
              EXPECT_EQ(decrypted(dir, "cipher.txt"), binary.substr(0, 40));
+         }},
+        {"a byte 26 past ten million bytes: the counts whole",
+         {{"plain.txt", pastTenMillion}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + destroyEverything,
+         {"Run incomplete (a byte 26 at 12345678 of 12345679 bytes):",
+          "ciphertext file cipher.txt holds the ciphertext of the first 12345678 of 12345679 "
+          "bytes"},
+         -1,
+         nullptr,
+         [&](const std::string& dir, const testkit::RunResult&) {
+             EXPECT_EQ(readFile(dir + "/plain.txt"), pastTenMillion);
          }},
         {"two runs on one output name",
          {{"plain.txt", longPlain}, {"second.txt", secondPlain}},

@@ -24,6 +24,7 @@
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/dialogue/run.hpp"
 #include "sorvek/engine/display_table.hpp"
+#include "sorvek/engine/key_stream.hpp"
 #include "sorvek/job/run_output.hpp"
 #include "sorvek/services/files.hpp"
 #include "sorvek/services/strings.hpp"
@@ -440,6 +441,21 @@ bool emptyKeyfile(const std::string& name) {
 
 // ---- Passwords ------------------------------------------------------------------
 
+// The name of the first byte of the passwords that the dialogue's line
+// editor takes as an editing key (Backspace, Enter, ESC), so that they
+// cannot be typed there; nothing when there is none.
+const char* editingKeyIn(const Bytes& typed) {
+    for (const char c : typed) {
+        switch (c) {
+        case 8: return "a backspace (byte 8)";
+        case 13: return "a carriage return (byte 13)";
+        case 27: return "an ESC (byte 27)";
+        default: break;
+        }
+    }
+    return nullptr;
+}
+
 // The first line of descriptor fd, without its line end. Read a byte at a
 // time, so that nothing after the line is taken from a pipe.
 std::optional<std::string> firstLine(int fd) {
@@ -585,12 +601,25 @@ Bytes readPasswords(const CommandLine& c) {
                                      std::strerror(errno)};
         break;
     }
+    const std::string from = c.passwords == PasswordSource::file
+                                 ? "the passwords file " + shown(c.passwordsFile)
+                                 : "descriptor " + std::to_string(c.passwordsDescriptor);
+    if (line->empty())
+        throw CommandStop{2, "no passwords in " + from +
+                                 " (an empty first line): give --no-passwords for a job "
+                                 "without passwords"};
     std::optional<Bytes> typed = passwordsAsTyped(*line);
     wipeText(*line);
     if (!typed)
         throw CommandStop{2,
                           "the passwords hold a character the dialogue cannot type, or more "
                           "than 255"};
+    if (const char* key = editingKeyIn(*typed)) {
+        wipeText(*typed);
+        throw CommandStop{2, "the passwords in " + from + " hold " + key +
+                                 ", which the dialogue's line editor takes as an editing key: "
+                                 "no passwords typed there give this key"};
+    }
     Bytes passwords = std::move(*typed);
     return passwords;
 }
@@ -645,6 +674,15 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (!a.keyfileName.empty() && emptyKeyfile(a.keyfileName))
         return fail(3, "the keyfile " + shown(a.keyfileName) +
                            " is empty (or begins with a byte 26): it gives the key nothing");
+    if (!a.keyfileName.empty() && skipPastLastCycle(a.keyfileName, a.skipCount)) {
+        const std::int64_t length =
+            keyfileLengthUpTo(a.keyfileName, skipPasses(a.skipCount)).value_or(0);
+        return fail(2, "--keyfile-skip " + std::to_string(skipPasses(a.skipCount)) +
+                           " takes the keyfile " + shown(a.keyfileName) + " (" +
+                           std::to_string(length) + " characters a cycle) past " +
+                           std::to_string(lastKeyfileCycle) + " cycles: skip at most " +
+                           std::to_string(length * lastKeyfileCycle));
+    }
     if (c.output != "-") {
         // Where the output goes is known before the passwords are asked.
         if (const std::string why = unwritable(c.output); !why.empty())

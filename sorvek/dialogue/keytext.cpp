@@ -132,7 +132,12 @@ int askKeyfile(Job& job, DialogueValues& values) {
         clearScreen(job);
         return 49;
     }
-    askNumber(job, Bytes("   Skip 0 characters"), answers.skipCount);
+    job.attempt([&] {
+        answers.skipCount =
+            storeSingle(job.services.console.inputNumber(Bytes("   Skip 0 characters")));
+        // A skip the cycle count cannot follow is a number too large.
+        if (skipPastLastCycle(s.keyfileName, answers.skipCount)) raiseError(err::overflow);
+    });
     takeKeyfile(job, answers);
     answers.keyfileFontOnly = askLetter(job, "   (F)or fontstring only", "FfYy");
     takeKeyfile(job, answers);

@@ -116,6 +116,40 @@ TEST(Keyfile, OpenedAndSkipped) {
     }
 }
 
+// A skip that would take the keyfile past the last cycle its count holds
+// is a number too large for the question: "Overflow" and the question again.
+TEST(Keyfile, ASkipPastTheLastCycleIsAnOverflowAndAskedAgain) {
+    InTempDir here;
+    here.dir.write("key.bin", "0123456789");
+    here.dir.write("marked.bin", std::string("012\x1a") + std::string(5000, 'x'));
+    struct Case {
+        const char* keys;
+        const char* shown;
+        int overflows, cycle;
+        float pos;
+    };
+    const Case cases[] = {
+        {"key.bin{Enter}327671{Enter}327670{Enter}{Enter}",
+         "Skip 0 characters? 327671\nOverflow\n   Skip 0 characters? 327670\n", 1, 32767, 10},
+        {"key.bin{Enter}16777216{Enter}400000{Enter}25{Enter}{Enter}",
+         "? 16777216\nOverflow\n   Skip 0 characters? 400000\nOverflow\n   Skip 0 characters? 25\n",
+         2, 3, 5},
+        // A byte 26 ends each cycle.
+        {"marked.bin{Enter}98302{Enter}98301{Enter}{Enter}",
+         "? 98302\nOverflow\n   Skip 0 characters? 98301\n", 1, 32767, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DialogueJob t(c.keys);
+        EXPECT_EQ(t.runLines(46, {49}), 49);
+        EXPECT_THAT(t.screenLog(), HasShown(c.shown));
+        EXPECT_EQ(t.backend->tones(), c.overflows);
+        EXPECT_EQ(t.job.state.keyfileCycle.value(), c.cycle);
+        EXPECT_EQ(t.job.state.keyfilePos, c.pos);
+        EXPECT_TRUE(t.backend->atEnd());
+    }
+}
+
 TEST(Keyfile, MissingFileAsksAgain) {
     InTempDir here;
     DialogueJob t("nokey.bin{Enter}{Enter}{Enter}{Enter}{Enter}");

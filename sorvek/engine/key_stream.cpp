@@ -1,9 +1,15 @@
 #include "sorvek/engine/key_stream.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "sorvek/engine/quick_key_step.hpp"
 #include "sorvek/job/printing.hpp"
+#include "platform/model/dosfs.hpp"
 
 namespace sorvek {
 
@@ -157,10 +163,60 @@ void reopenKeyfile(Job& job) {
     // The count stops at its top: a short keyfile may be reopened more than
     // 32767 times, and an overflow here would be retried for ever.
     job.attempt([&] {
-        if (s.keyfileCycle.value() < 32767) s.keyfileCycle += i16(1);
+        if (s.keyfileCycle.value() < lastKeyfileCycle) s.keyfileCycle += i16(1);
     });
     s.keyfileSize = s.keyfilePos;
     s.keyfilePos = 0;
+}
+
+std::int64_t skipPasses(Single skipCount) {
+    // A single counts whole numbers exactly up to 2^24, where the count
+    // stands still and the skip ends.
+    if (!(skipCount >= 1)) return 0;
+    if (skipCount >= 16777216.0f) return 16777216;
+    return static_cast<std::int64_t>(skipCount);
+}
+
+std::int64_t skipCycles(Single skipCount, std::int64_t keyfileLength) {
+    const std::int64_t passes = skipPasses(skipCount);
+    if (passes == 0) return 1;
+    // An empty keyfile is at its end before every read: reopened each time.
+    if (keyfileLength <= 0) return 1 + passes;
+    return (passes + keyfileLength - 1) / keyfileLength;
+}
+
+std::optional<std::int64_t> keyfileLengthUpTo(const Bytes& name, std::int64_t limit) {
+    if (name.empty() || name.find('\0') != Bytes::npos) return std::nullopt;
+    const std::optional<std::string> path = pc::fs::resolveTypedName(name);
+    if (!path) return std::nullopt;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::int64_t length = 0;
+    unsigned char chunk[512];
+    while (length < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(sizeof chunk, limit - length));
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const auto end = std::find(chunk, chunk + n, 26);
+        length += end - chunk;
+        if (end != chunk + n) break;
+    }
+    ::close(fd);
+    return length;
+}
+
+bool skipPastLastCycle(const Bytes& keyfileName, Single skipCount) {
+    // Past the last cycle only a keyfile shorter than this can be taken.
+    const std::int64_t enough = skipPasses(skipCount) / lastKeyfileCycle + 1;
+    const std::optional<std::int64_t> length = keyfileLengthUpTo(keyfileName, enough);
+    return length && skipCycles(skipCount, *length) > lastKeyfileCycle;
 }
 
 void skipKeyfile(Job& job) {
@@ -171,20 +227,41 @@ void skipKeyfile(Job& job) {
     printLine(job, {"Wait"});
     endLine(job);
     s.loopCount = 1;
+    const std::int64_t passes = skipPasses(s.skipCount);
+    std::int64_t done = 0;
+    // The skip read the keyfile from its first byte: at its end, keyfilePos
+    // is the length of every cycle.
+    const bool fromFirst = s.keyfilePos == 0;
     // Each pass goes back to the loop's test in line 90; the read and the
     // counting are line 91.
     for (;;) {
         job.line(90);
         if (!(s.loopCount <= s.skipCount)) break;
-        if (keyfileAtEnd(job)) reopenKeyfile(job);
+        if (keyfileAtEnd(job)) {
+            const std::int64_t length = static_cast<std::int64_t>(s.keyfilePos);
+            const std::int64_t left = passes - done;
+            if (fromFirst && length > 0 && done == length && left > length) {
+                // Whole cycles are counted, not read: each would reopen the
+                // keyfile and read the same `length` bytes again.
+                const std::int64_t whole = (left - 1) / length;
+                reopenKeyfile(job);
+                const int cycle = static_cast<int>(
+                    std::min<std::int64_t>(s.keyfileCycle.value() + whole, lastKeyfileCycle));
+                s.keyfileCycle = i16(cycle);
+                s.keyfileSize = static_cast<Single>(length);
+                done += whole * length;
+                s.loopCount = static_cast<Single>(done + 1);
+            } else {
+                reopenKeyfile(job);
+            }
+        }
         job.line(91);
         if (!job.attempt([&] { job.services.files.readByte(fileNumber::keyfile); }))
             keyfileReadFailed(job);
         s.keyfilePos += 1;
+        ++done;
         const Single before = s.loopCount;
         s.loopCount += 1;
-        // A single counts whole numbers only up to 2^24; past that the count
-        // stands still and the skip would never end.
         if (s.loopCount == before) break;
     }
 }

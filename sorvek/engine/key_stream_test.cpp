@@ -138,6 +138,57 @@ TEST(KeyStep, KeyfileCycleStopsAtItsTop) {
     EXPECT_EQ(s.keySum.value(), 3 * 'A');
 }
 
+// Whole cycles are counted rather than read: the skip leaves the keyfile
+// where reading it byte by byte would, with the same counts, for skips
+// within the first cycle, at its end, and past many.
+TEST(KeyfileSkip, LandsWhereReadingEveryByteWould) {
+    TempDir dir;
+    struct Case {
+        std::string keyfile;
+        float skip;
+    };
+    const Case cases[] = {
+        {"abc", 2},
+        {"abc", 3},
+        {"abc", 4},
+        {"abc", 6},
+        {"abc", 7},
+        {"abc", 3001.5f},
+        {"k", 32767},
+        {std::string(28, 'q') + "", 900000},
+        {"ab\x1a"
+         "cdef",
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skip) + " on " + std::to_string(c.keyfile.size()));
+        TestJob t;
+        JobState& s = t.job.state;
+        s.keyfileName = dir.write("key.bin", c.keyfile);
+        s.skipCount = c.skip;
+        reopenKeyfile(t.job);
+        skipKeyfile(t.job);
+        const std::int64_t length = static_cast<std::int64_t>(c.keyfile.find('\x1a'));
+        const std::int64_t cycleLength =
+            length < 0 ? static_cast<std::int64_t>(c.keyfile.size()) : length;
+        const auto passes = static_cast<std::int64_t>(c.skip);
+        const std::int64_t cycle = (passes + cycleLength - 1) / cycleLength;
+        EXPECT_EQ(s.keyfileCycle.value(), cycle);
+        EXPECT_EQ(s.keyfilePos, Single(passes - (cycle - 1) * cycleLength));
+        if (cycle > 1) {
+            EXPECT_EQ(s.keyfileSize, Single(cycleLength));
+        }
+        EXPECT_EQ(s.loopCount, Single(passes + 1));
+        EXPECT_EQ(skipCycles(c.skip, cycleLength), cycle);
+        // The next byte the key step reads.
+        const std::int64_t next = passes % cycleLength;
+        const unsigned char byte = t.services.files.atEndOfFile(i16(2)).value() != 0
+                                       ? 0
+                                       : t.services.files.readByte(i16(2));
+        EXPECT_EQ(byte, next == 0 ? 0 : static_cast<unsigned char>(c.keyfile[next]));
+    }
+}
+
 TEST(KeyfileSkip, EndsWhereTheSingleCountStopsGrowing) {
     TempDir dir;
     TestJob t;

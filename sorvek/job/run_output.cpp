@@ -1,5 +1,7 @@
 #include "sorvek/job/run_output.hpp"
 
+#include <string>
+
 namespace sorvek {
 
 namespace {
@@ -10,7 +12,8 @@ Bytes inSentence(Bytes label) {
     return label;
 }
 
-Bytes count(std::int64_t n) { return numberToText(static_cast<Real>(n)); }
+// A count of bytes, every digit of it: no exponent form, however large.
+Bytes count(std::int64_t n) { return " " + std::to_string(n); }
 
 // "40 of 100000 bytes", or "40 bytes" for an input of no known size.
 Bytes bytesOf(const RunRecord& run) {
