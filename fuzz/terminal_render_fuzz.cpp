@@ -34,6 +34,7 @@
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/terminal/terminal_image.hpp"
 #include "platform/terminal/terminal_image_model.hpp"
+#include "platform/terminal/terminal_query.hpp"
 #include "platform/terminal/terminal_render.hpp"
 #include "sorvek/services/console.hpp"
 #include "sorvek/services/files.hpp"
@@ -462,12 +463,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr pc::GraphicsStyle styles[] = {
         pc::GraphicsStyle::braille, pc::GraphicsStyle::halfblock, pc::GraphicsStyle::sixel,
         pc::GraphicsStyle::kitty};
-    const pc::GraphicsStyle style = styles[in.below(4)];
+    pc::GraphicsStyle style = styles[in.below(4)];
+    // Cells small enough to check every pixel of the image; sometimes what
+    // a broken or hostile terminal answers, taken as the back end takes it.
+    int cellWidth = 2 + static_cast<int>(in.below(9)),
+        cellHeight = 4 + static_cast<int>(in.below(13));
+    if (pc::imageStyle(style) && in.below(8) == 0) {
+        static constexpr int told[] = {0, 1, 2, 63, 64, 65, 127, 128, 129, 400, 99999, 2147483647};
+        auto answer = [&] {
+            return in.flag() ? told[in.below(std::size(told))] : static_cast<int>(in.bits(31));
+        };
+        pc::TerminalAnswers answers;
+        answers.attributes = answers.sixel = answers.kitty = answers.cellSizeAnswered = true;
+        answers.cellWidth = answer();
+        answers.cellHeight = answer();
+        pc::TerminalPlace place;
+        place.columns = columns;
+        place.rows = rows;
+        if (in.flag()) {
+            place.pixelWidth = static_cast<int>(in.bits(16));
+            place.pixelHeight = static_cast<int>(in.bits(16));
+        }
+        const pc::GraphicsChoice choice = pc::chooseGraphics(
+            style == pc::GraphicsStyle::sixel ? std::nullopt : std::optional(style), answers,
+            place);
+        const std::string what =
+            std::to_string(answers.cellWidth) + " x " + std::to_string(answers.cellHeight) +
+            " in " + std::to_string(place.pixelWidth) + " x " + std::to_string(place.pixelHeight);
+        FUZZ_CHECK(!pc::imageStyle(choice.style) ||
+                       pc::cellSizeInRange(choice.cellWidth, choice.cellHeight),
+                   "images are laid out for cells in range only", what);
+        FUZZ_CHECK(pc::imageStyle(choice.style) || choice.note.find("braille") != std::string::npos,
+                   "cells refused give a note", what);
+        style = choice.style;
+        cellWidth = choice.cellWidth;
+        cellHeight = choice.cellHeight;
+        // The layout bounds whatever it is given.
+        const pc::ImageLayout any = pc::layoutImage(pc::Display().geometry(), answers.cellWidth,
+                                                    answers.cellHeight, 80, 25);
+        FUZZ_CHECK(any.width <= 80 * pc::largestCellWidth &&
+                       any.height <= 25 * pc::largestCellHeight && any.width > 0 && any.height > 0,
+                   "an image of bounded size", what);
+    }
     const bool images = pc::imageStyle(style);
     const bool sixel = style == pc::GraphicsStyle::sixel;
-    // Cells small enough to check every pixel of the image.
-    const int cellWidth = 2 + static_cast<int>(in.below(9)),
-              cellHeight = 4 + static_cast<int>(in.below(13));
     const auto control = in.flag() ? pc::CursorControl::linuxConsole : pc::CursorControl::decscusr;
     static constexpr pc::Charset charsets[] = {pc::Charset::utf8,   pc::Charset::utf8,
                                                pc::Charset::latin1, pc::Charset::latin9,
@@ -529,8 +568,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto bad = terminal.shows(frame))
             fuzzing::fail("the terminal shows the frame", context + ": " + *bad);
         if (layout) {
-            for (int y = 0; y < layout->height; ++y)
-                for (int x = 0; x < layout->width; ++x) {
+            // Every pixel of a small image; of a large one, a grid of them.
+            const int step = layout->width * layout->height > 400000 ? 7 : 1;
+            for (int y = 0; y < layout->height; y += step)
+                for (int x = 0; x < layout->width; x += step) {
                     const std::uint32_t want = rgbOf(expectedColour(display, *layout, x, y), sixel);
                     if (shown->at(x, y) != want)
                         fuzzing::fail(

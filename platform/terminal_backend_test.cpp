@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ struct PtyRun {
     std::string report;  // what the child's body reported
     std::string output;  // every byte it wrote to the terminal
     int status = -1;
+    long peakKilobytes = 0;  // the child's largest resident size
 };
 
 // The terminal's side of the run, for the test to type and watch.
@@ -44,16 +46,16 @@ public:
         [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
     }
     // Waits up to five seconds for the bytes to appear in the output.
-    bool waitFor(const std::string& bytes) const {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < deadline) {
+    bool waitFor(const std::string& bytes, milliseconds wait = milliseconds(5000)) const {
+        const auto deadline = Clock::now() + wait;
+        for (;;) {
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 if (output_.find(bytes) != std::string::npos) return true;
             }
+            if (Clock::now() >= deadline) return false;
             std::this_thread::sleep_for(milliseconds(5));
         }
-        return false;
     }
     void resize(int columns, int rows) const {
         struct winsize ws {};
@@ -132,7 +134,9 @@ PtyRun runOnTerminal(const std::map<std::string, std::string>& environment, int 
         run.report.append(buf, static_cast<std::size_t>(n));
     ::close(reportPipe[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     reader.join();
     ::close(master);
@@ -346,6 +350,103 @@ TEST(TerminalBackend, TheTerminalIsAskedWhichImagesItTakesAndItsAnswersAreNoKeys
         // Nothing of the answers was shown.
         for (const char* part : {"63;1", "31;OK", "24;12t", "20;10t"})
             EXPECT_EQ(run.output.find(part), std::string::npos) << c.what << ": " << part;
+    }
+}
+
+// Reads what the child wrote to a pipe given as its standard error.
+std::string drain(int fd) {
+    std::string s;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        s.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return s;
+}
+
+TEST(TerminalBackend, CellSizesNoTerminalHasGiveBrailleWithANoteAndCostNoMemory) {
+    const std::string sixel = "\x1b[?1;0;256S\x1b[?63;1;2;4;6;9;15;22c";
+    struct Case {
+        const char* cells;  // the answer to the question for a cell's size
+        bool images;
+    };
+    for (const Case c :
+         {Case{"0;0", false}, Case{"1;1", true}, Case{"24;12", true}, Case{"400;400", false},
+          Case{"99999;99999", false}, Case{"2147483647;2147483647", false}}) {
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        const PtyRun run = runOnTerminal(
+            {{"TERM", "xterm"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""}}, 80, 25,
+            [&](Machine& m) {
+                ::dup2(err[1], STDERR_FILENO);
+                m.setMode(2);
+                for (int x = 0; x < 640; x += 3) m.display().setPixel(x, x % 200, 1);
+                show(m, "READY");
+                m.setMode(1);
+                m.display().setPixel(10, 10, 2);
+                show(m, "AGAIN");
+                m.finish();  // the note comes after the end
+                return std::string("done");
+            },
+            [&](const TerminalEnd& t) {
+                ASSERT_TRUE(t.waitFor("\x1b[c"));
+                t.type("\x1b[6;" + std::string(c.cells) + "t" + sixel);
+            });
+        ::close(err[1]);
+        const std::string note = drain(err[0]);
+        EXPECT_EQ(run.report, "done") << c.cells;
+        EXPECT_EQ(run.status, 0) << c.cells;
+        const bool sixelSent = run.output.find("\x1bP9;1;0q") != std::string::npos;
+        const bool braille = run.output.find("\xe2\xa0") != std::string::npos;
+        EXPECT_EQ(sixelSent, c.images) << c.cells;
+        EXPECT_EQ(braille, !c.images) << c.cells;
+        if (c.images) {
+            EXPECT_EQ(note, "") << c.cells;
+        } else {
+            EXPECT_NE(note.find("pixel screens shown in braille: the terminal reported cells of"),
+                      std::string::npos)
+                << c.cells << ": " << note;
+        }
+        // A small program: a few megabytes, however large the cells it was told.
+        EXPECT_LT(run.peakKilobytes, 64 * 1024) << c.cells;
+    }
+}
+
+TEST(TerminalBackend, TheKittyQueryOnlyOnceTheTerminalHasSaidItIsNoMultiplexer) {
+    const std::string kittyQuery = "\x1b_Gi=31";
+    struct Case {
+        const char* what;
+        std::string answer;  // to the first questions
+        bool asked;          // the kitty query came after it
+    };
+    const Case cases[] = {
+        {"a terminal without sixel", "\x1bP>|foot(1.13)\x1b\\\x1b[>1;11300;0c\x1b[?62;22c", true},
+        {"tmux with TMUX unset", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2;4c", false},
+        {"tmux by its kind", "\x1b[>84;0;0c\x1b[?1;2;4c", false},
+        {"screen", "\x1b[>83;40700;0c\x1b[?1;2c", false},
+        {"sixel: no need", "\x1b[>41;379;0c\x1b[6;20;10t\x1b[?63;4c", false},
+        {"no answer", "", false},
+    };
+    for (const Case& c : cases) {
+        const PtyRun run = runOnTerminal(
+            {{"TERM", "xterm-256color"}, {"TMUX", ""}, {"LC_ALL", "C.UTF-8"}, {"PCIO_KEYS", ""}},
+            80, 25,
+            [](Machine& m) {
+                show(m, "READY");
+                return std::string("done");
+            },
+            [&](const TerminalEnd& t) {
+                ASSERT_TRUE(t.waitFor("\x1b[c")) << c.what;
+                std::this_thread::sleep_for(milliseconds(20));
+                // Nothing but the safe questions before the answers.
+                EXPECT_FALSE(t.waitFor(kittyQuery, milliseconds(0))) << c.what;
+                t.type(c.answer);
+                ASSERT_TRUE(t.waitFor("READY")) << c.what;
+            });
+        EXPECT_EQ(run.report, "done") << c.what;
+        const auto first = run.output.find("\x1b[>0q\x1b[>c");
+        EXPECT_LT(first, run.output.find("\x1b[c")) << c.what;
+        EXPECT_EQ(run.output.find(kittyQuery) != std::string::npos, c.asked)
+            << c.what << ": " << run.output;
     }
 }
 

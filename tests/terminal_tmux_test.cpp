@@ -674,6 +674,21 @@ TEST_F(TerminalRun, APixelScreenIsDrawnInBraille) {
     EXPECT_EQ(pane.screen().find("Pixel check"), std::string::npos) << pane.screen();
 }
 
+// Entered over ssh from a pane, or with the environment cleared on the way:
+// tmux is only known by what it answers, and must get no query it takes for
+// a title.
+TEST_F(TerminalRun, InsideTmuxWithTmuxUnsetTheTitleStaysAndThePlotIsBraille) {
+    Pane pane(PIXEL_DEMO_PROGRAM, "unset TMUX\nexport TERM=xterm-256color\n");
+    ASSERT_TRUE(pane.waitFor("Pixel check")) << pane.screen();
+    EXPECT_TRUE(pane.waitUntil([&] { return pane.title() == "pixel_demo"; })) << pane.title();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pane.title(), "pixel_demo");
+    const std::string screen = pane.screen();
+    EXPECT_EQ(glyphAt(screen, 6, 25), U'\u2802') << screen;  // the lone point
+    pane.keys("x");
+    pane.expectRestored(0);
+}
+
 TEST_F(TerminalRun, HalfBlocksWhenAskedFor) {
     Pane pane(PIXEL_DEMO_PROGRAM, "export PCIO_GRAPHICS=halfblock\n");
     ASSERT_TRUE(pane.waitFor("Pixel check")) << pane.screen();

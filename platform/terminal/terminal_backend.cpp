@@ -429,23 +429,6 @@ bool insideMultiplexer() {
 
 void TerminalBackend::detectGraphics(std::optional<GraphicsStyle> forced) {
     measure();
-    if (!forced || imageStyle(*forced)) {
-        write(queryRequest(!insideMultiplexer()));
-        const auto deadline = Clock::now() + queryWait;
-        while (!replies_.answers().attributes) {
-            const auto now = Clock::now();
-            if (now >= deadline) break;
-            struct pollfd p = {inFd, POLLIN, 0};
-            const int timeout =
-                static_cast<int>(std::chrono::ceil<milliseconds>(deadline - now).count());
-            const int n = ::poll(&p, 1, timeout);
-            if (n < 0 && errno != EINTR) break;
-            if (n > 0) {
-                if (!(p.revents & POLLIN)) break;
-                readInput();
-            }
-        }
-    }
     TerminalPlace place;
     place.multiplexer = insideMultiplexer();
     place.columns = columns_;
@@ -454,6 +437,38 @@ void TerminalBackend::detectGraphics(std::optional<GraphicsStyle> forced) {
     if (::ioctl(outFd, TIOCGWINSZ, &ws) == 0) {
         place.pixelWidth = ws.ws_xpixel;
         place.pixelHeight = ws.ws_ypixel;
+    }
+    // Reads the answers until the primary device attributes have come
+    // `rounds` times, or the time is up.
+    auto awaitAnswers = [&](int rounds) {
+        const auto deadline = Clock::now() + queryWait;
+        while (replies_.answers().attributeAnswers < rounds) {
+            const auto now = Clock::now();
+            if (now >= deadline) return false;
+            struct pollfd p = {inFd, POLLIN, 0};
+            const int timeout =
+                static_cast<int>(std::chrono::ceil<milliseconds>(deadline - now).count());
+            const int n = ::poll(&p, 1, timeout);
+            if (n < 0 && errno != EINTR) return false;
+            if (n > 0) {
+                if (!(p.revents & POLLIN)) return false;
+                readInput();
+            }
+        }
+        return true;
+    };
+    if (!forced || imageStyle(*forced)) {
+        write(queryRequest());
+        // The kitty query only once the terminal has said what it is, and
+        // only where it may choose something: a multiplexer, whatever the
+        // environment says, takes it for a title.
+        const TerminalAnswers& a = replies_.answers();
+        if (awaitAnswers(1) && !place.multiplexer && !a.multiplexer() && !a.kitty &&
+            forced != GraphicsStyle::sixel &&
+            (forced || chooseGraphics(forced, a, place).style != GraphicsStyle::sixel)) {
+            write(kittyRequest());
+            awaitAnswers(2);
+        }
     }
     const GraphicsChoice choice = chooseGraphics(forced, replies_.answers(), place);
     style_ = choice.style;
@@ -584,7 +599,8 @@ void TerminalBackend::checkResize(const Display& display) {
         // A cell's size in pixels may have changed with the font.
         struct winsize ws {};
         if (::ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
-            ws.ws_col > 0 && ws.ws_row > 0) {
+            ws.ws_col > 0 && ws.ws_row > 0 &&
+            cellSizeInRange(ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row)) {
             cellWidth_ = ws.ws_xpixel / ws.ws_col;
             cellHeight_ = ws.ws_ypixel / ws.ws_row;
         }

@@ -58,8 +58,9 @@ std::pair<int, int> canvasSpan(int x0, int x1, int origin, int shown, int pixels
 ImageLayout layoutImage(const ScreenGeometry& g, int cellWidth, int cellHeight, int columns,
                         int rows, int maxWidth, int maxHeight) {
     ImageLayout l;
-    l.cellWidth = std::max(cellWidth, 1);
-    l.cellHeight = std::max(cellHeight, 1);
+    // Bounded, so that no product below overflows and the image stays small.
+    l.cellWidth = std::clamp(cellWidth, 1, largestCellWidth);
+    l.cellHeight = std::clamp(cellHeight, 1, largestCellHeight);
     l.columns = columns;
     l.rows = rows;
     l.width = columns * l.cellWidth;

@@ -38,16 +38,25 @@ bool finalByte(char c) { return c >= 0x40 && c <= 0x7e; }
 
 }  // namespace
 
-std::string queryRequest(bool kittyQuery) {
-    std::string s =
-        "\x1b[?1;1;0S"   // how many sixel colour registers
-        "\x1b[?2;1;0S";  // the largest sixel image
-    // kitty: a 1 x 1 image, checked only
-    if (kittyQuery) s += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    return s +
-           "\x1b[16t"  // the size of a cell in pixels
-           "\x1b[14t"  // the size of the text area in pixels
-           "\x1b[c";   // the primary device attributes
+std::string queryRequest() {
+    return "\x1b[>0q"      // the terminal's name and version
+           "\x1b[>c"       // the secondary device attributes: which terminal
+           "\x1b[?1;1;0S"  // how many sixel colour registers
+           "\x1b[?2;1;0S"  // the largest sixel image
+           "\x1b[16t"      // the size of a cell in pixels
+           "\x1b[14t"      // the size of the text area in pixels
+           "\x1b[c";       // the primary device attributes
+}
+
+std::string kittyRequest() {
+    // A 1 x 1 image, checked only.
+    return "\x1b_Gi=" + std::string(kittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+}
+
+bool TerminalAnswers::multiplexer() const {
+    // 84 is tmux's T, 83 screen's S.
+    return terminalKind == 84 || terminalKind == 83 || version.starts_with("tmux") ||
+           version.starts_with("screen");
 }
 
 std::string ReplyFilter::feed(std::string_view bytes) {
@@ -80,9 +89,16 @@ std::string ReplyFilter::feed(std::string_view bytes) {
             if (held_.size() == 1 && b == '[') {
                 held_ += b;
                 kind_ = Held::csi;
-            } else if (held_.size() == 1 && b == '_') {
-                held_ += b;  // ESC _ G starts a kitty answer; Alt and _ is a key
-            } else if (held_.size() == 2 && b == 'G') {
+            } else if (held_.size() == 1 && (b == '_' || b == 'P')) {
+                // ESC _ G starts a kitty answer, ESC P > | the terminal's
+                // version; Alt and _ or P is a key.
+                held_ += b;
+            } else if (held_.size() == 2 && held_[1] == '_' && b == 'G') {
+                held_ += b;
+                kind_ = Held::apc;
+            } else if (held_.size() == 2 && held_[1] == 'P' && b == '>') {
+                held_ += b;
+            } else if (held_.size() == 3 && held_[1] == 'P' && b == '|') {
                 held_ += b;
                 kind_ = Held::apc;
             } else {
@@ -90,7 +106,7 @@ std::string ReplyFilter::feed(std::string_view bytes) {
             }
             break;
         case Held::csi:
-            if (held_.size() == 2 && b == '?') {
+            if (held_.size() == 2 && (b == '?' || b == '>')) {
                 held_ += b;  // no key starts so: an answer
                 kind_ = Held::answerCsi;
             } else if (digitOrSemicolon(b) && held_.size() < longestCsi) {
@@ -159,8 +175,11 @@ std::string ReplyFilter::release() {
 void ReplyFilter::takeCsi(std::string_view body, char final) {
     const std::vector<int> n = numbers(body);
     if (held_.size() > 2 && held_[2] == '!') return;
-    if (final == 'c' && held_.size() > 2 && held_[2] == '?') {
+    if (final == 'c' && held_.size() > 2 && held_[2] == '>') {
+        if (!n.empty()) answers_.terminalKind = n[0];
+    } else if (final == 'c' && held_.size() > 2 && held_[2] == '?') {
         answers_.attributes = true;
+        ++answers_.attributeAnswers;
         for (std::size_t k = 1; k < n.size(); ++k)
             if (n[k] == 4) answers_.sixel = true;
     } else if (final == 'S' && n.size() >= 3 && n[1] == 0) {
@@ -169,11 +188,13 @@ void ReplyFilter::takeCsi(std::string_view body, char final) {
             answers_.sixelWidth = n[2];
             answers_.sixelHeight = n[3];
         }
-    } else if (final == 't' && n.size() == 3 && n[1] > 0 && n[2] > 0) {
+    } else if (final == 't' && n.size() == 3 && n[1] >= 0 && n[2] >= 0) {
         if (n[0] == 6) {
+            // Taken as it is (0 too): whether it can be is chooseGraphics' to say.
             answers_.cellHeight = n[1];
             answers_.cellWidth = n[2];
-        } else if (n[0] == 4) {
+            answers_.cellSizeAnswered = true;
+        } else if (n[0] == 4 && n[1] > 0 && n[2] > 0) {
             answers_.windowHeight = n[1];
             answers_.windowWidth = n[2];
         }
@@ -182,6 +203,13 @@ void ReplyFilter::takeCsi(std::string_view body, char final) {
 
 void ReplyFilter::takeApc(std::string_view body) {
     if (held_.size() > 2 && held_[2] == '!') return;
+    if (held_[1] == 'P') {
+        // ">|name version": kept in printable ASCII.
+        answers_.version.clear();
+        for (const char c : body.substr(std::min<std::size_t>(body.size(), 2)))
+            if (c >= 0x20 && c < 0x7f) answers_.version += c;
+        return;
+    }
     // "Gi=31;OK", or "Gi=31;ENOTSUPPORTED:..." from a terminal that knows
     // the protocol but not this use of it.
     const std::string id = "Gi=" + std::string(kittyQueryId) + ";";
@@ -195,19 +223,39 @@ GraphicsChoice chooseGraphics(std::optional<GraphicsStyle> forced, const Termina
         choice.style = *forced;
         return choice;
     }
-    // The size of a cell: asked for, else from the text area's size.
-    int w = a.cellWidth, h = a.cellHeight;
-    auto fromArea = [&](int width, int height) {
-        if ((w > 0 && h > 0) || width <= 0 || height <= 0 || place.columns <= 0 || place.rows <= 0)
+    // The size of a cell: asked for, else from the text area's size; the
+    // first of these that the terminal (or the kernel) gives decides.
+    long w = 0, h = 0;
+    bool sized = false;
+    auto take = [&](long width, long height, bool cells) {
+        if (sized || (!cells && (width <= 0 || height <= 0)) || place.columns <= 0 ||
+            place.rows <= 0)
             return;
-        w = width / place.columns;
-        h = height / place.rows;
+        w = cells ? width : width / place.columns;
+        h = cells ? height : height / place.rows;
+        sized = true;
     };
-    fromArea(a.windowWidth, a.windowHeight);
-    fromArea(place.pixelWidth, place.pixelHeight);
+    if (a.cellSizeAnswered) take(a.cellWidth, a.cellHeight, true);
+    take(a.windowWidth, a.windowHeight, false);
+    take(place.pixelWidth, place.pixelHeight, false);
     // xterm answers its window's size for the largest sixel image.
-    fromArea(a.sixelWidth, a.sixelHeight);
-    const bool sized = w > 0 && h > 0;
+    take(a.sixelWidth, a.sixelHeight, false);
+    // A size no terminal has, or cells that do not fit in the window the
+    // kernel knows: a broken or hostile answer, not laid out.
+    std::string unfit;
+    if (sized) {
+        const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+        if (!cellSizeInRange(w, h)) {
+            unfit = "the terminal reported cells of " + size + ", not within 1 x 1 to " +
+                    std::to_string(largestCellWidth) + " x " + std::to_string(largestCellHeight);
+        } else if (place.pixelWidth > 0 && place.pixelHeight > 0 &&
+                   (w * place.columns > place.pixelWidth || h * place.rows > place.pixelHeight)) {
+            unfit = "the terminal reported cells of " + size + ", larger than its window of " +
+                    std::to_string(place.pixelWidth) + " x " + std::to_string(place.pixelHeight) +
+                    " pixels";
+        }
+        if (!unfit.empty()) sized = false;
+    }
     if (forced) {
         choice.style = *forced;
         const bool sixel = *forced == GraphicsStyle::sixel;
@@ -221,20 +269,23 @@ GraphicsChoice chooseGraphics(std::optional<GraphicsStyle> forced, const Termina
             w = 10;
             h = 20;
             lacks += std::string(lacks.empty() ? "" : "; ") +
-                     "it did not report the size of its cells (10 x 20 pixels assumed)";
+                     (unfit.empty() ? "it did not report the size of its cells" : unfit) +
+                     " (10 x 20 pixels assumed)";
         }
         if (!lacks.empty())
             choice.note =
                 std::string("PCIO_GRAPHICS=") + (sixel ? "sixel" : "kitty") + ": " + lacks;
     } else if (sized && a.sixel && (a.colourRegisters == 0 || a.colourRegisters >= 16)) {
         choice.style = GraphicsStyle::sixel;
-    } else if (sized && a.kitty && !place.multiplexer) {
+    } else if (sized && a.kitty && !place.multiplexer && !a.multiplexer()) {
         choice.style = GraphicsStyle::kitty;
     } else {
+        if (!unfit.empty() && (a.sixel || a.kitty))
+            choice.note = "pixel screens shown in braille: " + unfit;
         return choice;
     }
-    choice.cellWidth = w;
-    choice.cellHeight = h;
+    choice.cellWidth = static_cast<int>(w);
+    choice.cellHeight = static_cast<int>(h);
     return choice;
 }
 

@@ -14,18 +14,31 @@ namespace pc {
 
 struct TerminalAnswers {
     bool attributes = false;                // the primary device attributes came (they come last)
+    int attributeAnswers = 0;               // how often: once for each round of questions
     bool sixel = false;                     // 4 among them
     bool kitty = false;                     // the kitty graphics query was answered OK
     int colourRegisters = 0;                // 0: not reported
     int sixelWidth = 0, sixelHeight = 0;    // the largest sixel image; 0: not reported
-    int cellWidth = 0, cellHeight = 0;      // pixels of a cell; 0: not reported
+    int cellWidth = 0, cellHeight = 0;      // pixels of a cell, as reported
+    bool cellSizeAnswered = false;          // they were (0 included)
     int windowWidth = 0, windowHeight = 0;  // pixels of the text area; 0: not reported
+    int terminalKind = -1;                  // the secondary device attributes' first number
+    std::string version;                    // the terminal's name and version (XTVERSION)
+
+    // The terminal said it is tmux or screen, which take a kitty query for
+    // a title whatever the environment says.
+    bool multiplexer() const;
 };
 
-// The queries, in the order the answers are awaited: the primary device
-// attributes last, since every terminal answers them. The kitty query is
-// left out inside tmux or screen, which take its form for a title.
-std::string queryRequest(bool kittyQuery = true);
+// The queries, in the order the answers are awaited: what the terminal is
+// (XTVERSION, the secondary device attributes) first, the primary device
+// attributes last, since every terminal answers them. Only questions that
+// terminals which do not know them ignore.
+std::string queryRequest();
+// Asked once the terminal has said what it is, and not inside tmux or
+// screen, which take its form for a title: the kitty query, and the
+// primary device attributes again to know when its answer would have come.
+std::string kittyRequest();
 
 // Takes the terminal's answers out of what it sends, wherever they come
 // (also late, or cut across reads), and passes everything else on as keys.
@@ -47,6 +60,7 @@ private:
     // What held_ is: undecided, or an answer to take once complete.
     enum class Held { none, escape, csi, answerCsi, apc };
     void takeCsi(std::string_view body, char final);
+    // A kitty answer (ESC _ G) or the terminal's version (ESC P > |).
     void takeApc(std::string_view body);
 
     TerminalAnswers answers_;
@@ -72,6 +86,8 @@ struct GraphicsChoice {
 // The way pixel screens are shown: the forced one (PCIO_GRAPHICS) as asked,
 // else an image protocol the terminal reported (sixel first; kitty not
 // inside a multiplexer) where the size of a cell is known, else braille.
+// A cell size out of range (cellSizeInRange) or larger than the kernel's
+// window allows is no size: braille, with a note that says so.
 GraphicsChoice chooseGraphics(std::optional<GraphicsStyle> forced, const TerminalAnswers& answers,
                               const TerminalPlace& place);
 
