@@ -245,7 +245,9 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         Answers a = randomJob(random, dir);
         SCOPED_TRACE("job " + std::to_string(n) + ": " + a.dialogue().script());
         writeFile(dir.file("pw"), a.passwords + "\n");
-        const std::string passwordsFile = a.passwords.empty() && n % 2 ? "" : "pw";
+        // An empty first line of a passwords file is refused: no passwords are
+        // --no-passwords.
+        const std::string passwordsFile = a.passwords.empty() ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
         testkit::RunOptions o = in(dir);
