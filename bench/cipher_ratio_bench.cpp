@@ -185,60 +185,18 @@ void compare(benchmark::State& state, const fs::path& dir, const Case& c) {
     const bench::Child dialogue{{SORVEK_PROGRAM}, true, "", 0};
     const bench::Child command{commandLine(c), false, "", 0};
     const bench::Child bare{{BARE_CIPHER_PROGRAM, "bare.state"}, false, "", 0};
-    std::vector<double> dialogueCpu, commandCpu, bareCpu, dialogueWall, commandWall, bareWall;
-    std::vector<double> ratioCpu, ratioWall, commandRatioCpu, commandRatioWall, perDialogueCpu,
-        perDialogueWall;
-    bool checked = false;
-    for (auto _ : state) {
-        bench::Timing d, k, b;
-        try {
-            d = bench::runChild(dir, dialogue);
-            k = bench::runChild(dir, command);
-            b = bench::runChild(dir, bare);
-        } catch (const std::exception& e) {
-            failed = true;
-            state.SkipWithError(e.what());
-            break;
-        }
-        if (!checked) {
-            checked = true;
+    bench::compareRuns(
+        state, dir, {{"sorvek", dialogue}, {"command", command}, {"bare", bare}},
+        {{"ratio", 0, 2}, {"command_ratio", 1, 2}, {"command_per_dialogue", 1, 0}}, 1,
+        [&dir] {
             const std::string cipher = readFile(dir / "cipher.txt");
-            if (cipher.empty() || cipher != readFile(dir / "bare.txt") ||
-                cipher != readFile(dir / "command.txt")) {
-                failed = true;
-                state.SkipWithError(
-                    "the dialogue, the command line and the bare loop give "
-                    "different ciphertexts");
-                break;
-            }
-        }
-        state.SetIterationTime(k.wall);
-        dialogueCpu.push_back(d.cpu);
-        commandCpu.push_back(k.cpu);
-        bareCpu.push_back(b.cpu);
-        dialogueWall.push_back(d.wall);
-        commandWall.push_back(k.wall);
-        bareWall.push_back(b.wall);
-        ratioCpu.push_back(d.cpu / b.cpu);
-        ratioWall.push_back(d.wall / b.wall);
-        commandRatioCpu.push_back(k.cpu / b.cpu);
-        commandRatioWall.push_back(k.wall / b.wall);
-        perDialogueCpu.push_back(k.cpu / d.cpu);
-        perDialogueWall.push_back(k.wall / d.wall);
-    }
-    using bench::median;
-    state.counters["ratio_cpu"] = median(ratioCpu);
-    state.counters["ratio_wall"] = median(ratioWall);
-    state.counters["command_ratio_cpu"] = median(commandRatioCpu);
-    state.counters["command_ratio_wall"] = median(commandRatioWall);
-    state.counters["command_per_dialogue_cpu"] = median(perDialogueCpu);
-    state.counters["command_per_dialogue_wall"] = median(perDialogueWall);
-    state.counters["sorvek_cpu_s"] = median(dialogueCpu);
-    state.counters["command_cpu_s"] = median(commandCpu);
-    state.counters["bare_cpu_s"] = median(bareCpu);
-    state.counters["sorvek_wall_s"] = median(dialogueWall);
-    state.counters["command_wall_s"] = median(commandWall);
-    state.counters["bare_wall_s"] = median(bareWall);
+            return cipher.empty() || cipher != readFile(dir / "bare.txt") ||
+                           cipher != readFile(dir / "command.txt")
+                       ? "the dialogue, the command line and the bare loop give different "
+                         "ciphertexts"
+                       : "";
+        },
+        failed);
 }
 
 }  // namespace

@@ -71,21 +71,34 @@ inline Timing runChild(const fs::path& dir, const Child& child) {
     return {result.wallSeconds, result.cpuSeconds};
 }
 
-// The pairs of one case: ours, then the bare program, in `dir`. After the
-// first pair `difference` says how their results differ ("" when they do
-// not), which fails the case. The counters: the median ratios (ratio_cpu,
-// ratio_wall) and the median times of each side (`name`_cpu_s, bare_cpu_s,
-// and the same for wall). A failure sets `failed`.
-inline void comparePairs(benchmark::State& state, const fs::path& dir, const Child& ours,
-                         const Child& bare, const std::string& name,
-                         const std::function<std::string()>& difference, bool& failed) {
-    std::vector<double> cpuRatios, wallRatios, oursCpu, bareCpu, oursWall, bareWall;
+// One program of a case, and the name its counters take.
+struct Side {
+    std::string name;
+    Child child;
+};
+// A counter of the median ratios of one side's times to another's:
+// `name`_cpu and `name`_wall.
+struct Ratio {
+    std::string name;
+    std::size_t of, to;  // indices into the sides
+};
+
+// The runs of one case: each side in turn, in `dir`, one round an
+// iteration; the iteration's time is the wall time of side `timed`. After
+// the first round `difference` says how their results differ ("" when they
+// do not), which fails the case. The counters: the ratios asked for and
+// the median times of each side (`name`_cpu_s, `name`_wall_s). A failure
+// sets `failed`.
+inline void compareRuns(benchmark::State& state, const fs::path& dir,
+                        const std::vector<Side>& sides, const std::vector<Ratio>& ratios,
+                        std::size_t timed, const std::function<std::string()>& difference,
+                        bool& failed) {
+    std::vector<std::vector<Timing>> times(sides.size());
     bool checked = false;
     for (auto _ : state) {
-        Timing a, b;
+        std::vector<Timing> round;
         try {
-            a = runChild(dir, ours);
-            b = runChild(dir, bare);
+            for (const Side& side : sides) round.push_back(runChild(dir, side.child));
         } catch (const std::exception& e) {
             failed = true;
             state.SkipWithError(e.what());
@@ -99,20 +112,39 @@ inline void comparePairs(benchmark::State& state, const fs::path& dir, const Chi
                 break;
             }
         }
-        state.SetIterationTime(a.wall);
-        cpuRatios.push_back(a.cpu / b.cpu);
-        wallRatios.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        bareCpu.push_back(b.cpu);
-        oursWall.push_back(a.wall);
-        bareWall.push_back(b.wall);
+        state.SetIterationTime(round[timed].wall);
+        for (std::size_t i = 0; i < sides.size(); ++i) times[i].push_back(round[i]);
     }
-    state.counters["ratio_cpu"] = median(cpuRatios);
-    state.counters["ratio_wall"] = median(wallRatios);
-    state.counters[name + "_cpu_s"] = median(oursCpu);
-    state.counters["bare_cpu_s"] = median(bareCpu);
-    state.counters[name + "_wall_s"] = median(oursWall);
-    state.counters["bare_wall_s"] = median(bareWall);
+    auto each = [&](std::size_t side, auto time) {
+        std::vector<double> values;
+        for (const Timing& t : times[side]) values.push_back(time(t));
+        return values;
+    };
+    const auto cpu = [](const Timing& t) { return t.cpu; };
+    const auto wall = [](const Timing& t) { return t.wall; };
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        state.counters[sides[i].name + "_cpu_s"] = median(each(i, cpu));
+        state.counters[sides[i].name + "_wall_s"] = median(each(i, wall));
+    }
+    for (const Ratio& r : ratios) {
+        std::vector<double> cpuRatios, wallRatios;
+        for (std::size_t k = 0; k < times[r.of].size(); ++k) {
+            cpuRatios.push_back(times[r.of][k].cpu / times[r.to][k].cpu);
+            wallRatios.push_back(times[r.of][k].wall / times[r.to][k].wall);
+        }
+        state.counters[r.name + "_cpu"] = median(cpuRatios);
+        state.counters[r.name + "_wall"] = median(wallRatios);
+    }
+}
+
+// The pairs of one case: ours, then the bare program, in `dir`; the
+// counters ratio_cpu and ratio_wall, `name`_cpu_s, bare_cpu_s and the same
+// for wall (see compareRuns).
+inline void comparePairs(benchmark::State& state, const fs::path& dir, const Child& ours,
+                         const Child& bare, const std::string& name,
+                         const std::function<std::string()>& difference, bool& failed) {
+    compareRuns(state, dir, {{name, ours}, {"bare", bare}}, {{"ratio", 0, 1}}, 0, difference,
+                failed);
 }
 
 }  // namespace bench

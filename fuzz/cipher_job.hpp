@@ -19,18 +19,11 @@
 namespace fuzzing {
 
 // Every key source the key step has, each switched on or off by the input.
-struct KeyMaterial {
-    int autokey = 0, prng = 0, level = 1, keySum = 0;
-    std::string keystring;
-    int keystringLength = 0;
-    std::string fontString;  // "" or a permutation of the 95 characters
-    std::string keyfile;     // "" = none; any bytes
-    int skip = 0;
-
+struct KeyMaterial : testkit::KeyMaterial {
     explicit KeyMaterial(Input& in) {
         const std::uint8_t on = in.byte();
         autokey = on & 1;
-        prng = on >> 1 & 1;
+        generator = on >> 1 & 1;
         // Mostly a few steps per symbol; now and then many.
         level = (on & 0xC0) == 0xC0 ? 1 + static_cast<int>(in.below(1000))
                                     : 1 + static_cast<int>(in.below(9));
@@ -63,29 +56,7 @@ struct KeyMaterial {
         const std::size_t bytes = keyfile.substr(0, keyfile.find('\x1a')).size();
         return std::max<std::size_t>(8, 4 * bytes);
     }
-
-    std::string describe() const {
-        return "autokey " + std::to_string(autokey) + ", generator " + std::to_string(prng) +
-               ", level " + std::to_string(level) + ", keySum " + std::to_string(keySum) +
-               ", keystring " + std::to_string(keystringLength) + " of \"" + escaped(keystring) +
-               "\", fontstring \"" + escaped(fontString) + "\", keyfile \"" + escaped(keyfile) +
-               "\" skip " + std::to_string(skip);
-    }
 };
-
-// The directory the targets write their files in, removed at the end (kept
-// alive for that until after every static is gone).
-inline const std::string& workDirectory() {
-    static const std::string* directory = [] {
-        const auto* made = new std::string(testkit::makeTempDir());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(workDirectory(), ignored);
-        });
-        return made;
-    }();
-    return *directory;
-}
 
 inline std::string workFile(const std::string& name) { return workDirectory() + "/" + name; }
 
@@ -112,20 +83,7 @@ inline RunOutcome runLoop(const KeyMaterial& k, bool encrypt, const std::string&
     JobState& s = t.job.state;
     t.job.armErrorTrap();
     s.alphabetSize = alphabetSymbols;
-    testkit::CipherSetup setup;
-    setup.encrypt = encrypt;
-    setup.autokey = k.autokey;
-    setup.generator = k.prng;
-    setup.level = k.level;
-    setup.keySum = k.keySum;
-    setup.keystring = k.keystring;
-    setup.keystringLength = k.keystringLength;
-    setup.fontString = k.fontString;
-    if (!k.keyfile.empty()) {
-        writeWorkFile("key.bin", k.keyfile);
-        setup.keyfile = workFile("key.bin");
-        setup.skip = k.skip;
-    }
+    testkit::CipherSetup setup = testkit::cipherSetup(k, encrypt, workFile("key.bin"));
     setup.display = displayMode;
     setup.screen = screenMode;
     RunOutcome outcome;

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "testkit/process.hpp"
 
 namespace fuzzing {
 
@@ -29,6 +32,20 @@ inline std::string escaped(std::string_view bytes) {
 [[noreturn]] inline void fail(const char* property, const std::string& detail) {
     std::fprintf(stderr, "\nproperty failed: %s\n%s\n", property, detail.c_str());
     std::abort();
+}
+
+// The directory the targets write their files in, made on first use and
+// removed at the end (kept alive for that until after every static is gone).
+inline const std::string& workDirectory() {
+    static const std::string* directory = [] {
+        const auto* made = new std::string(testkit::makeTempDir());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workDirectory(), ignored);
+        });
+        return made;
+    }();
+    return *directory;
 }
 
 // Takes values from the front of the fuzzer's input; zeros when it runs out.

@@ -23,7 +23,7 @@ namespace {
 using testkit::readFile;
 using testkit::writeFile;
 
-std::string workDirectory;
+using fuzzing::workDirectory;
 
 bool has(const numberer::LabelForm& form, std::string_view words) {
     for (const std::string& message : form.messages)
@@ -37,8 +37,8 @@ std::string numbered(const std::string& labelForm, std::string& errors) {
     pc::Machine machine(pc::ScriptBackend::fromText(""));
     numberer::Console console(machine);
     std::unique_ptr<numberer::Job> job = numberer::CreateJob(console);
-    job->settings.inputName = workDirectory + "/MAIN.SRC";
-    job->settings.outputName = workDirectory + "/OUT.BAS";
+    job->settings.inputName = workDirectory() + "/MAIN.SRC";
+    job->settings.outputName = workDirectory() + "/OUT.BAS";
     job->settings.startingNumber = 10;
     job->settings.increment = 10;
     numberer::RunPasses(*job);
@@ -50,12 +50,7 @@ std::string numbered(const std::string& labelForm, std::string& errors) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    workDirectory = testkit::makeTempDir();
-    std::filesystem::current_path(workDirectory);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(workDirectory, ignored);
-    });
+    std::filesystem::current_path(workDirectory());
     return 0;
 }
 

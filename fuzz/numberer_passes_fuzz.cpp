@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string workDirectory;
+using fuzzing::workDirectory;
 
 using testkit::readFile;
 using testkit::writeFile;
@@ -45,12 +45,7 @@ struct Line {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    workDirectory = testkit::makeTempDir();
-    std::filesystem::current_path(workDirectory);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(workDirectory, ignored);
-    });
+    std::filesystem::current_path(workDirectory());
     return 0;
 }
 
@@ -82,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("MAIN.BAS", files[0]);
     writeFile("A.BAS", files[1]);
     writeFile("B.BAS", files[2]);
-    settings.inputName = workDirectory + "/MAIN.BAS";
-    settings.outputName = workDirectory + "/OUT.BAS";
+    settings.inputName = workDirectory() + "/MAIN.BAS";
+    settings.outputName = workDirectory() + "/OUT.BAS";
 
     pc::Machine machine(pc::ScriptBackend::fromText(""));
     numberer::Console console(machine);

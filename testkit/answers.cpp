@@ -1,5 +1,7 @@
 #include "testkit/answers.hpp"
 
+#include <array>
+
 namespace testkit {
 
 SorvekAnswers SorvekAnswers::decrypt(const std::string& input, const std::string& output) {
@@ -31,27 +33,71 @@ SorvekAnswers& SorvekAnswers::withDisplay(char letter) {
 
 namespace {
 
-// The questions of a job in their order.
 using Question = SorvekAnswers::Answer SorvekAnswers::*;
-// clang-format off
-constexpr Question sorvekQuestions[] = {
-    &SorvekAnswers::mode,           &SorvekAnswers::input,        &SorvekAnswers::keytextMenu,
-    &SorvekAnswers::keyfile,        &SorvekAnswers::skip,         &SorvekAnswers::fontOnly,
-    &SorvekAnswers::addRandom,      &SorvekAnswers::taps,         &SorvekAnswers::output,
-    &SorvekAnswers::autokey,        &SorvekAnswers::generator,    &SorvekAnswers::security,
-    &SorvekAnswers::display,        &SorvekAnswers::correlation,  &SorvekAnswers::screen,
-    &SorvekAnswers::passwords,      &SorvekAnswers::redo,         &SorvekAnswers::keystringFontOnly,
-    &SorvekAnswers::noFontstring,   &SorvekAnswers::permutations, &SorvekAnswers::typed,
-    &SorvekAnswers::afterRun,       &SorvekAnswers::overwriteInput, &SorvekAnswers::rename,
-    &SorvekAnswers::overwriteKeyfile, &SorvekAnswers::rerun,  &SorvekAnswers::extra,
-};
-// clang-format on
+using sorvek::question::Id;
+
+// The answer of each question of the table, by its id.
+constexpr auto answers = [] {
+    std::array<Question, sorvek::question::count> a{};
+    a[Id::mode] = &SorvekAnswers::mode;
+    a[Id::input] = &SorvekAnswers::input;
+    a[Id::keytextMenu] = &SorvekAnswers::keytextMenu;
+    a[Id::keyfile] = &SorvekAnswers::keyfile;
+    a[Id::skip] = &SorvekAnswers::skip;
+    a[Id::fontOnly] = &SorvekAnswers::fontOnly;
+    a[Id::addRandom] = &SorvekAnswers::addRandom;
+    a[Id::taps] = &SorvekAnswers::taps;
+    a[Id::output] = &SorvekAnswers::output;
+    a[Id::autokey] = &SorvekAnswers::autokey;
+    a[Id::generator] = &SorvekAnswers::generator;
+    a[Id::security] = &SorvekAnswers::security;
+    a[Id::display] = &SorvekAnswers::display;
+    a[Id::correlation] = &SorvekAnswers::correlation;
+    a[Id::screen] = &SorvekAnswers::screen;
+    a[Id::passwords] = &SorvekAnswers::passwords;
+    a[Id::redo] = &SorvekAnswers::redo;
+    a[Id::keystringFontOnly] = &SorvekAnswers::keystringFontOnly;
+    a[Id::noFontstring] = &SorvekAnswers::noFontstring;
+    a[Id::permutations] = &SorvekAnswers::permutations;
+    a[Id::overwriteInput] = &SorvekAnswers::overwriteInput;
+    a[Id::rename] = &SorvekAnswers::rename;
+    a[Id::overwriteKeyfile] = &SorvekAnswers::overwriteKeyfile;
+    a[Id::rerun] = &SorvekAnswers::rerun;
+    return a;
+}();
+// Every question of the table answered, by its own answer or the one it
+// names.
+static_assert([] {
+    for (const sorvek::QuestionRow& q : sorvek::questionRows)
+        if ((q.answeredWith == q.id) != (answers[q.id] != nullptr)) return false;
+    return true;
+}());
+
+// The keys of a job in their order: the table's questions, the keys of the
+// run among them where the run comes, and the keys after the last.
+const std::vector<Question>& sorvekQuestions() {
+    static const std::vector<Question> order = [] {
+        std::vector<Question> o;
+        bool run = false;
+        for (const sorvek::QuestionRow& q : sorvek::questionRows) {
+            if (!run && q.line > sorvek::line::timedRun) {
+                o.push_back(&SorvekAnswers::typed);
+                o.push_back(&SorvekAnswers::afterRun);
+                run = true;
+            }
+            if (q.answeredWith == q.id) o.push_back(answers[q.id]);
+        }
+        o.push_back(&SorvekAnswers::extra);
+        return o;
+    }();
+    return order;
+}
 
 }  // namespace
 
 SorvekAnswers& SorvekAnswers::endAfter(Answer SorvekAnswers::*question) {
     bool after = false;
-    for (Question q : sorvekQuestions) {
+    for (Question q : sorvekQuestions()) {
         if (after) (this->*q).reset();
         if (q == question) after = true;
     }
@@ -72,9 +118,13 @@ SorvekAnswers& SorvekAnswers::upToTheRun() {
     return *this;
 }
 
+SorvekAnswers::Answer SorvekAnswers::*SorvekAnswers::answerOf(sorvek::question::Id id) {
+    return answers[sorvek::questionRow(id).answeredWith];
+}
+
 std::string SorvekAnswers::script() const {
     std::string keys;
-    for (Question q : sorvekQuestions)
+    for (Question q : sorvekQuestions())
         if (this->*q) keys += *(this->*q);
     return keys;
 }

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "sorvek/dialogue/question_table.hpp"
+
 namespace testkit {
 
-// One job of sorvek, in the order of its questions. The defaults encrypt
+// One job of sorvek, in the order of its questions (the table of sorvek's
+// questions, sorvek/dialogue/question_table.hpp). The defaults encrypt
 // plain.txt into cipher.txt with the resident keytext and no keyfile, the
 // plaintext display, the password "pw", and no rerun.
 struct SorvekAnswers {
@@ -48,6 +51,10 @@ struct SorvekAnswers {
     // ESC at the question: the job is abandoned there, and only the rerun
     // question follows.
     SorvekAnswers& escapeAt(Answer SorvekAnswers::*question);
+
+    // The answer that holds the keys of the table's question (the menu's own
+    // questions are keys of the keytext menu's answer).
+    static Answer SorvekAnswers::*answerOf(sorvek::question::Id id);
 
     std::string script() const;
 };

@@ -4,6 +4,7 @@
 #include "sorvek/engine/displays.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/engine/transform.hpp"
+#include "testkit/files.hpp"
 
 namespace testkit {
 
@@ -41,6 +42,44 @@ void setUpCipherRun(Job& job, const CipherSetup& k, const std::string& input,
         job.services.screens.selectScreen(s.screenMode);
         if (kind.correlates) drawPlotFrame(job);
     }
+}
+
+std::string KeyMaterial::describe() const {
+    auto escaped = [](const std::string& bytes) {
+        static const char hex[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 32 && b < 127 && b != '\\' && b != '"')
+                out += c;
+            else
+                out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+        }
+        return out;
+    };
+    return "autokey " + std::to_string(autokey) + ", generator " + std::to_string(generator) +
+           ", level " + std::to_string(level) + ", keySum " + std::to_string(keySum) +
+           ", keystring " + std::to_string(keystringLength) + " of \"" + escaped(keystring) +
+           "\", fontstring \"" + escaped(fontString) + "\", keyfile \"" + escaped(keyfile) +
+           "\" skip " + std::to_string(skip);
+}
+
+CipherSetup cipherSetup(const KeyMaterial& key, bool encrypt, const std::string& keyfilePath) {
+    CipherSetup setup;
+    setup.encrypt = encrypt;
+    setup.autokey = key.autokey;
+    setup.generator = key.generator;
+    setup.level = key.level;
+    setup.keySum = key.keySum;
+    setup.keystring = key.keystring;
+    setup.keystringLength = key.keystringLength;
+    setup.fontString = key.fontString;
+    if (!key.keyfile.empty()) {
+        writeFile(keyfilePath, key.keyfile);
+        setup.keyfile = keyfilePath;
+        setup.skip = key.skip;
+    }
+    return setup;
 }
 
 bool runCipher(Job& job, const CipherSetup& setup, const std::string& input,

@@ -25,6 +25,26 @@ struct CipherSetup {
     int screen = 1;  // the pixel screen of a plotting display
 };
 
+// The key material and answers of a run with the keyfile as its bytes, for
+// tests that make their own: every key source the key step has.
+struct KeyMaterial {
+    int autokey = 0, generator = 0;  // the answers (0: off)
+    int level = 1;
+    int keySum = 0;
+    std::string keystring;  // as keytext, and how much of it is used
+    int keystringLength = 0;
+    std::string fontString;  // "" or a permutation of the 95 characters
+    std::string keyfile;     // its bytes; "" = none
+    int skip = 0;            // characters of the keyfile skipped
+
+    // The material in a line, for a failure's message.
+    std::string describe() const;
+};
+
+// The set-up of a run with the material, its keyfile written to
+// `keyfilePath` (when it has one).
+CipherSetup cipherSetup(const KeyMaterial& key, bool encrypt, const std::string& keyfilePath);
+
 // Sets the job up for a run from the file `input` to the file `output`.
 void setUpCipherRun(sorvek::Job& job, const CipherSetup& setup, const std::string& input,
                     const std::string& output);

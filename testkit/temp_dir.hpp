@@ -9,6 +9,9 @@ namespace testkit {
 class TempDir {
 public:
     TempDir();
+    // A new directory of its own under `under` (for a file system of its
+    // own, say).
+    explicit TempDir(const std::string& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -5,12 +5,29 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/program_run.hpp"
 
 namespace numberer_testing {
+
+// A directory for one test, removed with it; its path as the system
+// resolves it (the form the program's messages show).
+struct Directory {
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // The names in it, hidden ones included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    testkit::TempDir made;
+    std::string path = std::filesystem::canonical(made.path()).string();
+};
 
 struct CommandOptions {
     std::string directory;                 // where it runs

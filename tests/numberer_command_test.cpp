@@ -6,6 +6,8 @@
 #include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/skipped_rows.hpp"
 #include "tests/numberer_command_run.hpp"
 #include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
@@ -28,23 +31,7 @@ using numberer_testing::RunCommand;
 using testkit::readFile;
 using testkit::writeFile;
 
-// A directory for one test, removed with it.
-struct Directory {
-    Directory() : path(std::filesystem::canonical(testkit::makeTempDir()).string()) {}
-    ~Directory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // The names in it, hidden ones included.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string path;
-};
+using numberer_testing::Directory;
 
 // Every line form, a conditional variant of each digit used below, blanks to
 // squeeze, and a reference that is never defined. Linux line ends in the main
@@ -288,6 +275,7 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         {"a full file system", true, RLIM_INFINITY, "No space left on device"},
         {"a file size limit", false, 16384, "File too large"},
     };
+    testkit::SkippedRows skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Directory directory;
@@ -297,8 +285,8 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
             std::filesystem::create_directory(directory / "small");
             outputs = directory / "small";
             if (::mount("tmpfs", outputs.c_str(), "tmpfs", 0, "size=16k") != 0) {
-                std::cout << "[  SKIPPED ] " << c.what << ": cannot mount a tmpfs here ("
-                          << std::strerror(errno) << ")\n";
+                skipped.note(c.what, std::string("cannot mount a tmpfs here (") +
+                                         std::strerror(errno) + ")");
                 continue;
             }
         }
@@ -322,6 +310,7 @@ TEST(NumbererCommand, FullDiskLeavesTheOutputAsItWas) {
         EXPECT_EQ(after, before);  // no partial file beside it
         if (c.tmpfs) ::umount(outputs.c_str());
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 TEST(NumbererCommand, OutputReplacedWholeKeepsItsMode) {
@@ -657,6 +646,69 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
     for (const auto& screen : testkit::snapshots(result.screens))
         shown = shown || ::testing::Matches(testkit::Shows("File error 5 creating nnnn"))(screen);
     EXPECT_TRUE(shown) << "no snapshot showed the file error";
+}
+
+}  // namespace
+
+namespace {
+
+// An include whose full name is longer than a name may be would reach
+// another file once cut: it is ignored, and the file its cut name reaches
+// is never read.
+TEST(NumbererCommand, AnIncludeWhoseFullNameIsTooLongIsIgnored) {
+    Directory directory;
+    std::filesystem::create_directory(directory / "SUB");
+    const std::size_t last = 256 - (directory.path.size() + 1 + 4);
+    ASSERT_LE(last, 255u) << "the test's folder has a name too short";
+    const std::string name = "SUB/" + std::string(last - 1, 'A') + "X";
+    // The file of the first 255 characters of that full name.
+    writeFile(directory / ("SUB/" + std::string(last - 1, 'A')), "PRINT \"ANOTHER FILE\"\n");
+    writeFile(directory / name, "PRINT \"THE INCLUDE\"\n");
+    writeFile(directory / "main.src", "PRINT 1\n%" + name + "\nPRINT 2\n");
+    const auto result =
+        RunCommand({"--keep-going", "-o", "out.bas", "main.src"}, {.directory = directory.path});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "main.src:2: error: Include File Ignored: " + name + "\n");
+    EXPECT_EQ(readFile(directory / "out.bas"), "100 PRINT 1\r\n110 PRINT 2\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The standard input is kept where TMPDIR says, and an endless one ends
+// the run with a message naming that folder and nothing written, once the
+// folder is full. Run in a mount namespace of its own: /tmp there is a
+// small file system of its own, TMPDIR a 64 MiB one inside it, so that
+// neither the machine's /tmp nor its memory fills.
+TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
+    Directory directory;
+    testkit::RunOptions run = numberer_testing::AsRunOptions({"-"}, {.directory = directory.path});
+    run.env["TMPDIR"] = "/tmp/scratch";
+    run.timeoutSeconds = 60;
+    run.beforeStart = [] {
+        const int zero = ::open("/dev/zero", O_RDONLY);
+        if (zero < 0 || ::dup2(zero, 0) < 0) ::_exit(126);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=8m") != 0 ||
+            ::mkdir("/tmp/scratch", 0700) != 0 ||
+            ::mount("tmpfs", "/tmp/scratch", "tmpfs", 0, "size=64m") != 0) {
+            const std::string why = std::string("mount: ") + std::strerror(errno) + "\n";
+            if (::write(2, why.data(), why.size()) < 0) ::_exit(125);
+            ::_exit(125);
+        }
+    };
+    const auto result = testkit::runProcess(NUMBERER_PROGRAM, run);
+    if (result.status == 125 && result.err.rfind("mount: ", 0) == 0)
+        GTEST_SKIP() << "no file system can be mounted here: " << result.err;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "numberer: cannot keep the standard input in /tmp/scratch: No space left on device "
+              "(TMPDIR names the folder for it)\n");
+    EXPECT_EQ(directory.Names(), std::set<std::string>{});
 }
 
 }  // namespace

@@ -23,15 +23,7 @@ using testkit::writeFile;
 
 const char* const interpreter = "/usr/bin/pcbasic";
 
-struct Directory {
-    Directory() : path(std::filesystem::canonical(testkit::makeTempDir()).string()) {}
-    ~Directory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using numberer_testing::Directory;
 
 // What the interpreter prints running the program.
 std::string Interpret(const Directory& directory, const std::string& program) {

@@ -7,6 +7,7 @@
 #include "testkit/process.hpp"
 #include "testkit/screen.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "testkit/temp_dir.hpp"
 
 namespace testing_support {
 
@@ -20,5 +21,12 @@ const char* programUnderTest(const char* variable, const char* built);
 #define NUMBERER_PROGRAM \
     (::testing_support::programUnderTest("PORT_TEST_NUMBERER", NUMBERER_BUILT_PROGRAM))
 #endif
+
+// A directory of its own for sorvek's jobs, holding the resident keytext
+// file keytext.txt with `resident` in it; removed at the end of its scope.
+class SorvekJobDir : public testkit::TempDir {
+public:
+    explicit SorvekJobDir(const std::string& resident) { write("keytext.txt", resident); }
+};
 
 }  // namespace testing_support

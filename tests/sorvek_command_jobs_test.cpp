@@ -35,25 +35,15 @@ using testkit::shell;
 using testkit::writeFile;
 
 // A directory with a resident keytext of its own, removed at the end.
-struct JobDir {
-    JobDir() : path(testkit::makeTempDir()) { writeFile(path + "/keytext.txt", resident); }
-    ~JobDir() {
-        std::error_code ignored;
-        fsys::remove_all(path, ignored);
-    }
-    JobDir(const JobDir&) = delete;
-    JobDir& operator=(const JobDir&) = delete;
-
-    std::string file(const std::string& name) const { return path + "/" + name; }
-
+struct JobDir : testing_support::SorvekJobDir {
+    JobDir() : SorvekJobDir(resident) {}
     static inline const std::string resident =
         "A resident keytext for the command line's tests, and nothing more than that.";
-    std::string path;
 };
 
 testkit::RunOptions in(const JobDir& dir) {
     testkit::RunOptions o;
-    o.directory = dir.path;
+    o.directory = dir.path();
     o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
     o.env.erase("TERM");
     return o;
@@ -245,8 +235,7 @@ TEST(SorvekCommandJobs, GiveTheDialoguesCiphertextAndPlaintextForTheSameAnswers)
         Answers a = randomJob(random, dir);
         SCOPED_TRACE("job " + std::to_string(n) + ": " + a.dialogue().script());
         writeFile(dir.file("pw"), a.passwords + "\n");
-        // An empty first line of a passwords file is refused: no passwords are
-        // --no-passwords.
+        // Empty passwords are --no-passwords: an empty file is refused.
         const std::string passwordsFile = a.passwords.empty() ? "" : "pw";
         const std::string plaintext = readFile(dir.file("plain.bin"));
 
@@ -319,7 +308,7 @@ TEST(SorvekCommandJobs, StandardInputAndOutputGoThroughPipesBothWays) {
     writeFile(dir.file("pw"), "pipe dream\n");
     writeFile(dir.file("key.bin"), randomBytes(random, 333, false));
     const std::string env =
-        "cd " + quote(dir.path) +
+        "cd " + quote(dir.path()) +
         " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     const std::string sorvek = quote(SORVEK_PROGRAM);
     const std::string opts = " --quiet --passwords-file pw --keyfile key.bin --security-level 3 ";
@@ -362,7 +351,7 @@ TEST(SorvekCommandJobs, PasswordsComeFromAFileOrADescriptor) {
     EXPECT_EQ(readFile(dir.file("fd.cip")), readFile(dir.file("file.cip")));
     // And a pipe on the descriptor.
     const std::string env =
-        "cd " + quote(dir.path) +
+        "cd " + quote(dir.path()) +
         " && unset TERM && export SORVEK_KEYTEXT_FILE=" + quote(dir.file("keytext.txt")) + " && ";
     EXPECT_EQ(shell(env + "printf 'open sesame\\n' | " + quote(SORVEK_PROGRAM) +
                     " encrypt --quiet --passwords-fd 0 -o pipe.cip note.txt 2>&1; echo $?"),
@@ -478,7 +467,7 @@ bool readUntil(int master, std::string& shown, const std::string& text) {
 pid_t onTerminal(const JobDir& dir, const std::vector<std::string>& arguments, int& master) {
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
         const int null = ::open("/dev/null", O_RDWR);
         const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 0);
@@ -711,7 +700,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
             EXPECT_FALSE(fsys::exists(dir.file("out.cip")));
         }
         // No file is left beside an output.
-        for (const auto& entry : fsys::directory_iterator(dir.path))
+        for (const auto& entry : fsys::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".sorvek"), std::string::npos)
                 << entry.path();
     }

@@ -49,6 +49,7 @@
 
 #include "testkit/answers.hpp"
 #include "testkit/other_user.hpp"
+#include "testkit/skipped_rows.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -316,25 +317,27 @@ WatchedRun runSorvek(testkit::RunOptions options,
     return run;
 }
 
-// A directory removed at the end of the test.
-struct RemovedAtEnd {
-    std::string dir;
-    ~RemovedAtEnd() {
-        std::error_code ignored;
-        fsys::remove_all(dir, ignored);
-    }
-};
-
 // The path the system shows for `name` in `dir` (what /proc/PID/fd shows).
 std::string systemPath(const std::string& dir, const std::string& name) {
     return fsys::canonical(fsys::path(dir) / name).string();
 }
 
 // A directory holding a resident keytext file of its own.
-std::string jobDirectory() {
-    const std::string dir = testkit::makeTempDir();
-    writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
-    return dir;
+const std::string residentKeytext = "A resident keytext of the tests, nothing more.\n";
+struct JobDirectory : testing_support::SorvekJobDir {
+    JobDirectory() : SorvekJobDir(residentKeytext) {}
+};
+
+// What a watched read does to the job in `dir`: fail with EIO, take the
+// keyfile away, cut it to nothing.
+int failRead(const std::string&, pid_t) { return EIO; }
+int removeKeyfile(const std::string& dir, pid_t) {
+    fsys::remove(dir + "/key.bin");
+    return 0;
+}
+int cutKeyfile(const std::string& dir, pid_t) {
+    fsys::resize_file(dir + "/key.bin", 0);
+    return 0;
 }
 
 testkit::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
@@ -358,8 +361,8 @@ std::string decrypted(const std::string& dir, const std::string& ciphertext,
 // The ciphertext of a complete run over `plaintext`, made in a directory of
 // its own.
 std::string fullCiphertext(const std::string& plaintext) {
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
+    const JobDirectory job;
+    const std::string& dir = job.path();
     writeFile(dir + "/plain.txt", plaintext);
     const WatchedRun run = runSorvek(
         optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything));
@@ -404,17 +407,8 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         std::string incomplete;
         std::vector<std::string> shown;
     };
-    auto removeKeyfile = [](const std::string& dir, pid_t) {
-        fsys::remove(dir + "/key.bin");
-        return 0;
-    };
-    auto cutKeyfile = [](const std::string& dir, pid_t) {
-        fsys::resize_file(dir + "/key.bin", 0);
-        return 0;
-    };
     // Every read from the one past the first 1024 bytes on fails: EIO. (A
     // plaintext of several large blocks, so that it fails within the run.)
-    auto failRead = [](const std::string&, pid_t) { return EIO; };
     const std::string readError = "read error";
     // clang-format off
     const Fault faults[] = {
@@ -443,10 +437,11 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
          keepEverything, 0, nullptr, false, "", {"Name error 55"}},
     };
     // clang-format on
+    testkit::SkippedRows skipped;
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string& dir = job.path();
         const std::string plaintext = letters(f.plainSize);
         writeFile(dir + "/" + f.plainName, plaintext);
         const std::string keyfileBytes = letters(100).substr(0, 100);
@@ -458,8 +453,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         if (f.smallFileSystem) {
             small.emplace(dir + "/small");
             if (!small->mounted) {
-                std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n", f.name,
-                            small->why.c_str());
+                skipped.note(f.name, "no file system can be mounted here (" + small->why + ")");
                 continue;
             }
         }
@@ -472,7 +466,7 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
                                          f.beforeRun + f.afterRun),
                       watch);
         if (!run.started) {
-            std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+            skipped.note(f.name, run.why);
             continue;
         }
         const testkit::RunResult& r = run.result;
@@ -505,14 +499,15 @@ TEST(SorvekFaults, ThePlaintextSurvivesEveryFaultOrTheCiphertextDecrypts) {
         }
         EXPECT_EQ(decrypted(dir, ciphertextName, keyfile), plaintext);
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 TEST(SorvekFaults, AReadErrorLeavesTheCiphertextOfEveryByteReadBefore) {
     const std::string plaintext = letters(300000);
     const std::string full = fullCiphertext(plaintext);
     ASSERT_EQ(full.size(), plaintext.size());
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
+    const JobDirectory job;
+    const std::string& dir = job.path();
     writeFile(dir + "/plain.txt", plaintext);
     const WatchedRun run = runSorvek(
         optionsIn(dir, jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + keepEverything),
@@ -572,8 +567,8 @@ struct KeptRow {
 
 // Runs the row with `program`; gives "" when it ran, else why it could not.
 std::string runKeptRow(const KeptRow& row, const std::string& program) {
-    const std::string dir = jobDirectory();
-    const RemovedAtEnd removed{dir};
+    const JobDirectory job;
+    const std::string& dir = job.path();
     for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
     ::chmod((dir + "/plain.txt").c_str(),
             std::string(row.name) == "a private plaintext" ? 0600 : 0644);
@@ -809,14 +804,14 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          }},
     };
     const mode_t umaskBefore = ::umask(022);
-    std::string skipped;
+    testkit::SkippedRows skipped;
     for (const KeptRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string why = runKeptRow(row, SORVEK_PROGRAM);
-        if (!why.empty()) skipped += std::string("\n  ") + row.name + ": " + why;
+        if (!why.empty()) skipped.note(row.name, why);
     }
     ::umask(umaskBefore);
-    if (!skipped.empty()) GTEST_SKIP() << "rows not run here:" << skipped;
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 // The row run as another user, from a build in a folder of mode 0700 (a
@@ -825,11 +820,10 @@ TEST(SorvekFaults, TheRowAsAnotherUserRunsWhereThatUserCannotReachTheBuild) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root runs the program as another user; as this user the row runs "
                         "in the table";
-    const std::string clone = testkit::makeTempDir();
-    const RemovedAtEnd removed{clone};
-    ASSERT_EQ(::chmod(clone.c_str(), 0700), 0);
-    const std::string program = clone + "/build/sorvek";
-    fsys::create_directory(clone + "/build");
+    const testkit::TempDir clone;
+    ASSERT_EQ(::chmod(clone.path().c_str(), 0700), 0);
+    const std::string program = clone.file("build/sorvek");
+    fsys::create_directory(clone.file("build"));
     fsys::copy_file(SORVEK_PROGRAM, program);
     ASSERT_FALSE(testkit::canExecute(program)) << "another user reaches " << program;
     const mode_t umaskBefore = ::umask(022);
@@ -873,8 +867,8 @@ TEST(SorvekFaults, AfterEncryptOverwriteAndDecryptTheFileIsWholeOrUntouched) {
         o.passwords = "pw" + std::to_string(pick(1000));
         const bool overwrite = pick(4) != 0, rename = pick(2), existing = pick(2);
 
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string& dir = job.path();
         writeFile(dir + "/plain.bin", plaintext);
         if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
         std::string keys = jobWith(true, "plain.bin", "cipher.txt", o) + "x";
@@ -900,15 +894,13 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
     for (const int runs : {2, 3}) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(std::to_string(runs) + " runs, round " + std::to_string(round));
-            const std::string shared = testkit::makeTempDir();
-            const RemovedAtEnd removedShared{shared};
-            const std::string output = shared + "/out.cip";
+            const testkit::TempDir shared;
+            const std::string output = shared.file("out.cip");
             std::vector<std::string> dirs, plaintexts;
-            std::vector<std::unique_ptr<RemovedAtEnd>> removed;
+            std::vector<std::unique_ptr<JobDirectory>> jobs;
             for (int k = 0; k < runs; ++k) {
-                dirs.push_back(jobDirectory());
-                removed.push_back(std::make_unique<RemovedAtEnd>());
-                removed.back()->dir = dirs.back();
+                jobs.push_back(std::make_unique<JobDirectory>());
+                dirs.push_back(jobs.back()->path());
                 plaintexts.push_back(letters(20000 + 140000 * std::size_t((k + round) % runs))
                                          .substr(std::size_t(k)));
                 writeFile(dirs.back() + "/plain.txt", plaintexts.back());
@@ -937,8 +929,8 @@ TEST(SorvekFaults, RunsAtOnceOnOneOutputNameNeverLoseAPlaintextAndItsCiphertext)
                         candidates.push_back(dir + "/" + name);
                 for (const std::string& candidate : candidates) {
                     if (found || !fsys::is_regular_file(candidate)) continue;
-                    const std::string scratch = jobDirectory();
-                    const RemovedAtEnd removedScratch{scratch};
+                    const JobDirectory scratchJob;
+                    const std::string& scratch = scratchJob.path();
                     writeFile(scratch + "/c.txt", readFile(candidate));
                     found = decrypted(scratch, "c.txt") == plaintext;
                 }
@@ -980,31 +972,24 @@ std::optional<std::vector<Extent>> blockMap(const std::string& path) {
 
 // A directory on a file system whose files FIEMAP maps: the temporary one,
 // else one beside the tests (a tmpfs keeps no block map).
-std::optional<std::string> mappedDirectory() {
-    std::vector<std::string> candidates = {testkit::makeTempDir()};
-    const std::string here = fsys::current_path().string() + "/fiemap-XXXXXX";
-    std::vector<char> name(here.begin(), here.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data())) candidates.emplace_back(name.data());
-    std::optional<std::string> mapped;
-    for (const std::string& dir : candidates) {
-        writeFile(dir + "/probe", std::string(65536, 'p'));
-        if (!mapped && blockMap(dir + "/probe")) {
-            mapped = dir;
-            fsys::remove(dir + "/probe");
-        } else {
-            fsys::remove_all(dir);
+std::unique_ptr<testkit::TempDir> mappedDirectory() {
+    for (const bool temporary : {true, false}) {
+        auto dir = temporary ? std::make_unique<testkit::TempDir>()
+                             : std::make_unique<testkit::TempDir>(fsys::current_path().string());
+        writeFile(dir->file("probe"), std::string(65536, 'p'));
+        if (blockMap(dir->file("probe"))) {
+            fsys::remove(dir->file("probe"));
+            return dir;
         }
     }
-    return mapped;
+    return nullptr;
 }
 
 TEST(SorvekFaults, TheOverwriteBlanksTheWholeFileInItsOwnBlocksBeforeTheDelete) {
     const auto found = mappedDirectory();
     if (!found) GTEST_SKIP() << "no file system here shows its block map (FIEMAP)";
-    const std::string dir = *found;
-    const RemovedAtEnd removed{dir};
-    writeFile(dir + "/keytext.txt", "A resident keytext of the tests, nothing more.\n");
+    const std::string& dir = found->path();
+    writeFile(dir + "/keytext.txt", residentKeytext);
     const std::string plaintext = letters(300000);
     writeFile(dir + "/plain.txt", plaintext);
     // A second name keeps the file after the program deletes its first.
@@ -1035,8 +1020,8 @@ TEST(SorvekFaults, SigtermDuringARunLeavesTheOutputAsItWasAndNothingBesideIt) {
     const std::string plaintext = letters(300000);
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "an existing output" : "a new output");
-        const std::string dir = jobDirectory();
-        const RemovedAtEnd removed{dir};
+        const JobDirectory job;
+        const std::string& dir = job.path();
         writeFile(dir + "/plain.txt", plaintext);
         if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
         const std::vector<std::string> before = namesIn(dir);
@@ -1091,14 +1076,6 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         int status;
         std::string message;  // a part of standard error
     };
-    auto removeKeyfile = [](const std::string& dir, pid_t) {
-        fsys::remove(dir + "/key.bin");
-        return 0;
-    };
-    auto cutKeyfile = [](const std::string& dir, pid_t) {
-        fsys::resize_file(dir + "/key.bin", 0);
-        return 0;
-    };
     auto signal = [](int sig) {
         return [sig](const std::string&, pid_t pid) {
             ::kill(pid, sig);
@@ -1117,19 +1094,20 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
          "Run incomplete (Error 53 in line 30)"},
         {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
          "Run incomplete (keyfile key.bin changed)"},
-        {"read error", 300000, "cipher.txt", false, 1024, [](const std::string&, pid_t) { return EIO; },
+        {"read error", 300000, "cipher.txt", false, 1024, failRead,
          true, false, 1, "Run incomplete (Error 72 in line 1)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
         {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
         {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
     };
     // clang-format on
+    testkit::SkippedRows skipped;
     for (const Fault& f : faults) {
         for (const bool existing : {false, true}) {
             if (existing && f.output == "/dev/full") continue;
             SCOPED_TRACE(std::string(f.name) + (existing ? ", over an existing output" : ""));
-            const std::string dir = jobDirectory();
-            const RemovedAtEnd removed{dir};
+            const JobDirectory job;
+            const std::string& dir = job.path();
             const std::string plaintext = letters(f.plainSize);
             writeFile(dir + "/plain.txt", plaintext);
             const std::string keyfileBytes = letters(100);
@@ -1138,8 +1116,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             if (f.smallFileSystem) {
                 small.emplace(dir + "/small");
                 if (!small->mounted) {
-                    std::printf("[ SKIPPED  ] %s: no file system can be mounted here (%s)\n",
-                                f.name, small->why.c_str());
+                    skipped.note(f.name, "no file system can be mounted here (" + small->why + ")");
                     break;
                 }
             }
@@ -1153,7 +1130,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             const WatchedRun run =
                 runSorvek(encryptCommand(dir, f.output, f.keyfile ? "key.bin" : ""), watch);
             if (!run.started) {
-                std::printf("[ SKIPPED  ] %s: %s\n", f.name, run.why.c_str());
+                skipped.note(f.name, run.why);
                 break;
             }
             const testkit::RunResult& r = run.result;
@@ -1176,4 +1153,5 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
         }
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }

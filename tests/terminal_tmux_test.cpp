@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "testkit/skipped_rows.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -410,25 +411,44 @@ TEST_F(TerminalRun, AnEndFromOutsideWhileWaitingLeavesNoPartialOutput) {
 
 // The keys of a paste reach the blocking reads of the typed plaintext only:
 // the poll after each character must not take any of them as a display key.
+// A terminal that does not bracket pastes sends the text as if typed at
+// once: those keys too reach the typed plaintext only.
 TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
-    const std::string text = "The quick brown fox jumps over the lazy dog";
-    Pane pane(SORVEK_PROGRAM);
-    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
-    pane.paste(text);
-    ASSERT_TRUE(pane.waitFor(text)) << pane.screen();
-    pane.keys("Escape");
-    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
-    EXPECT_NE(pane.screen().find(" 43 plaintext chrs"), npos) << pane.screen();
-    pane.keys("Enter");
-    pane.expectRestored(0);
-    EXPECT_EQ(pane.file("cipher.txt").size(), text.size());
+    std::string longer;
+    while (longer.size() < 100) longer += "Hello, world! Pack my box with five dozen liquor jugs. ";
+    longer.resize(100);
+    struct Row {
+        const char* name;
+        std::string text;
+        bool bracketed;
+    };
+    for (const Row& row : {Row{"bracketed", "The quick brown fox jumps over the lazy dog", true},
+                           Row{"unbracketed", longer, false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string& text = row.text;
+        Pane pane(SORVEK_PROGRAM);
+        ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
+        if (row.bracketed)
+            pane.paste(text);
+        else
+            pane.pasteUnbracketed(text);
+        ASSERT_TRUE(pane.waitFor(text.substr(text.size() / 80 * 80)))
+            << pane.screen();  // its last row
+        pane.keys("Escape");
+        ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+        EXPECT_NE(pane.screen().find(" " + std::to_string(text.size()) + " plaintext chrs"), npos)
+            << pane.screen();
+        pane.keys("Enter");
+        pane.expectRestored(0);
+        EXPECT_EQ(pane.file("cipher.txt").size(), text.size());
 
-    RunOptions decrypt;
-    decrypt.directory = pane.dir();
-    decrypt.keys = decryptionKeys;
-    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
-    ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(pane.file("back.txt"), text);
+        RunOptions decrypt;
+        decrypt.directory = pane.dir();
+        decrypt.keys = decryptionKeys;
+        const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(pane.file("back.txt"), text);
+    }
 }
 
 // The last screen of a run with the blank display stays until a key is
@@ -463,32 +483,6 @@ TEST_F(TerminalRun, TheWaitAfterARunIsInTheWindowTitle) {
     EXPECT_EQ(pane.title(), "sorvek");
     pane.keys("Enter Enter");
     pane.expectRestored(0);
-}
-
-// A terminal that does not bracket pastes sends the text as if typed at
-// once: those keys too reach the blocking reads of the typed plaintext
-// only, and none is taken as a display key by the poll after a character.
-TEST_F(TerminalRun, AnUnbracketedPasteIsEncipheredWholeToo) {
-    std::string text;
-    while (text.size() < 100) text += "Hello, world! Pack my box with five dozen liquor jugs. ";
-    text.resize(100);
-    Pane pane(SORVEK_PROGRAM);
-    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
-    pane.pasteUnbracketed(text);
-    ASSERT_TRUE(pane.waitFor(text.substr(80))) << pane.screen();  // the second row of it
-    pane.keys("Escape");
-    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
-    EXPECT_NE(pane.screen().find(" 100 plaintext chrs"), npos) << pane.screen();
-    pane.keys("Enter");
-    pane.expectRestored(0);
-    EXPECT_EQ(pane.file("cipher.txt").size(), text.size());
-
-    RunOptions decrypt;
-    decrypt.directory = pane.dir();
-    decrypt.keys = decryptionKeys;
-    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
-    ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(pane.file("back.txt"), text);
 }
 
 // Alt-X is a key of its own, not ESC and X: ESC would abandon the job.
@@ -773,6 +767,7 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
         const char* name;
         bool abortAtRedo;  // else the job is finished and waits at "(R)erun?"
     };
+    testkit::SkippedRows skipped;
     for (const Case& c : {Case{"an abort at (R)edo? leaves no core file", true},
                           Case{"the passwords are gone from memory at (R)erun?", false}}) {
         SCOPED_TRACE(c.name);
@@ -810,7 +805,7 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
                 readFile(PORT_SOURCE_DIR "/share/sorvek/keytext").substr(0, 40);
             const auto residentFound = inMemory(pid, resident);
             if (!residentFound) {
-                std::printf("[ SKIPPED  ] the program's memory cannot be read here\n");
+                skipped.note(c.name, "the program's memory cannot be read here");
             } else {
                 EXPECT_TRUE(*residentFound);
                 // Its end only: a copy the allocator took back has its first
@@ -821,6 +816,7 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
             pane.expectRestored(0);
         }
     }
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 // File names whose bytes would act on a terminal or on the PC's console:

@@ -81,10 +81,10 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-void AppendDiagnostic(std::string& out, std::string_view file, std::int32_t line, Severity severity,
+void AppendDiagnostic(std::string& out, std::string_view file, std::int64_t line, Severity severity,
                       std::string_view message, std::string_view name) {
     AppendShown(out, file);
-    char digits[16];
+    char digits[24];
     digits[0] = ':';
     const auto end = std::to_chars(digits + 1, digits + sizeof digits, line).ptr;
     out.append(digits, end);

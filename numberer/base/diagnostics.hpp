@@ -24,7 +24,7 @@ std::string Shown(std::string_view text);
 // Appends "FILE:LINE: error: message" (or warning), then ": NAME" when the
 // name is not empty, without a line end; file, message and name shown as
 // AppendShown shows them.
-void AppendDiagnostic(std::string& out, std::string_view file, std::int32_t line, Severity severity,
+void AppendDiagnostic(std::string& out, std::string_view file, std::int64_t line, Severity severity,
                       std::string_view message, std::string_view name = {});
 
 // Writes the text shown (AppendShown) and a line end.

@@ -59,7 +59,10 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
         result.fullName.append(part);
     }
     if (result.fullName.empty() || endsInSeparator) result.fullName.push_back('/');
-    if (result.fullName.size() > maxFileNameLength) result.fullName.resize(maxFileNameLength);
+    if (result.fullName.size() > maxFileNameLength) {
+        result.fullName.resize(maxFileNameLength);
+        result.cut = true;
+    }
     result.valid = result.fullName.back() != '/';
     return result;
 }
@@ -67,7 +70,8 @@ ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirec
 int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
                     struct stat& info) {
     ExpandedName expanded = ExpandFileName(name, currentDirectory);
-    if (!expanded.valid) return -1;
+    // A name cut short may reach another file.
+    if (!expanded.valid || expanded.cut) return -1;
     // Non-blocking, so that a pipe without a writer does not hang the
     // question. The full name as it is first: where it exists, the match
     // whatever the case of the letters would find that very name.

@@ -15,6 +15,7 @@ inline constexpr std::size_t maxFileNameLength = 255;
 struct ExpandedName {
     std::string fullName;
     bool valid = false;  // the last part of the full name is not empty
+    bool cut = false;    // the full name was longer than a name may be
 };
 
 // The full name of a name typed by the user, against the current directory.
@@ -22,8 +23,8 @@ ExpandedName ExpandFileName(std::string_view name);
 // The same against a given absolute directory.
 ExpandedName ExpandFileName(std::string_view name, std::string_view currentDirectory);
 
-// True when the name is valid and names a regular file that can be opened
-// for reading; the file is closed again at once. A device or a pipe is no
+// True when the name is valid, its full name whole, and names a regular file
+// that can be opened for reading; the file is closed again at once. A device or a pipe is no
 // such file: a pass could read it for ever, and the second pass would not
 // read what the first one did.
 bool FileExists(std::string_view name);
@@ -32,9 +33,8 @@ bool FileExists(std::string_view name);
 std::string CurrentDirectory();
 
 // Opens, for reading and without waiting, the regular file that a valid
-// name reaches (as FileExists tests it) from the given current directory;
-// -1 when there is none. path is then PathOf the name, info the file's
-// status.
+// name whose full name was not cut reaches (as FileExists tests it) from the given current
+// directory; -1 when there is none. path is then PathOf the name, info the file's status.
 int OpenRegularFile(std::string_view name, std::string_view currentDirectory, std::string& path,
                     struct stat& info);
 

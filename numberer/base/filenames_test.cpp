@@ -49,6 +49,8 @@ TEST(ExpandFileName, CutsAt255Characters) {
     EXPECT_EQ(e.fullName.size(), 255u);
     EXPECT_EQ(e.fullName, "/d/" + std::string(252, 'n'));
     EXPECT_TRUE(e.valid);
+    EXPECT_TRUE(e.cut);
+    EXPECT_FALSE(ExpandFileName(std::string(252, 'n'), "/d").cut);
     // A cut that ends in a separator leaves no name.
     const numberer::ExpandedName cut = ExpandFileName(std::string(253, 'd') + "/x", "/");
     EXPECT_EQ(cut.fullName.size(), 255u);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "numberer/base/filenames.hpp"
+#include "numberer/base/scratch.hpp"
 #include "numberer/base/text.hpp"
 #include "platform/end_requests/end_signals.hpp"
 #include "platform/model/dosfs.hpp"
@@ -265,12 +266,8 @@ void OutputFile::CreateCopiedTo(int fd, std::string_view shown) {
     target_.clear();
     temporary_.clear();
     copyTo_ = -1;
-    std::FILE* const file = std::tmpfile();
-    if (file == nullptr) Fail(FileOperation::create, errno);
-    fd_ = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
-    const int err = errno;
-    std::fclose(file);
-    if (fd_ < 0) Fail(FileOperation::create, err);
+    fd_ = OpenScratchFile();
+    if (fd_ < 0) Fail(FileOperation::create, errno);
     copyTo_ = fd;
 }
 

@@ -85,7 +85,7 @@ public:
     // Closes without reporting anything (used when a run is cut short).
     void Abandon() { ReleaseDescriptor(); }
     // The lines read since the file was opened: the number of the last one.
-    std::int32_t LineNumber() const { return lineNumber_; }
+    std::int64_t LineNumber() const { return lineNumber_; }
     // Whether the last line read was longer than 255 characters.
     bool LineWasCut() const { return cut_; }
 
@@ -93,7 +93,7 @@ private:
     bool Refill();
 
     std::size_t position_ = 0;
-    std::int32_t lineNumber_ = 0;
+    std::int64_t lineNumber_ = 0;
     bool atEnd_ = false;
     bool cut_ = false;
 };

@@ -13,6 +13,7 @@
 
 #include "numberer/base/diagnostics.hpp"
 #include "numberer/base/filenames.hpp"
+#include "numberer/base/scratch.hpp"
 #include "numberer/record/job.hpp"
 #include "numberer/labels/labels.hpp"
 #include "numberer/passes/passes.hpp"
@@ -294,15 +295,11 @@ std::string MapText(const Job& job) {
 // The standard input, whole, in an unnamed file of its own, so that the
 // second pass reads it again; -1 and a problem when it cannot be kept.
 int KeepStandardInput(std::string& problem) {
-    std::FILE* const file = std::tmpfile();
-    if (file == nullptr) {
-        problem = std::string("cannot keep the standard input: ") + std::strerror(errno);
-        return -1;
-    }
-    const int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
-    std::fclose(file);
+    // Where it is kept, for the messages: TMPDIR names it.
+    const std::string where = "cannot keep the standard input in " + ScratchFolder() + ": ";
+    const int fd = OpenScratchFile();
     if (fd < 0) {
-        problem = std::string("cannot keep the standard input: ") + std::strerror(errno);
+        problem = where + std::strerror(errno);
         return -1;
     }
     char chunk[65536];
@@ -319,8 +316,8 @@ int KeepStandardInput(std::string& problem) {
             const ssize_t wrote = ::write(fd, chunk + done, static_cast<std::size_t>(got - done));
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
-                problem = std::string("cannot keep the standard input: ") +
-                          std::strerror(wrote < 0 ? errno : ENOSPC);
+                problem = where + std::strerror(wrote < 0 ? errno : ENOSPC) +
+                          " (TMPDIR names the folder for it)";
                 ::close(fd);
                 return -1;
             }

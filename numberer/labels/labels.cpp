@@ -366,10 +366,10 @@ bool EndsInOpenStringBlanks(std::string_view text) {
 
 // A source line of the program as the interpreter keeps it.
 struct ProgramLine {
-    std::int32_t fileLine = 0;
+    std::int64_t fileLine = 0;
     std::string text;  // after its number, blanks in front dropped
     // Unnumbered lines after it, kept as comments, with their lines.
-    std::vector<std::pair<std::int32_t, std::string>> comments;
+    std::vector<std::pair<std::int64_t, std::string>> comments;
 };
 
 std::string LabelName(std::int64_t number) { return "[L" + std::to_string(number) + "]"; }
@@ -390,27 +390,27 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     LabelForm form;
     // Each message at the line of the file it concerns.
     struct Message {
-        std::int32_t fileLine;
+        std::int64_t fileLine;
         bool error;
         std::string what;
     };
     std::vector<Message> messages;
-    const auto warn = [&](std::int32_t fileLine, std::string what) {
+    const auto warn = [&](std::int64_t fileLine, std::string what) {
         messages.push_back({fileLine, false, std::move(what)});
     };
     // What numbering could not take back whole.
-    const auto refuse = [&](std::int32_t fileLine, std::string what) {
+    const auto refuse = [&](std::int64_t fileLine, std::string what) {
         messages.push_back({fileLine, true, std::move(what)});
         ++form.errors;
     };
 
     // The lines as the interpreter loads them.
     std::map<std::int64_t, ProgramLine> lines;
-    std::vector<std::pair<std::int32_t, std::string>> leadingComments;
+    std::vector<std::pair<std::int64_t, std::string>> leadingComments;
     std::int64_t lastNumber = -1;
     std::int64_t lastKept = -1;
     bool reordered = false;
-    std::int32_t fileLine = 0;
+    std::int64_t fileLine = 0;
     std::size_t at = 0;
     const std::size_t end = std::min(program.size(), program.find('\x1A'));
     while (at < end) {
@@ -433,7 +433,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         if (digits == start) {
             if (start == line.size()) continue;  // a blank line
             warn(fileLine, "no line number: kept as a comment");
-            std::pair<std::int32_t, std::string> comment{fileLine,
+            std::pair<std::int64_t, std::string> comment{fileLine,
                                                          "'" + std::string(line.substr(start))};
             if (lastKept >= 0 && lines.count(lastKept))
                 lines[lastKept].comments.push_back(std::move(comment));
@@ -489,7 +489,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     std::set<std::int64_t> labelled;
     // A comment made of a line without a number may lose its end: the
     // interpreter would not load that line at all.
-    const auto emit = [&](const std::string& text, std::int32_t fromLine, bool stray = false) {
+    const auto emit = [&](const std::string& text, std::int64_t fromLine, bool stray = false) {
         if (text.size() > maxTextLength) {
             if (stray)
                 warn(fromLine, "longer than 255 characters: numbering cuts it");

@@ -88,6 +88,24 @@ TEST(ErrorList, ErrorOutsideAnyFileHasTheLineCount) {
     EXPECT_EQ(ErrorList(*test.job), std::vector<std::string>{":42: error: Undefined Symbol: X"});
 }
 
+// Line counts past 2^31 neither wrap nor lose their order: the count of
+// lines read and the line of an error in a file are 64-bit.
+TEST(ErrorList, LineCountsPast2To31KeepTheirNumbersAndOrder) {
+    TestJob test;
+    Job& job = *test.job;
+    for (const std::int64_t count :
+         {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{5000000000}}) {
+        job.state.sourceLineCount = count;
+        ReportError(job, count, "X" + std::to_string(count), "Undefined Symbol");
+    }
+    EXPECT_EQ(ErrorList(job), (std::vector<std::string>{
+                                  ":2147483647: error: Undefined Symbol: X2147483647",
+                                  ":2147483648: error: Undefined Symbol: X2147483648",
+                                  ":5000000000: error: Undefined Symbol: X5000000000",
+                              }));
+    EXPECT_EQ(PlaceText(job, SourcePlace{-1, 4294967297}), ":4294967297");
+}
+
 TEST(RunPasses, JobWithoutAScreenWritesTheSameProgram) {
     testkit::InTempDir directory;
     PassRun withScreen(directory, {{"MAIN.BAS", "[A] X\nGOTO [A]\n%MISSING.BAS\n"}});

@@ -17,7 +17,7 @@ void DefineSymbol(Job& job, std::string_view name, std::int32_t number) {
     entry->place = CurrentPlace(job);
     // Counts beyond five digits take the columns they need, as every
     // number of the screen does.
-    job.screen.ShowNumber(symbolCountField, static_cast<std::int32_t>(
+    job.screen.ShowNumber(symbolCountField, static_cast<std::int64_t>(
                                                 std::min<std::size_t>(table.Count(), INT32_MAX)));
     job.screen.ShowText(lastSymbolField, table.Name(*entry));
 }

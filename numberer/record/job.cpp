@@ -6,6 +6,7 @@
 #include <iterator>
 #include <cstring>
 #include <new>
+#include <random>
 #include <stdexcept>
 
 namespace numberer {
@@ -17,16 +18,72 @@ constexpr std::size_t fileSlots = 1 + inputLevels;
 
 }  // namespace
 
-std::size_t SymbolTable::Hash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash ^ (hash >> 16);
+namespace {
+
+std::uint64_t RotateLeft(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+    void Round() {
+        v0 += v1;
+        v1 = RotateLeft(v1, 13) ^ v0;
+        v0 = RotateLeft(v0, 32);
+        v2 += v3;
+        v3 = RotateLeft(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = RotateLeft(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = RotateLeft(v1, 17) ^ v2;
+        v2 = RotateLeft(v2, 32);
+    }
+    void Take(std::uint64_t m) {
+        v3 ^= m;
+        Round();
+        v0 ^= m;
+    }
+};
+
+// A new key for each run, from the system's random source.
+SymbolTable::HashKey NewHashKey() {
+    std::random_device source;
+    SymbolTable::HashKey key{};
+    for (std::uint64_t& half : key)
+        half = (std::uint64_t{source()} << 32) ^ std::uint64_t{source()};
+    return key;
+}
+
+}  // namespace
+
+SymbolTable::SymbolTable(std::size_t limit)
+    : limit_(std::min(limit, indexLimit)), key_(NewHashKey()) {}
+
+// SipHash-1-3 under the run's key: names chosen to share a slot under one
+// key spread out under another, so no source can make the lookups slow.
+std::size_t SymbolTable::Hash(std::string_view name) const {
+    SipState s{key_[0] ^ 0x736f6d6570736575ull, key_[1] ^ 0x646f72616e646f6dull,
+               key_[0] ^ 0x6c7967656e657261ull, key_[1] ^ 0x7465646279746573ull};
+    const std::size_t whole = name.size() & ~std::size_t{7};
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(name[i + k]);
+        s.Take(m);
+    }
+    std::uint64_t last = std::uint64_t{name.size() & 0xff} << 56;
+    for (std::size_t k = whole; k < name.size(); ++k)
+        last |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - whole));
+    s.Take(last);
+    s.v2 ^= 0xff;
+    s.Round();
+    s.Round();
+    s.Round();
+    return static_cast<std::size_t>(s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
 }
 
 void SymbolTable::Clear() {
     entries_.clear();
     names_.clear();
     std::fill(slots_.begin(), slots_.end(), 0u);
+    key_ = NewHashKey();
 }
 
 void SymbolTable::Reindex(std::size_t slotCount) {
@@ -184,7 +241,7 @@ bool IsWarning(const SourceError& error) {
     return error.message >= firstWarning && error.message <= lastWarning;
 }
 
-void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message) {
+void ReportError(Job& job, std::int64_t number, std::string_view name, std::string_view message) {
     job.screen.ShowNumber(errorNumberField, number);
     job.screen.ShowText(errorNameField, name);
     job.screen.ShowText(errorMessageField, message);
@@ -201,7 +258,7 @@ void NoteLineCut(Job& job) {
 
 void KeepError(Job& job, std::string_view name, std::string_view message) {
     const std::uint16_t kind = MessageIndex(job, message);
-    const std::int32_t sequence = job.state.sourceLineCount;
+    const std::int64_t sequence = job.state.sourceLineCount;
     if (job.state.pass == 2) {
         if (job.errorLine.open && job.errorLine.sequence != sequence) SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
@@ -214,7 +271,7 @@ void KeepError(Job& job, std::string_view name, std::string_view message) {
         if (at != first && (at - 1)->sequence >= sequence)
             at = std::lower_bound(
                 first, last, sequence,
-                [](const SourceError& error, std::int32_t s) { return error.sequence < s; });
+                [](const SourceError& error, std::int64_t s) { return error.sequence < s; });
         while (at != last && at->sequence < sequence) ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
         if (!job.errorLine.open)
@@ -321,7 +378,7 @@ void AppendErrorList(const Job& job, std::string& text) {
         const SourcePlace& place = error.place;
         if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
             size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
-        std::array<char, 16> digits;
+        std::array<char, 24> digits;
         size += static_cast<std::size_t>(
             std::to_chars(digits.data(), digits.data() + digits.size(), place.line).ptr -
             digits.data());

@@ -55,7 +55,7 @@ struct JobSettings {
 struct PassState {
     std::uint8_t pass = 0;
     std::int32_t currentLine = 0;      // the number the next numbered line gets
-    std::int32_t sourceLineCount = 0;  // lines read in this pass, all files
+    std::int64_t sourceLineCount = 0;  // lines read in this pass, all files
     int filesOpened = 0;               // in this pass: the next file's source index
     bool undefinedReference = false;
     bool lineCut = false;  // the line being handled has its warning for a cut
@@ -74,14 +74,14 @@ struct PassFiles {
 // file is open) and its number within that file.
 struct SourcePlace {
     int file = -1;
-    std::int32_t line = 0;
+    std::int64_t line = 0;
 };
 
 // A source error as reported, kept for the list after the run. A long
 // source can have one at every line in each pass, so it is small: its
 // message and name are kept by the job (ErrorMessage, ErrorName).
 struct SourceError {
-    std::int32_t sequence = 0;  // the source line count: the order of the lines
+    std::int64_t sequence = 0;  // the source line count: the order of the lines
     SourcePlace place;
     std::uint32_t nameStart = 0, nameLength = 0;  // in Job::errorNames
     std::uint16_t message = 0;  // the messages of the passes, then Job::otherMessages
@@ -105,7 +105,7 @@ public:
     // The most entries the index can address; a smaller limit stands in for
     // a memory that holds no more.
     static constexpr std::size_t indexLimit = UINT32_MAX - 1;
-    explicit SymbolTable(std::size_t limit = indexLimit) : limit_(std::min(limit, indexLimit)) {}
+    explicit SymbolTable(std::size_t limit = indexLimit);
 
     std::size_t Count() const { return entries_.size(); }
     // Entry i, oldest first.
@@ -114,8 +114,11 @@ public:
         return {names_.data() + entry.nameStart, entry.nameLength};
     }
 
-    // Empty again; the memory stays for the next job.
+    // Empty again; the memory stays for the next job, and the index takes
+    // a new key.
     void Clear();
+    // The key of the index's hash, new for each table and each run.
+    using HashKey = std::array<std::uint64_t, 2>;
     // Appends the entry (the name cut to 255 characters), or nothing when
     // memory cannot hold it: the table is as it was.
     Symbol* Append(std::string_view name, std::int32_t number);
@@ -123,7 +126,7 @@ public:
     const Symbol* Find(std::string_view name) const;
 
 private:
-    static std::size_t Hash(std::string_view name);
+    std::size_t Hash(std::string_view name) const;
     // The index at twice the entries or more, a power of two.
     void Reindex(std::size_t slotCount);
 
@@ -131,6 +134,7 @@ private:
     std::vector<Symbol> entries_;
     std::string names_;
     std::vector<std::uint32_t> slots_;  // entry index + 1; 0: free
+    HashKey key_;
 };
 
 // The number of the newest entry of that name, compared exactly; 0 when none
@@ -167,7 +171,7 @@ struct Job {
     // those of pass 1 one for one keeps those of pass 1 only.
     struct ErrorLine {
         bool open = false;
-        std::int32_t sequence = 0;
+        std::int64_t sequence = 0;
         std::size_t start = 0, firstPassStart = 0;
     } errorLine;
     // The names of the errors, one after the other, and the messages other
@@ -187,7 +191,7 @@ std::unique_ptr<Job> CreateJob();
 
 // Shows a source error: number, name and message replace the last error. It
 // is kept for the list too, at the line being read.
-void ReportError(Job& job, std::int32_t number, std::string_view name, std::string_view message);
+void ReportError(Job& job, std::int64_t number, std::string_view name, std::string_view message);
 
 // Keeps a warning at the line being read, for the list only: the screen
 // shows errors, and a warning changes nothing there.

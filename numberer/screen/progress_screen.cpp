@@ -45,9 +45,9 @@ void ProgressScreen::DrawTemplate() {
     console_->Touch();
 }
 
-void ProgressScreen::ShowNumber(ScreenField field, std::int32_t number) {
+void ProgressScreen::ShowNumber(ScreenField field, std::int64_t number) {
     if (console_ == nullptr) return;
-    std::array<char, 16> digits;
+    std::array<char, 24> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits.data());
     const std::size_t width =

@@ -46,7 +46,7 @@ public:
     // The eight template rows from row 1, column 1.
     void DrawTemplate();
     // Right-aligned in the width (wider numbers take the columns they need).
-    void ShowNumber(ScreenField field, std::int32_t number);
+    void ShowNumber(ScreenField field, std::int64_t number);
     // Left-aligned, padded with blanks and cut to the width.
     void ShowText(ScreenField field, std::string_view text);
 

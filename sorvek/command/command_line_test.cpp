@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "sorvek/command/command_line.hpp"
+#include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/dialogue/options.hpp"
+#include "testkit/screen_matchers.hpp"
 
 namespace sorvek {
 namespace {
@@ -157,18 +159,18 @@ TEST(CommandLinePasswords, AreTheBytesTheLineEditorTakesWhenTheyAreTyped) {
         ::unsetenv("LC_ALL");
 }
 
+// The check line the command line prints is the one the dialogue shows
+// after the same passwords, and leaves the same key.
 TEST(CommandLinePasswords, TheCheckLineIsTheDialogues) {
-    // Three characters: the sum of their codes, 2 c1 + 3 c2 + 4 c3, and the
-    // two check characters.
-    const PasswordSums sums = passwordSums("abc");
-    EXPECT_EQ(sums.length.value(), 3);
-    EXPECT_EQ(sums.check.value(), 97 + 98 + 99);
-    EXPECT_EQ(sums.keySum.value(), 2 * 97 + 3 * 98 + 4 * 99);
-    EXPECT_EQ(checkLineText(sums), " 3 chrs; chk: 294  884 " + Bytes(1, char(32 + 294 % 95)) +
-                                       Bytes(1, char(32 + 884 % 95)));
-    // The 64th character weighs 1, the 65th 2.
-    const PasswordSums long64 = passwordSums(std::string(63, '\0') + "\x01\x01");
-    EXPECT_EQ(long64.keySum.value(), 1 + 2);
+    for (const std::string& passwords : {std::string("abc"), std::string("open sesame"),
+                                         std::string(65, 'A'), std::string(200, '~') + "x"}) {
+        SCOPED_TRACE(passwords);
+        testing::DialogueJob t(passwords + "{Enter}{Enter}");
+        ASSERT_EQ(t.runLines(53, {55}), 55);
+        const PasswordSums sums = passwordSums(passwords);
+        EXPECT_THAT(t.screen(), testkit::HasRow(checkLineText(sums) + " (R)edo?"));
+        EXPECT_EQ(t.job.state.keySum.value(), sums.keySum.value());
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/dialogue.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ LineTable cipherDialogue(Bytes residentKeytext) {
         return [values, step](Job& job) { return step(job, *values); };
     };
     return {
-        {40,
+        {line::mode,
          [values](Job& job) {
              // The first question of every job: nothing of the last one stays.
              *values = DialogueValues{};
@@ -29,28 +30,29 @@ LineTable cipherDialogue(Bytes residentKeytext) {
              });
              return askMode(job, *values);
          }},
-        {41, with(askInputFile)},
-        {42, [resident, values](Job& job) { return restoreKeytext(job, *resident, *values); }},
-        {43, with(showKeytextMenu)},
-        {44, with(cutKeytext)},
-        {45, with(readKeytextFile)},
-        {46, with(askKeyfile)},
-        {47, with(addRandomCharacters)},
-        {48, openKeyfile},
-        {49, with(askOutputFile)},
-        {50, with(askOptions)},
-        {51, with(askDisplay)},
-        {53, with(askPasswords)},
-        {55, with(buildKeystring)},
-        {57, with(useKeystring)},
-        {58, with(askFontstring)},
-        {59, with(buildFontstring)},
-        {63, startRun},
-        {65, selectPlotScreen},
-        {66, timeRun},
-        {67, printReport},
-        {69, offerCleanup},
-        {71, offerKeyfileCleanup},
+        {line::inputFile, with(askInputFile)},
+        {line::keytextRestored,
+         [resident, values](Job& job) { return restoreKeytext(job, *resident, *values); }},
+        {line::keytextMenu, with(showKeytextMenu)},
+        {line::keytextCut, with(cutKeytext)},
+        {line::keytextFile, with(readKeytextFile)},
+        {line::keyfile, with(askKeyfile)},
+        {line::randomCharacters, with(addRandomCharacters)},
+        {line::keyfileOpened, openKeyfile},
+        {line::outputFile, with(askOutputFile)},
+        {line::keyStreamOptions, with(askOptions)},
+        {line::display, with(askDisplay)},
+        {line::passwords, with(askPasswords)},
+        {line::keystringLength, with(buildKeystring)},
+        {line::keystringUsed, with(useKeystring)},
+        {line::fontstringQuestion, with(askFontstring)},
+        {line::fontstring, with(buildFontstring)},
+        {line::runStart, startRun},
+        {line::runScreen, selectPlotScreen},
+        {line::timedRun, timeRun},
+        {line::report, printReport},
+        {line::inputOverwrite, offerCleanup},
+        {line::keyfileOverwrite, offerKeyfileCleanup},
     };
 }
 
@@ -58,29 +60,29 @@ void setUpKey(Job& job, DialogueValues& values, const Bytes& residentKeytext) {
     const DialogueAnswers& answers = values.answers;
     JobState& s = job.state;
     // Lines 42 to 48.
-    job.line(42);
+    job.line(line::keytextRestored);
     prepareKeytext(job, residentKeytext, answers);
-    job.line(46);
+    job.line(line::keyfile);
     takeKeyfile(job, answers);
     if (!s.keyfileName.empty()) {
-        job.line(48);
+        job.line(line::keyfileOpened);
         openKeyfileAndSkip(job);
     }
     // Lines 50 to 54.
-    job.line(50);
+    job.line(line::keyStreamOptions);
     takeKeyStreamOptions(job, answers);
-    job.line(51);
+    job.line(line::display);
     takeDisplay(job, answers);
-    job.line(52);
+    job.line(line::plotScreen);
     takePlotScreen(job, answers);
-    job.line(53);
+    job.line(line::passwords);
     takePasswords(job, values);
-    job.line(54);
+    job.line(line::passwordsAsKeytext);
     takePasswordsAsKeytext(job, values);
     // Lines 55 to 62: a keystring is built when there is key material.
     bool fontstring = true;
-    if (buildKeystring(job, values) == 57) {
-        job.line(57);
+    if (buildKeystring(job, values) == line::keystringUsed) {
+        job.line(line::keystringUsed);
         takeKeystring(job, values);
         if (!answers.keystringFontOnly) {
             s.keystringToKeytext = i16(1);
@@ -90,7 +92,7 @@ void setUpKey(Job& job, DialogueValues& values, const Bytes& residentKeytext) {
         fontstring = s.fontOnlyAnswer.value() != 0 || !answers.noFontstring;
     }
     if (fontstring) {
-        job.line(59);
+        job.line(line::fontstring);
         resetFontstring(job);
         permuteFontstring(job, values);
     }

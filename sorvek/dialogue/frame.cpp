@@ -1,4 +1,6 @@
 #include "sorvek/dialogue/frame.hpp"
+#include "sorvek/dialogue/question_table.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -18,7 +20,7 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         console.printLineEnd();
     };
 
-    job.line(100);
+    job.line(line::errorMessage);
     console.beep();
     // The error line below, for an error that has no message of its own.
     auto errorLine = [&] {
@@ -31,7 +33,7 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
     bool said = true;
     switch (code) {
     case err::overflow: message("Overflow"); return TrapOutcome::retry();
-    case err::outOfMemory: message("Out of memory"); return TrapOutcome::resumeAt(67);
+    case err::outOfMemory: message("Out of memory"); return TrapOutcome::resumeAt(line::report);
     case err::needCiphertext: message("Need ciphertext file"); break;
     case err::fileNotFound:
     case err::fileAlreadyOpen:
@@ -50,31 +52,29 @@ TrapOutcome DialogueErrorHandler::handle(Job& job) {
         return TrapOutcome::resumeAt(line);
     };
 
-    job.line(101);
-    switch (where) {
-    case 30:
+    job.line(line::errorRecovery);
+    if (const FileLine* file = fileLineAt(static_cast<int>(where));
+        file && file->askedAgainAt >= 0) {
         // In the run another keyfile could not mend what was written with
         // this one: the run ends there, incomplete.
-        if (job.run.on) return TrapOutcome::continueAfter();
-        return askAgainAt(46);
-    case 47: return askAgainAt(46);
-    case 41:
-    case 45:
-    case 49: return askAgainAt(static_cast<int>(where));
-    case 65:
+        if (job.run.on && file->line == line::keyfileReopened) return TrapOutcome::continueAfter();
+        return askAgainAt(file->askedAgainAt);
+    }
+    if (where == line::runScreen) {
         // The fallback screen is no fault of the run.
         job.forgiveLastError();
         s.screenMode = i16(1);
         s.plotWidth = i16(320);
-        return TrapOutcome::resumeAt(65);
-    default: errorLine(); return TrapOutcome::continueAfter();
+        return TrapOutcome::resumeAt(line::runScreen);
     }
+    errorLine();
+    return TrapOutcome::continueAfter();
 }
 
 int startJob(Job& job) {
     // Nothing before line 40 is trapped, whatever the previous job armed.
     job.disarmErrorTrap();
-    job.line(0);
+    job.line(line::start);
     Services& sv = job.services;
     clearScreen(job);
     job.attempt([&] { sv.screens.selectScreen(i16(0)); });
@@ -91,19 +91,19 @@ int startJob(Job& job) {
     printLine(job, {""});
     printLine(job, {"At (letter) prompts press only ENTER for default; ESC to rerun or exit"});
     printLine(job, {""});
-    return 40;
+    return line::mode;
 }
 
 int askRerun(Job& job) {
     // However the job ended, its key material goes before the question,
     // which may wait long.
     job.forgetSecrets();
-    job.line(72);
+    job.line(line::rerun);
     // The clean-up is over, or the job was abandoned: an output not put in
     // place is removed, and the output's name goes free.
     job.services.files.releaseOutputs();
     endLine(job);
-    if (askLetter(job, "(R)erun", "RrYy").value() != 0) return 0;
+    if (askLetter(job, question::rerun).value() != 0) return line::start;
     endProgram(job.services);
 }
 
@@ -111,20 +111,20 @@ namespace {
 
 // Without a dialogue the job ends at once.
 int armAndEnd(Job& job) {
-    job.line(40);
+    job.line(line::mode);
     job.armErrorTrap();
-    return 72;
+    return line::rerun;
 }
 
 }  // namespace
 
 void runJobLoop(Job& job, const LineTable& dialogue) {
     LineTable lines = dialogue;
-    lines[0] = startJob;
-    lines[72] = askRerun;
-    lines.try_emplace(40, armAndEnd);
+    lines[line::start] = startJob;
+    lines[line::rerun] = askRerun;
+    lines.try_emplace(line::mode, armAndEnd);
 
-    int next = 0;
+    int next = line::start;
     for (;;) {
         try {
             auto found = lines.find(next);
@@ -134,7 +134,7 @@ void runJobLoop(Job& job, const LineTable& dialogue) {
         } catch (const ResumeAtLine& resume) {
             next = resume.line;
         } catch (const AbandonJob&) {
-            next = 72;
+            next = line::rerun;
         } catch (const UntrappedError& e) {
             reportUntrapped(job.services, e.number, e.programCounter);
         } catch (const RuntimeError& e) {

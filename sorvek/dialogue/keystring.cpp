@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/keystring.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
@@ -10,7 +11,7 @@ namespace sorvek {
 
 int buildKeystring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(55);
+    job.line(line::keystringLength);
     s.keytextLength = i16(static_cast<int>(s.keytext.size()));
     values.keystringLength = s.keytextLength;
     if (values.passwordLength.value() == 0) {
@@ -20,8 +21,8 @@ int buildKeystring(Job& job, DialogueValues& values) {
         values.keystringLength = values.passwordLength;
     }
 
-    job.line(56);
-    if (values.keystringLength.value() == 0) return 58;
+    job.line(line::keystring);
+    if (values.keystringLength.value() == 0) return line::fontstringQuestion;
     endLine(job);
     printLine(job, {"Keystring:"});
     const Int16 kl = s.keytextLength, pl = values.passwordLength;
@@ -43,7 +44,7 @@ int buildKeystring(Job& job, DialogueValues& values) {
             s.keySum = (s.keySum + codeAt(values.keyString, s.keySum % i + i16(1))) & i16(8191);
         });
     }
-    return 57;
+    return line::keystringUsed;
 }
 
 void takeKeystring(Job& job, DialogueValues& values) {
@@ -56,23 +57,22 @@ void takeKeystring(Job& job, DialogueValues& values) {
 
 int useKeystring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(57);
+    job.line(line::keystringUsed);
     takeKeystring(job, values);
     endLine(job);
-    values.answers.keystringFontOnly =
-        askLetter(job, "   (F)or fontstring only", "FfYy").value() != 0;
-    if (values.answers.keystringFontOnly) return 59;
+    values.answers.keystringFontOnly = askLetter(job, question::keystringFontOnly).value() != 0;
+    if (values.answers.keystringFontOnly) return line::fontstring;
     s.keystringToKeytext = i16(1);
-    return 58;
+    return line::fontstringQuestion;
 }
 
 int askFontstring(Job& job, DialogueValues& values) {
-    job.line(58);
+    job.line(line::fontstringQuestion);
     if (job.state.fontOnlyAnswer.value() == 0) {
-        values.answers.noFontstring = askLetter(job, "(N)o fontstring", "Nn").value() != 0;
-        if (values.answers.noFontstring) return 63;
+        values.answers.noFontstring = askLetter(job, question::noFontstring).value() != 0;
+        if (values.answers.noFontstring) return line::runStart;
     }
-    return 59;
+    return line::fontstring;
 }
 
 void resetFontstring(Job& job) {
@@ -91,12 +91,12 @@ void permuteFontstring(Job& job, DialogueValues& values) {
     // Counted in int: the pass at 32767 is the last, with no step beyond it.
     for (int p = 1; p <= count; ++p) {
         values.permutationIndex = i16(p);
-        job.line(60);
+        job.line(line::permutation);
         printWithoutLineEnd(
             job, {"Pmt", formatNumber(values.permutationIndex), "of", numberToText(count), ":  "});
         Int16 prevFontCode = i16(0), lastDirection = i16(0), runCount = i16(0);
         for (int j = 1; j <= s.alphabetSize.value(); ++j) {
-            job.line(61);
+            job.line(line::permutationStep);
             const std::optional<unsigned char> moved = keyStep(job);
             const Int16 code = i16(moved.value_or(0));
             job.attempt([&] { console.printText(Bytes(1, static_cast<char>(code.value()))); });
@@ -108,7 +108,7 @@ void permuteFontstring(Job& job, DialogueValues& values) {
                 lastDirection = direction;
             }
         }
-        job.line(62);
+        job.line(line::permutationRuns);
         endLine(job);
         printWithoutLineEnd(job, {formatNumber(runCount), "runs"});
         job.attempt(
@@ -132,13 +132,13 @@ void permuteFontstring(Job& job, DialogueValues& values) {
 
 int buildFontstring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(59);
+    job.line(line::fontstring);
     resetFontstring(job);
     clearScreen(job);
     printLine(job, {"Fontstring:  ", s.fontString});
-    askNumber(job, Bytes("   3 permutations"), values.answers.permutationCount);
+    askNumber(job, question::permutations, values.answers.permutationCount);
     permuteFontstring(job, values);
-    return 63;
+    return line::runStart;
 }
 
 }  // namespace sorvek

@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/keytext.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/engine/key_stream.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
@@ -69,25 +70,25 @@ void openKeyfileAndSkip(Job& job) {
 }
 
 int restoreKeytext(Job& job, const Bytes& residentKeytext, DialogueValues& values) {
-    job.line(42);
+    job.line(line::keytextRestored);
     job.state.keytext = residentKeytext;
     values.answers.keytextChanges.clear();
-    return 43;
+    return line::keytextMenu;
 }
 
 int showKeytextMenu(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(43);
+    job.line(line::keytextMenu);
     clearScreen(job);
     printLine(job, {"Resident keytext:  ", s.keytext});
     printLine(job, {"   Use as is or:"});
     printLine(job, {"   (C)ut length"});
     printLine(job, {"   (A)dd to from file"});
     printLine(job, {"   (S)ubstitute from file"});
-    askLetter(job, "   (N)o resident keytext", "CASN=casn");
+    askLetter(job, question::keytextMenu);
     Int16 option;
     job.attempt([&] { option = s.choice % i16(5); });
-    if (option.value() == 1) return 44;
+    if (option.value() == 1) return line::keytextCut;
     clearScreen(job);
     if (option.value() == 3 || option.value() == 4) s.keytext.clear();
     if (option.value() == 4)
@@ -95,70 +96,70 @@ int showKeytextMenu(Job& job, DialogueValues& values) {
     if (option.value() == 2 || option.value() == 3) {
         values.keytextFileChoice =
             option.value() == 2 ? KeytextChange::Kind::add : KeytextChange::Kind::substitute;
-        return 45;
+        return line::keytextFile;
     }
-    return 46;
+    return line::keyfile;
 }
 
 int cutKeytext(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(44);
+    job.line(line::keytextCut);
     printWithoutLineEnd(
         job, {"   Cut from", formatNumber(static_cast<Real>(s.keytext.size())), "characters to"});
     askNumber(job, std::nullopt, values.cutLength);
     cutKeytextTo(job, values.cutLength);
     values.answers.keytextChanges.push_back({KeytextChange::Kind::cut, values.cutLength, Bytes()});
-    return 43;
+    return line::keytextMenu;
 }
 
 int readKeytextFile(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(45);
-    askFileName(job, "Resident keytext file? ", s.keyfileName);
-    if (s.keyfileName.empty()) return 42;
+    job.line(line::keytextFile);
+    askFileName(job, question::keytextFile, s.keyfileName);
+    if (s.keyfileName.empty()) return line::keytextRestored;
     const Bytes name = s.keyfileName;
     readIntoKeytext(job, name);
     values.answers.keytextChanges.push_back({values.keytextFileChoice, Int16(), name});
-    return 43;
+    return line::keytextMenu;
 }
 
 int askKeyfile(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(46);
+    job.line(line::keyfile);
     DialogueAnswers& answers = values.answers;
-    askFileName(job, "Keyfile? ", answers.keyfileName);
+    askFileName(job, question::keyfile, answers.keyfileName);
     takeKeyfile(job, answers);
     if (s.keyfileName.empty()) {
         clearScreen(job);
-        return 49;
+        return line::outputFile;
     }
     job.attempt([&] {
-        answers.skipCount =
-            storeSingle(job.services.console.inputNumber(Bytes("   Skip 0 characters")));
+        answers.skipCount = storeSingle(
+            job.services.console.inputNumber(Bytes(questionRow(question::skip).prompt)));
         // A skip the cycle count cannot follow is a number too large.
         if (skipPastLastCycle(s.keyfileName, answers.skipCount)) raiseError(err::overflow);
     });
     takeKeyfile(job, answers);
-    answers.keyfileFontOnly = askLetter(job, "   (F)or fontstring only", "FfYy");
+    answers.keyfileFontOnly = askLetter(job, question::fontOnly);
     takeKeyfile(job, answers);
     if (s.encryptMode.value() != 0) {
-        askNumber(job, Bytes("   Add 0 random characters to keyfile"), answers.addCount);
+        askNumber(job, question::addRandom, answers.addCount);
         if (answers.addCount.value() != 0)
             job.attempt([&] {
                 job.services.files.openFile(fileNumber::keyfile, s.keyfileName,
                                             FileMode::forAppend);
             });
     }
-    return 47;
+    return line::randomCharacters;
 }
 
 int addRandomCharacters(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     Services& sv = job.services;
     Console& console = sv.console;
-    job.line(47);
+    job.line(line::randomCharacters);
     const Int16 addCount = values.answers.addCount;
-    if (addCount.value() == 0) return 48;
+    if (addCount.value() == 0) return line::keyfileOpened;
     printLine(job, {"   Tap keys randomly; (ESC) ends"});
     job.attempt([&] { console.waitKeys(i16(1)); });
     // The spin goes on from the answer of the fontstring-only prompt, the
@@ -198,14 +199,14 @@ int addRandomCharacters(Job& job, DialogueValues& values) {
         printWithoutLineEnd(job, {" ", randomChar, formatNumber(values.addedCount)});
         job.attempt([&] { console.setTextColors(i16(7), i16(0)); });
     }
-    return 48;
+    return line::keyfileOpened;
 }
 
 int openKeyfile(Job& job) {
-    job.line(48);
+    job.line(line::keyfileOpened);
     openKeyfileAndSkip(job);
     clearScreen(job);
-    return 49;
+    return line::outputFile;
 }
 
 }  // namespace sorvek

@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/letter_prompt.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/services/strings.hpp"
 
@@ -7,7 +8,7 @@ namespace sorvek {
 Int16 askLetter(Job& job) {
     JobState& s = job.state;
     Console& console = job.services.console;
-    job.line(80);
+    job.line(line::letterPrompt);
     job.attempt([&] { console.printText("? "); });
     job.attempt([&] { s.promptKey = console.waitKeys(i16(1)); });
     job.attempt([&] {
@@ -22,6 +23,16 @@ Int16 askLetter(Job& job) {
 Int16 askLetter(Job& job, const Bytes& question, const Bytes& letters) {
     job.attempt([&] { job.services.console.printText(question); });
     job.state.promptLetters = letters;
+    return askLetter(job);
+}
+
+Int16 askLetter(Job& job, question::Id id) {
+    const QuestionRow& q = questionRow(id);
+    return askLetter(job, Bytes(q.prompt), Bytes(q.letters));
+}
+
+Int16 askLetterAfterPrompt(Job& job, question::Id id) {
+    job.state.promptLetters = Bytes(questionRow(id).letters);
     return askLetter(job);
 }
 

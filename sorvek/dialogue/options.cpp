@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/options.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/engine/display_table.hpp"
@@ -18,18 +19,18 @@ void takeKeyStreamOptions(Job& job, const DialogueAnswers& answers) {
 
 int askOptions(Job& job, DialogueValues& values) {
     DialogueAnswers& answers = values.answers;
-    job.line(50);
+    job.line(line::keyStreamOptions);
     clearScreen(job);
-    answers.autokey = askLetter(job, "(N)o autokey", "Nn");
+    answers.autokey = askLetter(job, question::autokey);
     // The taps drew from the generator, which no decryption repeats.
     if (job.state.generatorMoved)
         printLine(
             job,
             {"Random keyfile characters moved the generator; with it this cannot be decrypted"});
-    answers.generator = askLetter(job, "(U)se pseudorandom generator", "UuYy");
-    askNumber(job, Bytes("Security level 1"), answers.securityLevel);
+    answers.generator = askLetter(job, question::generator);
+    askNumber(job, question::security, answers.securityLevel);
     takeKeyStreamOptions(job, answers);
-    return 51;
+    return line::display;
 }
 
 int plotWidthFor(int screen) {
@@ -57,28 +58,28 @@ void takePlotScreen(Job& job, const DialogueAnswers& answers) {
 int askDisplay(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     DialogueAnswers& answers = values.answers;
-    job.line(51);
+    job.line(line::display);
     if (!s.inFileName.empty()) {
         endLine(job);
         // The list of the displays, the last line of it the question.
         for (int code = 0; code + 1 < display::count; ++code)
             printLine(job, {displayKinds[code].menuLine});
-        askLetter(job, displayKinds[display::count - 1].menuLine, Bytes(dialogueDisplayLetters));
+        askLetter(job, question::display);
         job.attempt(
             [&] { answers.displayMode = s.choice % i16(display_letters::dialogueModulus); });
         takeDisplay(job, answers);
         if (displayKind(s.displayMode.value()).correlates &&
-            askLetter(job, "   (C)ontinuous correlation", "CcYy").value() != 0)
+            askLetter(job, question::correlation).value() != 0)
             answers.continuousCorr = i16(1);
         takeDisplay(job, answers);
     }
-    job.line(52);
+    job.line(line::plotScreen);
     if (displayKind(s.displayMode.value()).pixelScreen) {
         s.plotWidth = i16(320);
-        askNumber(job, Bytes("   Screen 1 for pixel plot"), answers.screenMode);
+        askNumber(job, question::screen, answers.screenMode);
         takePlotScreen(job, answers);
     }
-    return 53;
+    return line::passwords;
 }
 
 PasswordSums passwordSums(const Bytes& passwords) {
@@ -96,25 +97,31 @@ PasswordSums passwordSums(const Bytes& passwords) {
     return sums;
 }
 
-Bytes checkLineText(const PasswordSums& sums) {
+namespace {
+// The check line without its two check characters, and those characters.
+Bytes checkLineSums(const PasswordSums& sums) {
     return formatNumber(sums.length) + "chrs; chk:" + formatNumber(sums.check) +
-           formatNumber(sums.keySum) + charFromCode(i16(32) + sums.check % alphabetSymbols) +
+           formatNumber(sums.keySum);
+}
+Bytes checkCharacters(const PasswordSums& sums) {
+    return charFromCode(i16(32) + sums.check % alphabetSymbols) +
            charFromCode(i16(32) + sums.keySum % alphabetSymbols);
+}
+}  // namespace
+
+Bytes checkLineText(const PasswordSums& sums) {
+    return checkLineSums(sums) + checkCharacters(sums);
 }
 
 Int16 takePasswords(Job& job, DialogueValues& values) {
-    JobState& s = job.state;
-    Int16 passwordCheck = i16(0);
-    s.keySum = i16(0);
     values.passwords = values.answers.passwords;
     values.passwordLength = i16(static_cast<int>(values.passwords.size()));
-    for (int i = 1; i <= values.passwordLength.value(); ++i) {
-        const Int16 c = i16(static_cast<unsigned char>(values.passwords[i - 1]));
-        job.attempt([&] { passwordCheck = (passwordCheck + c) & i16(16383); });
-        job.attempt(
-            [&] { s.keySum = (((i16(i) & i16(63)) + i16(1)) * c + s.keySum) & i16(16383); });
-    }
-    return passwordCheck;
+    const PasswordSums sums = passwordSums(values.passwords);
+    // Two operations a character, both kept below 16384 by their masks:
+    // neither can fail.
+    job.countOperations(2 * values.passwordLength.value());
+    job.state.keySum = sums.keySum;
+    return sums.check;
 }
 
 void takePasswordsAsKeytext(Job& job, const DialogueValues& values) {
@@ -123,27 +130,25 @@ void takePasswordsAsKeytext(Job& job, const DialogueValues& values) {
 
 int askPasswords(Job& job, DialogueValues& values) {
     JobState& s = job.state;
-    job.line(53);
+    job.line(line::passwords);
     s.keySum = i16(0);
     endLine(job);
     // Passwords given up at "(R)edo" leave no copy behind.
     wipeText(values.answers.passwords);
     wipeText(values.passwords);
-    askText(job, Bytes("Passwords? "), values.answers.passwords, true);
-    const Int16 passwordCheck = takePasswords(job, values);
+    askText(job, Bytes(questionRow(question::passwords).prompt), values.answers.passwords, true);
+    takePasswords(job, values);
     if (values.passwordLength.value() != 0) {
-        printWithoutLineEnd(job, {formatNumber(values.passwordLength), "chrs; chk:",
-                                  formatNumber(passwordCheck), formatNumber(s.keySum)});
-        job.attempt([&] {
-            Console& console = job.services.console;
-            console.printText(charFromCode(i16(32) + passwordCheck % alphabetSymbols));
-            console.printText(charFromCode(i16(32) + s.keySum % alphabetSymbols));
-        });
-        if (askLetter(job, " (R)edo", "RrYy").value() != 0) return 53;
+        // The line starts at the first column: its parts need no wrap check
+        // of their own.
+        const PasswordSums sums = passwordSums(values.passwords);
+        printWithoutLineEnd(job, {checkLineSums(sums)});
+        job.attempt([&] { job.services.console.printText(checkCharacters(sums)); });
+        if (askLetter(job, question::redo).value() != 0) return line::passwords;
     }
-    job.line(54);
+    job.line(line::passwordsAsKeytext);
     takePasswordsAsKeytext(job, values);
-    return 55;
+    return line::keystringLength;
 }
 
 }  // namespace sorvek

@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/questions.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <utility>
 
@@ -14,6 +15,14 @@ void askNumber(Job& job, const std::optional<Bytes>& prompt, Int16& field) {
 
 void askNumber(Job& job, const std::optional<Bytes>& prompt, Single& field) {
     job.attempt([&] { field = storeSingle(job.services.console.inputNumber(prompt)); });
+}
+
+void askNumber(Job& job, question::Id id, Int16& field) {
+    askNumber(job, Bytes(questionRow(id).prompt), field);
+}
+
+void askNumber(Job& job, question::Id id, Single& field) {
+    askNumber(job, Bytes(questionRow(id).prompt), field);
 }
 
 void askText(Job& job, const std::optional<Bytes>& prompt, Bytes& field, bool masked) {
@@ -35,6 +44,10 @@ void listFiles(Job& job) {
 void askFileName(Job& job, const Bytes& prompt, Bytes& field) {
     listFiles(job);
     askText(job, prompt, field);
+}
+
+void askFileName(Job& job, question::Id id, Bytes& field) {
+    askFileName(job, Bytes(questionRow(id).prompt), field);
 }
 
 void beginJob(Job& job) {
@@ -79,38 +92,38 @@ void openOutputFile(Job& job, const DialogueAnswers& answers) {
 }
 
 int askMode(Job& job, DialogueValues& values) {
-    job.line(40);
+    job.line(line::mode);
     beginJob(job);
     endLine(job);
-    const Int16 choice = askLetter(job, "(E)ncrypt or (D)ecrypt", "DdEe");
+    const Int16 choice = askLetter(job, question::mode);
     if (choice.value() == 0) {
         job.attempt([&] { job.services.console.beep(); });
-        return 40;
+        return line::mode;
     }
     clearScreen(job);
     values.answers.encrypt = choice.value() > 2;
     takeMode(job, values.answers);
-    return 41;
+    return line::inputFile;
 }
 
 int askInputFile(Job& job, DialogueValues& values) {
     const JobState& s = job.state;
-    job.line(41);
+    job.line(line::inputFile);
     listFiles(job);
     printWithoutLineEnd(job, {s.inLabel, " to", s.verb, "? "});
     askText(job, std::nullopt, values.answers.inFileName);
     openInputFile(job, values.answers);
-    return 42;
+    return line::keytextRestored;
 }
 
 int askOutputFile(Job& job, DialogueValues& values) {
     const JobState& s = job.state;
-    job.line(49);
+    job.line(line::outputFile);
     listFiles(job);
     printWithoutLineEnd(job, {s.outLabel, "? "});
     askText(job, std::nullopt, values.answers.outFileName);
     openOutputFile(job, values.answers);
-    return 50;
+    return line::keyStreamOptions;
 }
 
 }  // namespace sorvek

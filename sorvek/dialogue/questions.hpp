@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "sorvek/dialogue/dialogue_values.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -13,6 +14,9 @@ namespace sorvek {
 // `field`. A value that does not fit raises 6, which asks again.
 void askNumber(Job& job, const std::optional<Bytes>& prompt, Int16& field);
 void askNumber(Job& job, const std::optional<Bytes>& prompt, Single& field);
+// The same for a number question of the table, with its prompt.
+void askNumber(Job& job, question::Id id, Int16& field);
+void askNumber(Job& job, question::Id id, Single& field);
 // Text question: the line typed (ENTER alone gives "").
 void askText(Job& job, const std::optional<Bytes>& prompt, Bytes& field, bool masked = false);
 // The current directory. A listing that cannot be made (an empty directory
@@ -20,6 +24,8 @@ void askText(Job& job, const std::optional<Bytes>& prompt, Bytes& field, bool ma
 void listFiles(Job& job);
 // File-name question: the listing, then a text question.
 void askFileName(Job& job, const Bytes& prompt, Bytes& field);
+// The same for a file question of the table, with its prompt.
+void askFileName(Job& job, question::Id id, Bytes& field);
 
 // The first work of every job, before its first question: the trap armed,
 // the alphabet and the labels of an encryption.

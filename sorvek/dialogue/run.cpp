@@ -1,4 +1,5 @@
 #include "sorvek/dialogue/run.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -102,7 +103,7 @@ Real clockSeconds(const Bytes& time) {
 
 int startRun(Job& job) {
     JobState& s = job.state;
-    job.line(63);
+    job.line(line::runStart);
     // The run begins: what it meets from here on decides whether the input
     // may be destroyed after it.
     job.run = RunRecord{};
@@ -119,7 +120,7 @@ int startRun(Job& job) {
         }
     }
 
-    job.line(64);
+    job.line(line::runHeading);
     s.currentBank = i16(1);
     job.attempt([&] { s.keytextLength = s.keystringToKeytext * s.keytextLength; });
     s.keytextIndex = i16(0);
@@ -136,16 +137,16 @@ int startRun(Job& job) {
             printLine(job, {":"});
         }
     }
-    return 65;
+    return line::runScreen;
 }
 
 int selectPlotScreen(Job& job) {
     JobState& s = job.state;
-    job.line(65);
+    job.line(line::runScreen);
     const DisplayKind& kind = displayKind(s.displayMode.value());
     if (kind.pixelScreen) job.attempt([&] { job.services.screens.selectScreen(s.screenMode); });
     if (kind.correlates) drawPlotFrame(job);
-    return 66;
+    return line::timedRun;
 }
 
 void runTimed(Job& job, bool wholeOnly) {
@@ -179,7 +180,7 @@ void runTimed(Job& job, bool wholeOnly) {
 int timeRun(Job& job) {
     const JobState& s = job.state;
     Services& sv = job.services;
-    job.line(66);
+    job.line(line::timedRun);
     runTimed(job, false);
     if (!displayKind(s.displayMode.value()).echoesPlaintext || s.outFileName.empty()) {
         // The last screen of the run stays as it is: the title says what
@@ -187,14 +188,14 @@ int timeRun(Job& job) {
         WindowTitle waiting(sv.machine, "sorvek: press a key");
         job.attempt([&] { sv.console.waitKeys(i16(1)); });
     }
-    return 67;
+    return line::report;
 }
 
 int printReport(Job& job) {
     JobState& s = job.state;
     // A run that out of memory cut short ends here.
     job.run.on = false;
-    job.line(67);
+    job.line(line::report);
     clearScreen(job);
     printLine(job, {"Began", s.verb, "ion ", s.startTime});
     printLine(job, {"Ended", s.verb, "ion ", s.endTime});
@@ -202,7 +203,7 @@ int printReport(Job& job) {
     const Real seconds = s.runSeconds < 0 ? Real(s.runSeconds) + 86400 : Real(s.runSeconds);
     printLine(job, {"Run time:", formatNumber(seconds), "seconds"});
 
-    job.line(68);
+    job.line(line::keyfileReport);
     endLine(job);
     job.attempt([&] {
         Console& console = job.services.console;
@@ -226,48 +227,47 @@ int printReport(Job& job) {
         }
         endLine(job);
     }
-    return 69;
+    return line::inputOverwrite;
 }
 
 int offerCleanup(Job& job) {
     JobState& s = job.state;
-    job.line(69);
+    job.line(line::inputOverwrite);
     if (!confirmRunOutput(job)) {
         reportIncompleteRun(job);
-        return 72;
+        return line::rerun;
     }
     // A decryption onto the screen leaves the ciphertext the only copy.
-    if (s.inFileName.empty() || (s.encryptMode.value() == 0 && s.outFileName.empty())) return 71;
+    if (s.inFileName.empty() || (s.encryptMode.value() == 0 && s.outFileName.empty()))
+        return line::keyfileOverwrite;
     endLine(job);
     printWithoutLineEnd(job, {"(O)verwrite ", s.inLabel, " ", s.inFileName});
-    s.promptLetters = "OoYy";
-    if (askLetter(job).value() == 0) return 71;
+    if (askLetterAfterPrompt(job, question::overwriteInput).value() == 0)
+        return line::keyfileOverwrite;
 
-    job.line(70);
+    job.line(line::outputRename);
     printLine(job, {"   Wait"});
     // The rename follows an input that was overwritten and deleted.
     if (overwriteAndDelete(job, s.inFileName, job.run.inputFile) && !s.outFileName.empty()) {
         printWithoutLineEnd(job,
                             {"   (R)ename ", s.outLabel, " ", s.outFileName, " as ", s.inFileName});
-        s.promptLetters = "RrYy";
-        if (askLetter(job).value() != 0)
+        if (askLetterAfterPrompt(job, question::rename).value() != 0)
             job.attempt([&] { job.services.files.renameFile(s.outFileName, s.inFileName); });
     }
-    return 71;
+    return line::keyfileOverwrite;
 }
 
 int offerKeyfileCleanup(Job& job) {
     JobState& s = job.state;
-    job.line(71);
-    if (s.keyfileCycle.value() == 0) return 72;
+    job.line(line::keyfileOverwrite);
+    if (s.keyfileCycle.value() == 0) return line::rerun;
     endLine(job);
     printWithoutLineEnd(job, {"(O)verwrite keyfile ", s.keyfileName});
-    s.promptLetters = "OoYy";
-    if (askLetter(job).value() == 0) return 72;
+    if (askLetterAfterPrompt(job, question::overwriteKeyfile).value() == 0) return line::rerun;
     endLine(job);
     printLine(job, {"Wait"});
     overwriteAndDelete(job, s.keyfileName, job.run.keyfileFile);
-    return 72;
+    return line::rerun;
 }
 
 }  // namespace sorvek

@@ -32,6 +32,23 @@ struct Model {
     int keyfileCycle = 0;
     float keyfilePos = 0, keyfileSize = 0, plainCount = 0, cipherCount = 0;
 
+    // The model at the start of a run with the key material: the keyfile
+    // opened and skipped.
+    explicit Model(const testkit::KeyMaterial& key)
+        : autokey(key.autokey != 0),
+          generator(key.generator != 0),
+          level(key.level),
+          keySum(key.keySum),
+          keytext(key.keystring),
+          keytextLength(key.keystringLength),
+          font(key.fontString),
+          keyfile(key.keyfile) {
+        if (!keyfile.empty()) {
+            reopen();
+            skip(key.skip);
+        }
+    }
+
     static int code(const std::string& s, int position) {
         return static_cast<unsigned char>(s[static_cast<std::size_t>(position - 1)]);
     }
@@ -135,29 +152,30 @@ TEST(CipherLoop, WritesWhatTheRulesGiveOverRandomJobs) {
     };
 
     for (int trial = 0; trial < 60; ++trial) {
-        Model m;
-        m.autokey = below(2) != 0;
-        m.generator = below(2) != 0;
-        m.level = 1 + (below(4) == 0 ? below(40) : below(9));
-        m.keySum = below(16384);
+        testkit::KeyMaterial key;
+        key.autokey = below(2) != 0 ? 1 + below(2) : 0;
+        key.generator = below(2) != 0 ? 1 + below(4) : 0;
+        key.level = 1 + (below(4) == 0 ? below(40) : below(9));
+        key.keySum = below(16384);
         if (below(3) != 0) {
             // Keystrings of any bytes: a keytext read from a file has them.
-            m.keytext = bytes(1 + below(255), below(2) != 0, true);
-            m.keytextLength = 1 + below(static_cast<int>(m.keytext.size()));
+            key.keystring = bytes(1 + below(255), below(2) != 0, true);
+            key.keystringLength = 1 + below(static_cast<int>(key.keystring.size()));
         }
         if (below(3) != 0) {
-            m.font = printableCharacters();
-            std::shuffle(m.font.begin(), m.font.end(), random);
+            key.fontString = printableCharacters();
+            std::shuffle(key.fontString.begin(), key.fontString.end(), random);
         }
-        int skip = 0;
         if (below(3) != 0) {
             // From a byte to more than a read buffer; a byte 26 ends a pass
             // early, but the first byte must be there to be read.
             const int sizes[] = {1, 2, 1 + below(300), 1 + below(70000)};
-            m.keyfile = bytes(sizes[below(4)], false, below(2) != 0);
-            if (m.keyfile[0] == 26) m.keyfile[0] = 'k';
-            skip = below(3) == 0 ? below(5000) : below(static_cast<int>(m.keyfile.size()));
+            key.keyfile = bytes(sizes[below(4)], false, below(2) != 0);
+            if (key.keyfile[0] == 26) key.keyfile[0] = 'k';
+            key.skip = below(3) == 0 ? below(5000) : below(static_cast<int>(key.keyfile.size()));
         }
+        const int skip = key.skip;
+        Model m(key);
         const bool encrypting = below(3) != 0;
         // Inputs across the output's and the input's buffers at times.
         const int length = below(5) == 0 && m.level < 10 ? below(200000) : below(3000);
@@ -166,24 +184,10 @@ TEST(CipherLoop, WritesWhatTheRulesGiveOverRandomJobs) {
 
         TempDir dir;
         dir.write("in.bin", input);
-        if (!m.keyfile.empty()) dir.write("key.bin", m.keyfile);
         TestJob t;
         JobState& s = t.job.state;
-        testkit::CipherSetup setup;
-        setup.encrypt = encrypting;
-        setup.autokey = m.autokey ? 1 + below(2) : 0;
-        setup.generator = m.generator ? 1 + below(4) : 0;
-        setup.level = m.level;
-        setup.keySum = m.keySum;
-        setup.keystring = m.keytext;
-        setup.keystringLength = m.keytextLength;
-        setup.fontString = m.font;
-        if (!m.keyfile.empty()) {
-            setup.keyfile = dir.file("key.bin");
-            setup.skip = skip;
-            m.reopen();
-            m.skip(skip);
-        }
+        const testkit::CipherSetup setup =
+            testkit::cipherSetup(key, encrypting, dir.file("key.bin"));
         testkit::runCipher(t.job, setup, dir.file("in.bin"), dir.file("out.bin"));
 
         const std::string expected = encrypting ? m.encrypt(input) : m.decrypt(input);

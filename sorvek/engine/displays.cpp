@@ -1,4 +1,5 @@
 #include "sorvek/engine/displays.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ void showCorrelation(Job& job) {
 
 void handleKey(Job& job) {
     JobState& s = job.state;
-    job.line(12);
+    job.line(line::displayKey);
     if (s.polledKey.empty() || s.polledKey == "\x1b") return;
     if (s.polledKey == " ") {
         clearDisplay(job);
@@ -136,7 +137,7 @@ void addWholePair(JobState& s, int x, int y) {
 
 void recordPair(Job& job) {
     JobState& s = job.state;
-    job.line(7);
+    job.line(line::pairStatistics);
     if (s.screenMode.value() == 0) return;
     const int x = s.inIndex.value(), y = s.outIndex.value();
     // The loop gives symbols only; anything else would have no count.
@@ -157,7 +158,7 @@ void showCharacter(Job& job) {
             printNumberAt(job, 21, 23, s.plainCount);
     }
 
-    job.line(9);
+    job.line(line::stringsAndKeyPlot);
     if (kind.showsStrings) {
         printLineAt(job, 3, 1, {s.keytext});
         printLineAt(job, 15, 1, {s.fontString});
@@ -168,7 +169,7 @@ void showCharacter(Job& job) {
         plotPoints(job, {{k % 95, k / 95}, {(k & 127) + 109, k / 128}, {(k & 63) + 251, k / 64}});
     }
 
-    job.line(10);
+    job.line(line::outInPlot);
     if (kind.correlates) {
         plotPoint(job, 1 + s.inIndex.value(), 1 + s.outIndex.value());
         bool due = false;
@@ -181,7 +182,7 @@ void showCharacter(Job& job) {
         if (due) showCorrelation(job);
     }
 
-    job.line(11);
+    job.line(line::timeKeyPlot);
     // On plain integers when none of it can fail, else step by step.
     if (kind.plotsTime &&
         (checkedWaysOnly || !timeKeyPoints(s, job.services.screens, s.keySum.value()))) {
@@ -220,7 +221,7 @@ void showCharacter(Job& job) {
 void drawDisplayLabels(Job& job) {
     JobState& s = job.state;
     const DisplayKind& kind = displayKind(s.displayMode.value());
-    job.line(14);
+    job.line(line::displayLabels);
     if (kind.showsStrings) {
         moveCursor(job, 1, 1);
         printLine(job, {"Keystring:"});
@@ -236,7 +237,7 @@ void drawDisplayLabels(Job& job) {
         const bool continuous = s.continuousCorr.value() != 0;
         printLine(job, {continuous ? Bytes(26, ' ') : Bytes("ENTER updates correlation")});
     }
-    job.line(15);
+    job.line(line::countLabels);
     if (kind.showsCount) {
         moveCursor(job, 21, 1);
         printLine(job, {"Plaintext characters: "});
@@ -247,7 +248,7 @@ void drawDisplayLabels(Job& job) {
 
 void clearDisplay(Job& job) {
     JobState& s = job.state;
-    job.line(13);
+    job.line(line::displayCleared);
     s.tkCounter95 = s.tkCounter81 = s.tkCounter69 = s.tkCounter59 = i16(0);
     s.sweepX = s.sweepCount = i16(0);
     clearScreen(job);

@@ -1,4 +1,5 @@
 #include "sorvek/engine/key_stream.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,17 +79,17 @@ std::optional<unsigned char> keyStep(Job& job) {
             quickKeyStep(values, sources, job.services.random, &moved)) {
             values.storeTo(job);
             sources.storeFont(job.state);
-            job.lineRan(26, 2);
+            job.lineRan(line::keyStepEnd, 2);
             return moved;
         }
     }
     JobState& s = job.state;
     Services& sv = job.services;
 
-    job.line(20);
+    job.line(line::autokeyStep);
     if (s.autokeyAnswer.value() != 0) job.attempt([&] { s.keySum = s.plainCheck + s.keySum; });
 
-    job.line(21);
+    job.line(line::generatorStep);
     if (s.prngAnswer.value() != 0) {
         job.attempt([&] {
             // The integer part of u * 95 at the generator's full precision.
@@ -97,10 +98,10 @@ std::optional<unsigned char> keyStep(Job& job) {
         });
     }
 
-    job.line(22);
+    job.line(line::keyfileAtEnd);
     if (s.keyfileCycle.value() != 0 && keyfileAtEnd(job)) reopenKeyfile(job);
 
-    job.line(23);
+    job.line(line::keyfileStep);
     if (s.keyfileCycle.value() != 0) {
         if (!job.attempt(
                 [&] { s.keySum = i16(sv.files.readByte(fileNumber::keyfile)) + s.keySum; }))
@@ -108,7 +109,7 @@ std::optional<unsigned char> keyStep(Job& job) {
         s.keyfilePos += 1;
     }
 
-    job.line(24);
+    job.line(line::keystringStep);
     const Int16 length = s.keytextLength;
     if (length.value() != 0) {
         Int16 i, i2;
@@ -119,7 +120,7 @@ std::optional<unsigned char> keyStep(Job& job) {
         job.attempt([&] { putAt(s.keytext, i, s.keySum % alphabetSymbols + i16(32)); });
     }
 
-    job.line(25);
+    job.line(line::fontstringStep);
     std::optional<unsigned char> moved;
     if (!s.fontString.empty()) {
         Int16 f, j;
@@ -139,7 +140,7 @@ std::optional<unsigned char> keyStep(Job& job) {
         job.attempt([&] { s.keySum = t + s.keySum + j; });
     }
 
-    job.line(26);
+    job.line(line::keyStepEnd);
     job.attempt([&] { s.keySum = s.keySum & i16(8191); });
     job.attempt([&] { s.keytextIndex = i16(1) + (s.keytextIndex & i16(16383)); });
     return moved;
@@ -148,7 +149,7 @@ std::optional<unsigned char> keyStep(Job& job) {
 void reopenKeyfile(Job& job) {
     JobState& s = job.state;
     FileTable& files = job.services.files;
-    job.line(30);
+    job.line(line::keyfileReopened);
     // Still the same file under its name: read again from its first byte,
     // as closing and opening it would, without asking the system twice.
     if (files.rewindInput(fileNumber::keyfile, s.keyfileName)) {
@@ -221,7 +222,7 @@ bool skipPastLastCycle(const Bytes& keyfileName, Single skipCount) {
 
 void skipKeyfile(Job& job) {
     JobState& s = job.state;
-    job.line(90);
+    job.line(line::keyfileSkipTest);
     if (s.skipCount == 0) return;
     endLine(job);
     printLine(job, {"Wait"});
@@ -235,7 +236,7 @@ void skipKeyfile(Job& job) {
     // Each pass goes back to the loop's test in line 90; the read and the
     // counting are line 91.
     for (;;) {
-        job.line(90);
+        job.line(line::keyfileSkipTest);
         if (!(s.loopCount <= s.skipCount)) break;
         if (keyfileAtEnd(job)) {
             const std::int64_t length = static_cast<std::int64_t>(s.keyfilePos);
@@ -255,7 +256,7 @@ void skipKeyfile(Job& job) {
                 reopenKeyfile(job);
             }
         }
-        job.line(91);
+        job.line(line::keyfileSkipRead);
         if (!job.attempt([&] { job.services.files.readByte(fileNumber::keyfile); }))
             keyfileReadFailed(job);
         s.keyfilePos += 1;

@@ -15,38 +15,14 @@ using testing::TestJob;
 using testkit::printableCharacters;
 using testkit::TempDir;
 
-struct KeySetup {
-    int autokey = 0, prng = 0, level = 1, keySum = 0;
-    std::string keytext;
-    int keytextLength = 0;
-    std::string fontString;
-    std::string keyfile;  // "" = none
-    int skip = 0;
-};
-
-std::string describe(const KeySetup& k) {
-    return "autokey " + std::to_string(k.autokey) + " prng " + std::to_string(k.prng) + " level " +
-           std::to_string(k.level) + " keySum " + std::to_string(k.keySum) + " keystring " +
-           std::to_string(k.keytextLength) + " font " + std::to_string(!k.fontString.empty()) +
-           " keyfile " + std::to_string(k.keyfile.size()) + " skip " + std::to_string(k.skip);
-}
+using KeySetup = testkit::KeyMaterial;
 
 // Runs the loop from `input` to `output` as the run sets it up.
 void run(const TempDir& dir, const KeySetup& k, bool encrypt, const std::string& input,
          const std::string& output) {
     TestJob t;
-    testkit::CipherSetup setup;
-    setup.encrypt = encrypt;
-    setup.autokey = k.autokey;
-    setup.generator = k.prng;
-    setup.level = k.level;
-    setup.keySum = k.keySum;
-    setup.keystring = k.keytext;
-    setup.keystringLength = k.keytextLength;
-    setup.fontString = k.fontString;
-    if (!k.keyfile.empty()) setup.keyfile = dir.file("key.bin");
-    setup.skip = k.skip;
-    testkit::runCipher(t.job, setup, dir.file(input), dir.file(output));
+    testkit::runCipher(t.job, testkit::cipherSetup(k, encrypt, dir.file("key.bin")),
+                       dir.file(input), dir.file(output));
 }
 
 TEST(RoundTrip, DecryptionGivesBackEveryByte) {
@@ -64,12 +40,12 @@ TEST(RoundTrip, DecryptionGivesBackEveryByte) {
     for (int trial = 0; trial < 80; ++trial) {
         KeySetup k;
         k.autokey = below(3);
-        k.prng = below(2) * (1 + below(4));
+        k.generator = below(2) * (1 + below(4));
         k.level = 1 + below(9);
         k.keySum = below(16384);
         if (below(2)) {
-            k.keytext = bytes(1 + below(60), true);
-            k.keytextLength = 1 + below(static_cast<int>(k.keytext.size()));
+            k.keystring = bytes(1 + below(60), true);
+            k.keystringLength = 1 + below(static_cast<int>(k.keystring.size()));
         }
         if (below(2)) {
             k.fontString = printableCharacters();
@@ -90,16 +66,15 @@ TEST(RoundTrip, DecryptionGivesBackEveryByte) {
 
         TempDir dir;
         dir.write("plain.bin", plaintext);
-        if (!k.keyfile.empty()) dir.write("key.bin", k.keyfile);
         run(dir, k, true, "plain.bin", "cipher.txt");
         run(dir, k, false, "cipher.txt", "back.bin");
 
         const std::string ciphertext = dir.read("cipher.txt");
         ASSERT_TRUE(std::all_of(ciphertext.begin(), ciphertext.end(), [](char c) {
             return c >= 32 && c <= 126;
-        })) << describe(k);
-        ASSERT_GE(ciphertext.size(), plaintext.size()) << describe(k);
-        ASSERT_EQ(dir.read("back.bin"), plaintext) << describe(k);
+        })) << k.describe();
+        ASSERT_GE(ciphertext.size(), plaintext.size()) << k.describe();
+        ASSERT_EQ(dir.read("back.bin"), plaintext) << k.describe();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "sorvek/engine/transform.hpp"
+#include "sorvek/job/lines.hpp"
 
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/displays.hpp"
@@ -180,7 +181,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
                     // to the system: the write goes its own way, and an
                     // output that takes no more ends the run.
                     store();
-                    job.line(5);
+                    job.line(line::writeOutput);
                     const auto byte = static_cast<unsigned char>(outCode);
                     if (!job.attempt([&] { files.writeByte(fileNumber::output, byte); }))
                         return false;
@@ -228,13 +229,13 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
             // Without a key the display changes no field the loop holds;
             // only the strings display reads the fontstring.
             storeFields(mode == display::strings);
-            job.lineRan(8, 2);
+            job.lineRan(line::plaintextCount, 2);
             showCharacter(job);
             reloadFiles();
             continue;
         }
         store();
-        job.lineRan(8, 2);
+        job.lineRan(line::plaintextCount, 2);
         showPlaintext(job);
         load();
     }
@@ -259,7 +260,7 @@ bool runCipherLoop(Job& job) {
         }
 
         // 1: the next input byte.
-        job.line(1);
+        job.line(line::readInput);
         // An input that cannot be read ends the run here: going on would
         // encipher the last byte again and again.
         if (fromFile) {
@@ -281,7 +282,7 @@ bool runCipherLoop(Job& job) {
         }
 
         // 2: byte index; bank and residue, or a byte that is no symbol.
-        job.line(2);
+        job.line(line::symbolOfByte);
         job.attempt([&] { s.inIndex = (s.inCode + i16(224)) & i16(255); });
         if (encrypting) {
             job.attempt([&] { bank = (s.inIndex - i16(1)) / i16(90) + i16(1); });
@@ -292,12 +293,12 @@ bool runCipherLoop(Job& job) {
 
         // 3 to 6, twice when a bank code goes first.
         for (;;) {
-            job.line(3);
+            job.line(line::bankOrSymbol);
             s.outIndex = s.inIndex;
             if (encrypting && bank != s.currentBank)
                 job.attempt([&] { s.outIndex = i16(90) + bank; });
 
-            job.line(4);
+            job.line(line::keySteps);
             job.attempt([&] { s.extraSteps = s.keySum % s.securityLevel; });
             for (s.stepIndex = i16(0); s.stepIndex <= s.extraSteps; s.stepIndex += i16(1)) {
                 keyStep(job);
@@ -322,7 +323,7 @@ bool runCipherLoop(Job& job) {
             }
             if (bankCode) break;
 
-            job.line(5);
+            job.line(line::writeOutput);
             // An output that takes no more ends the run as well.
             if (toFile && !job.attempt([&] {
                     sv.files.writeByte(fileNumber::output,
@@ -330,7 +331,7 @@ bool runCipherLoop(Job& job) {
                 }))
                 return false;
 
-            job.line(6);
+            job.line(line::nextBank);
             if (!encrypting || bank == s.currentBank) break;
             s.currentBank = bank;
         }
@@ -340,7 +341,7 @@ bool runCipherLoop(Job& job) {
         recordPair(job);
 
         // 8: plaintext bookkeeping, the poll and the display.
-        job.line(8);
+        job.line(line::plaintextCount);
         s.plainCount += 1;
         ++s.plainTotal;
         job.attempt([&] { s.plainCheck = (s.inCode + s.plainCheck) % alphabetSymbols; });
