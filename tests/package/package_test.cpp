@@ -100,7 +100,7 @@ TEST_F(DebianPackage, LintianFindsNoErrorNorWarning) {
     const std::string report = readFile(PACKAGE_DIR "/lintian.txt");
     for (const char* tag : {"\nE: ", "\nW: "}) EXPECT_THAT("\n" + report, Not(HasSubstr(tag)));
     // The info tags that stay, for the log.
-    std::printf("%s", sh("grep -E '^[A-Z]: ' " + quote(PACKAGE_DIR "/lintian.txt")).out.c_str());
+    std::printf("%s", sh("grep -E '^[EWIPX]: ' " + quote(PACKAGE_DIR "/lintian.txt")).out.c_str());
 }
 
 TEST_F(DebianPackage, HoldsBothProgramsStrippedTheirPagesTheKeytextAndTheDocs) {
