@@ -208,35 +208,47 @@ TEST_F(DebianPackage, ManReadsBothPagesWithoutAWarning) {
     }
 }
 
-TEST_F(DebianPackage, BashCompletesTheCommandLineFromTheInstalledScript) {
-    const std::string script = root + "/usr/share/bash-completion/completions/sorvek";
-    if (!fsys::exists(script))
+TEST_F(DebianPackage, BashCompletesTheCommandLinesFromTheInstalledScripts) {
+    const std::string completions = root + "/usr/share/bash-completion/completions/";
+    if (!fsys::exists(completions + "sorvek"))
         GTEST_SKIP() << "the package holds no bash completion (cmake --install installs none)";
     const std::string framework = "/usr/share/bash-completion/bash_completion";
     if (!fsys::exists(framework))
         GTEST_SKIP() << "no " << framework << " here (./run tests installs bash-completion)";
-    // The words COMP_WORDS holds, the last one being completed: what the
-    // completion offers.
-    auto completions = [&](const std::string& line) {
-        const std::string command =
-            "bash --norc -c " +
-            quote(
-                ". " + quote(framework) + " && . " + quote(script) +
-                " && COMP_LINE=" + quote(line) + " && COMP_POINT=${#COMP_LINE}" +
-                " && read -ra COMP_WORDS <<<\"$COMP_LINE\"" +
-                " && { [[ $COMP_LINE != *' ' ]] || COMP_WORDS+=(''); }" +
-                " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
-                " && f=$(complete -p sorvek | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p')" +
-                " && \"$f\" sorvek \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"" +
-                " && printf '%s\\n' \"${COMPREPLY[@]}\"");
-        return sh("cd " + quote(work) + " && " + command);
+    // The other shells' scripts beside it.
+    for (const char* script :
+         {"usr/share/zsh/vendor-completions/_sorvek", "usr/share/zsh/vendor-completions/_numberer",
+          "usr/share/fish/vendor_completions.d/sorvek.fish",
+          "usr/share/fish/vendor_completions.d/numberer.fish"})
+        EXPECT_TRUE(fsys::is_regular_file(root + "/" + script)) << script;
+    writeFile(work + "/note.txt", "");
+    // What bash offers for the last word of `line` (empty after a blank),
+    // from the function the program's script names with complete -F.
+    auto offered = [&](const std::string& program, const std::string& line) {
+        const std::string script =
+            ". " + quote(framework) + " && . " + quote(completions + program) +
+            " && COMP_LINE=" + quote(line) +
+            " && COMP_POINT=${#COMP_LINE} && read -ra COMP_WORDS <<<\"$COMP_LINE\"" +
+            " && { [[ $COMP_LINE != *' ' ]] || COMP_WORDS+=(''); }" +
+            " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" + " && f=$(complete -p " + program +
+            " | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p')" + " && \"$f\" " + program +
+            " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"" +
+            " && printf '%s\\n' \"${COMPREPLY[@]}\"";
+        const Shell r = sh("cd " + quote(work) + " && bash --norc -c " + quote(script));
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.out;
+        return r.out;
     };
-    const Shell jobs = completions("sorvek en");
-    EXPECT_EQ(jobs.status, 0) << jobs.out;
-    EXPECT_THAT(jobs.out, HasSubstr("encrypt\n"));
-    const Shell options = completions("sorvek encrypt --keyf");
-    EXPECT_THAT(options.out, HasSubstr("--keyfile"));
-    EXPECT_THAT(options.out, Not(HasSubstr("--version")));
+    EXPECT_EQ(offered("sorvek", "sorvek en"), "encrypt\n");
+    const std::string options = offered("sorvek", "sorvek decrypt --keyf");
+    EXPECT_THAT(options, HasSubstr("--keyfile\n"));
+    EXPECT_THAT(options, HasSubstr("--keyfile-skip\n"));
+    EXPECT_THAT(options, Not(HasSubstr("--quiet")));
+    EXPECT_EQ(offered("sorvek", "sorvek encrypt --keyfile no"), "note.txt\n");
+    if (!fsys::exists(completions + "numberer")) {
+        ADD_FAILURE() << "no bash completion for numberer beside sorvek's";
+        return;
+    }
+    EXPECT_THAT(offered("numberer", "numberer --st"), HasSubstr("--start\n"));
 }
 
 }  // namespace
