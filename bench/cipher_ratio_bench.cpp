@@ -2,10 +2,11 @@
 // (bare_cipher.c), side by side: each iteration starts sorvek's dialogue
 // (script back end, display B, a plaintext file of 8 MiB by default), then
 // the same job on sorvek's command line (sorvek encrypt with the options of
-// the same answers), then the bare loop, and the ratios are taken run by
-// run, so that a machine whose speed drifts moves all three. The first
-// iteration of every case must give the same ciphertext byte for byte three
-// times, or the case fails.
+// the same answers), then the bare loop, then the fair loop (fair_cipher.c:
+// the bare loop with remainders by multiplication and whole-file reads), and
+// the ratios are taken run by run, so that a machine whose speed drifts
+// moves all four. The first iteration of every case must give the same
+// ciphertext byte for byte four times, or the case fails.
 //
 // The bare loop starts from the key material sorvek holds when its run
 // begins. That comes from sorvek's own dialogue, carried out here in-process
@@ -14,7 +15,7 @@
 //     cipher_ratio_bench [--pairs=N] [--plaintext-kib=N] [--prepare=DIR]
 //                        [benchmark flags]
 //
-// --prepare=DIR only writes the cases into DIR and prints the three commands
+// --prepare=DIR only writes the cases into DIR and prints the four commands
 // of each, for timing them with another tool (or profiling one of them).
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ const std::vector<Case> cases = {
     {"level9_every_source", 9, true, 4096, 0},
     // A keyfile of one byte is read again at every key step.
     {"level3_one_byte_keyfile", 3, true, 1, 256},
+    // A short keyfile against a long one: read again from memory, the short
+    // one should cost about what the long one does.
+    {"level3_16_byte_keyfile", 3, true, 16, 0},
+    {"level3_64_kib_keyfile", 3, true, 65536, 0},
 };
 
 int pairs = 5;
@@ -130,14 +136,16 @@ void writeRunState(const fs::path& dir, const std::string& keys, const sorvek::B
         sorvek::LineTable lines = sorvek::cipherDialogue(resident);
         lines[66] = [&](sorvek::Job& j) -> int {
             const sorvek::JobState& s = j.state;
-            std::ofstream out("bare.state");
+            std::ostringstream out;
             out << "encrypt " << s.encryptMode.value() << "\nlevel " << s.securityLevel.value()
                 << "\nkeysum " << s.keySum.value() << "\nautokey " << s.autokeyAnswer.value()
                 << "\nprng " << s.prngAnswer.value() << "\nrandom " << j.services.random.state()
                 << "\nkeytext " << hex(s.keytext) << "\nkeytextlength " << s.keytextLength.value()
                 << "\nfontstring " << hex(s.fontString) << "\nkeyfile "
                 << (s.keyfileCycle.value() != 0 ? s.keyfileName : "-") << "\nskip " << s.skipCount
-                << "\ninput " << s.inFileName << "\noutput bare.txt\n";
+                << "\ninput " << s.inFileName << "\noutput ";
+            std::ofstream("bare.state") << out.str() << "bare.txt\n";
+            std::ofstream("fair.state") << out.str() << "fair.txt\n";
             written = true;
             throw pc::ProgramExit{0, ""};
         };
@@ -175,25 +183,33 @@ std::vector<std::string> commandLine(const Case& c) {
     return argv;
 }
 
-// Each iteration runs the dialogue's job, the command line's and the bare
-// loop, one after the other; the first must give one ciphertext three times.
-// The counters: the median ratios of the dialogue to the bare loop
-// (ratio_cpu, ratio_wall), of the command line to the bare loop
-// (command_ratio_cpu, command_ratio_wall) and of the command line to the
-// dialogue (command_per_dialogue_cpu, ..._wall); the median times of each.
+// Each iteration runs the dialogue's job, the command line's, the bare loop
+// and the fair loop, one after the other; the first must give one
+// ciphertext four times. The counters: the median ratios of the dialogue to
+// the bare loop (ratio_cpu, ratio_wall), of the command line to the bare
+// loop (command_ratio_cpu, command_ratio_wall), of the command line to the
+// fair loop (command_fair_cpu, command_fair_wall) and of the command line to
+// the dialogue (command_per_dialogue_cpu, ..._wall); the median times of
+// each.
 void compare(benchmark::State& state, const fs::path& dir, const Case& c) {
     const bench::Child dialogue{{SORVEK_PROGRAM}, true, "", 0};
     const bench::Child command{commandLine(c), false, "", 0};
     const bench::Child bare{{BARE_CIPHER_PROGRAM, "bare.state"}, false, "", 0};
+    const bench::Child fair{{FAIR_CIPHER_PROGRAM, "fair.state"}, false, "", 0};
     bench::compareRuns(
-        state, dir, {{"sorvek", dialogue}, {"command", command}, {"bare", bare}},
-        {{"ratio", 0, 2}, {"command_ratio", 1, 2}, {"command_per_dialogue", 1, 0}}, 1,
+        state, dir, {{"sorvek", dialogue}, {"command", command}, {"bare", bare}, {"fair", fair}},
+        {{"ratio", 0, 2},
+         {"command_ratio", 1, 2},
+         {"command_fair", 1, 3},
+         {"command_per_dialogue", 1, 0}},
+        1,
         [&dir] {
             const std::string cipher = readFile(dir / "cipher.txt");
             return cipher.empty() || cipher != readFile(dir / "bare.txt") ||
-                           cipher != readFile(dir / "command.txt")
-                       ? "the dialogue, the command line and the bare loop give different "
-                         "ciphertexts"
+                           cipher != readFile(dir / "command.txt") ||
+                           cipher != readFile(dir / "fair.txt")
+                       ? "the dialogue, the command line, the bare and the fair loop give "
+                         "different ciphertexts"
                        : "";
         },
         failed);
@@ -221,7 +237,8 @@ int main(int argc, char** argv) {
                       << " && PCIO_KEYS=keys SORVEK_KEYTEXT_FILE=" << keytextFile << " exec "
                       << SORVEK_PROGRAM << "'\n  sh -c 'cd " << dir.string() << " && exec "
                       << BARE_CIPHER_PROGRAM << " bare.state'\n  sh -c 'cd " << dir.string()
-                      << " && SORVEK_KEYTEXT_FILE=" << keytextFile << " exec";
+                      << " && exec " << FAIR_CIPHER_PROGRAM << " fair.state'\n  sh -c 'cd "
+                      << dir.string() << " && SORVEK_KEYTEXT_FILE=" << keytextFile << " exec";
             for (const std::string& word : commandLine(c)) std::cout << " " << word;
             std::cout << "'\n";
         }

@@ -81,6 +81,26 @@ void arbitrary(fuzzing::Input& in) {
     FUZZ_CHECK(pieces == whole, "the keys do not depend on how the bytes were read",
                shown + "\n whole  " + describe(whole) + "\n pieces " + describe(pieces));
 
+    // The same pieces with keys left untaken when the next comes: a few of
+    // them, as many as the input says, are taken after each.
+    std::vector<KeyEvent> lagging;
+    pc::KeyDecoder l(charset);
+    at = 0;
+    for (const char c : cuts) {
+        const std::size_t n = static_cast<unsigned char>(c) % 9;
+        l.feed(std::string_view(bytes).substr(std::min(at, bytes.size()), n));
+        at += n;
+        for (int k = static_cast<unsigned char>(c) / 9 % 4; k > 0; --k)
+            if (auto key = l.next()) lagging.push_back(*key);
+    }
+    l.feed(std::string_view(bytes).substr(std::min(at, bytes.size())));
+    drain(l, lagging);
+    l.flush();
+    drain(l, lagging);
+    FUZZ_CHECK(lagging == whole, "the keys do not depend on how many were taken between reads",
+               shown + "\n whole   " + describe(whole) + "\n lagging " + describe(lagging));
+    FUZZ_CHECK(l.holdsNothing(), "nothing is left once every key is taken", shown);
+
     FUZZ_CHECK(whole.size() <= bytes.size(), "at most one key per byte", shown);
     for (const KeyEvent& k : whole)
         FUZZ_CHECK(pcKey(k), "every key is a key of the PC keyboard",

@@ -257,6 +257,11 @@ private:
             shape_ = params[0] == 1 ? pc::CursorShape::block : pc::CursorShape::underline;
             return std::nullopt;
         }
+        if (final == 'J' && single && params[0] == 2 && images_) {
+            // Before a new image: every cell blank in the colours in force.
+            std::fill(cells_.begin(), cells_.end(), Cell{U' ', fg_, bg_, blink_});
+            return std::nullopt;
+        }
         if (final == 'H') {
             if (single && params[0] == -1) {
                 row_ = column_ = 0;

@@ -9,6 +9,7 @@
 #include "numberer/command/command.hpp"
 #include "numberer/dialogue/driver.hpp"
 #include "platform/machine.hpp"
+#include "platform/safe_output/safe_output.hpp"
 
 namespace {
 
@@ -44,6 +45,9 @@ int RunDialogue() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: no file may take a closed standard stream's
+    // place and get what is written to it.
+    if (!pc::openClosedStandardStreams()) return 2;
     if (argc <= 1) return RunDialogue();
     const int status = numberer::RunCommandLine({argv + 1, argv + argc}, std::cout, std::cerr);
     if (!std::cout.flush()) {

@@ -41,6 +41,19 @@ public:
     // Whether the next poll is one the machine answers itself: it finds no
     // key and reaches no back end, so nothing can end the program there.
     bool nextPollQuiet() const { return quietPolls_ > 0 && !(endRequest_ && *endRequest_); }
+    // The quiet polls to come, for a loop that answers them itself as
+    // pollKey would (while no end from outside is pending, see
+    // endRequestFlag) and gives back what is left before anything else
+    // polls. Until then every poll here reaches the back end.
+    long takeQuietPolls() {
+        const long n = quietPolls_;
+        quietPolls_ = 0;
+        return n;
+    }
+    void giveBackQuietPolls(long n) { quietPolls_ = n; }
+    // Set while an end from outside is pending; never null while quiet
+    // polls are left.
+    const volatile std::sig_atomic_t* endRequestFlag() const { return endRequest_; }
     bool keyWaiting();  // a poll that leaves the key queued
     // Waits up to that many milliseconds for a key a poll would get; true
     // when one is waiting (it stays queued), false when the time is up.

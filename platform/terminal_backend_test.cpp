@@ -57,6 +57,11 @@ public:
             std::this_thread::sleep_for(milliseconds(5));
         }
     }
+    // Every byte drawn so far.
+    std::string output() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return output_;
+    }
     void resize(int columns, int rows) const {
         struct winsize ws {};
         ws.ws_col = static_cast<unsigned short>(columns);
@@ -226,6 +231,49 @@ TEST(TerminalBackend, CharactersThatArriveTogetherAreAPasteToo) {
             t.type("z");
         });
     EXPECT_EQ(run.report, "120 none 13 122");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Keys that are already there when the program reads one (a paste) are
+// drawn at the frame rate, not once a key: a drawing that changes cells
+// hides the cursor first, so the drawings can be counted. Whatever came
+// last is on the terminal before the program waits again.
+TEST(TerminalBackend, APasteIsDrawnAtTheFrameRateAndWholeBeforeTheNextWait) {
+    constexpr int pasted = 3000;
+    std::string text;
+    for (int i = 0; i < pasted - 1; ++i) text += static_cast<char>('a' + i % 26);
+    text += '!';  // drawn nowhere else
+    std::size_t drawnBefore = 0;
+    const PtyRun run = runOnTerminal(
+        utf8Xterm, 80, 25,
+        [&](Machine& m) {
+            show(m, "READY");
+            std::string r;
+            for (int i = 0; i < pasted; ++i) {
+                const KeyEvent k = m.readKey();
+                if (k.ascii != static_cast<unsigned char>(text[static_cast<std::size_t>(i)]))
+                    r += " key " + std::to_string(i) + " wrong";
+                m.display().put(2 + i / 80 % 20, i % 80, k.ascii, 7);
+            }
+            m.readKey();
+            return r.empty() ? "keys as pasted" : r;
+        },
+        [&](const TerminalEnd& t) {
+            ASSERT_TRUE(t.waitFor("READY"));
+            drawnBefore = t.output().size();
+            t.type("\x1b[200~" + text + "\x1b[201~");
+            ASSERT_TRUE(t.waitFor("!"));
+            t.type("q");
+        });
+    EXPECT_EQ(run.report, "keys as pasted");
+    const std::string drawn = run.output.substr(std::min(drawnBefore, run.output.size()));
+    EXPECT_LT(occurrences(drawn, "\x1b[?25l"), pasted / 10u)
+        << "drawings for " << pasted << " pasted keys";
 }
 
 TEST(TerminalBackend, TakingAndLeavingTheTerminal) {

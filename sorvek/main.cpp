@@ -14,6 +14,8 @@
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/frame.hpp"
 #include "platform/machine.hpp"
+#include "platform/model/shown_text.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "sorvek/services/services.hpp"
 #include "sorvek/services/settings.hpp"
 #include "sorvek/terminal_check.hpp"
@@ -45,8 +47,8 @@ constexpr const char* help =
     "At the (letter) prompts ENTER alone takes the default and ESC abandons\n"
     "the job; ENTER at \"(R)erun?\" ends the program.\n"
     "\n"
-    "  --help      this text\n"
-    "  --version   the version\n"
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n"
     "\n"
     "Decrypting needs the same answers and the same resident keytext as the\n"
     "encrypting. The keytext is read from $SORVEK_KEYTEXT_FILE, else\n"
@@ -58,6 +60,19 @@ bool writeHelp() {
     return static_cast<bool>(std::cout.flush());
 }
 
+bool writeVersion() {
+    std::cout << "sorvek " SORVEK_VERSION "\n";
+    return static_cast<bool>(std::cout.flush());
+}
+
+// What --help or --version wrote: status 0, or 1 when standard output
+// failed (a full disk or a closed pipe must not pass for success).
+int written(bool ok) {
+    if (ok) return 0;
+    std::cerr << "sorvek: cannot write to standard output\n";
+    return 1;
+}
+
 // --help and --version need no terminal: status 0 after either (1 when
 // standard output fails), 2 after an argument the program does not know,
 // nothing when there are no arguments or a command line job.
@@ -65,28 +80,22 @@ std::optional<int> commandLine(int argc, char** argv) {
     if (argc <= 1) return std::nullopt;
     const std::string first = argv[1];
     if (sorvek::isCommandLineJob({first})) return std::nullopt;
-    const bool isHelp = first == "--help" || first == "-h";
-    if (argc == 2 && (isHelp || first == "--version")) {
-        if (isHelp)
-            writeHelp();
-        else
-            std::cout << "sorvek " SORVEK_VERSION "\n";
-        // A full disk or a closed pipe must not pass for success.
-        if (std::cout.flush()) return 0;
-        std::cerr << "sorvek: cannot write to standard output\n";
-        return 1;
-    }
-    const std::string unknown = isHelp || first == "--version" ? argv[2] : first;
-    std::cerr << "sorvek: unknown argument '" << unknown << "'\n" << usage;
+    const sorvek::CommandOption* own = sorvek::findOption(sorvek::programOptions(), first);
+    const bool isHelp = own && std::string(own->name) == "--help";
+    const bool isVersion = own && std::string(own->name) == "--version";
+    if (argc == 2 && (isHelp || isVersion)) return written(isHelp ? writeHelp() : writeVersion());
+    const std::string unknown = isHelp || isVersion ? argv[2] : first;
+    std::cerr << "sorvek: unknown argument '" << pc::shown(unknown) << "'\n" << usage;
     return 2;
 }
 
 // A job of the command line: no screen, the terminal never taken.
 int commandLineJob(const std::vector<std::string>& arguments) {
     const sorvek::CommandLine command = sorvek::parseCommandLine(arguments);
-    if (command.help) return writeHelp() ? 0 : 1;
+    if (command.help) return written(writeHelp());
+    if (command.version) return written(writeVersion());
     if (!command.problem.empty()) {
-        std::cerr << "sorvek: " << command.problem << '\n' << usage;
+        std::cerr << pc::shown("sorvek: " + command.problem) << '\n' << usage;
         return 2;
     }
     sorvek::Bytes keytext;
@@ -98,7 +107,7 @@ int commandLineJob(const std::vector<std::string>& arguments) {
         return 3;
     }
     try {
-        return sorvek::runCommandLine(command, keytext, keytextFile, std::cerr);
+        return sorvek::runCommandLine(command, keytext, keytextFile, std::cout, std::cerr);
     } catch (const pc::ProgramExit& exit) {
         // An end from outside: the machine has gone and raised the signal;
         // what is left is its status.
@@ -113,6 +122,9 @@ int commandLineJob(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: no file may take a closed standard stream's
+    // place and get what is written to it.
+    if (!pc::openClosedStandardStreams()) return 2;
     // No core dump, and no other process of the user reading this one's
     // memory: it holds passwords and keys.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

@@ -69,7 +69,7 @@ constexpr auto answers = [] {
 // names.
 static_assert([] {
     for (const sorvek::QuestionRow& q : sorvek::questionRows)
-        if ((q.answeredWith == q.id) != (answers[q.id] != nullptr)) return false;
+        if ((sorvek::answerHolder(q) == q.id) != (answers[q.id] != nullptr)) return false;
     return true;
 }());
 
@@ -85,7 +85,7 @@ const std::vector<Question>& sorvekQuestions() {
                 o.push_back(&SorvekAnswers::afterRun);
                 run = true;
             }
-            if (q.answeredWith == q.id) o.push_back(answers[q.id]);
+            if (sorvek::answerHolder(q) == q.id) o.push_back(answers[q.id]);
         }
         o.push_back(&SorvekAnswers::extra);
         return o;
@@ -119,7 +119,7 @@ SorvekAnswers& SorvekAnswers::upToTheRun() {
 }
 
 SorvekAnswers::Answer SorvekAnswers::*SorvekAnswers::answerOf(sorvek::question::Id id) {
-    return answers[sorvek::questionRow(id).answeredWith];
+    return answers[sorvek::answerHolder(sorvek::questionRow(id))];
 }
 
 std::string SorvekAnswers::script() const {

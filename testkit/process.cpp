@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string_view>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +147,45 @@ RunResult runProcess(const std::string& program, RunOptions options) {
     RunResult result = finishProcess(pid, options, start);
     result.ownDirectory = own;
     return result;
+}
+
+// How often `text` stands in the writable memory of process `pid`;
+// nothing when that memory cannot be read.
+std::optional<int> copiesInMemory(pid_t pid, const std::string& text) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream maps(proc + "/maps");
+    const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (!maps || mem < 0) return std::nullopt;
+    int found = 0;
+    bool read = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        // Not the reserved expanses of a sanitizer's shadow: nothing of the
+        // program's own is kept there.
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' ||
+            to - from > (1ul << 32))
+            continue;
+        // In pieces that overlap by the text's length.
+        constexpr unsigned long piece = 1ul << 20;
+        std::string bytes(piece + text.size(), '\0');
+        for (unsigned long at = from; at < to; at += piece) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min(to - at, piece + text.size()));
+            const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
+            if (n <= 0) break;
+            read = true;
+            // A copy that starts in the overlap is counted with the next piece.
+            const std::string_view got(bytes.data(), static_cast<std::size_t>(n));
+            const std::size_t starts = std::min<std::size_t>(got.size(), piece);
+            for (std::size_t k = got.find(text); k != std::string_view::npos && k < starts;
+                 k = got.find(text, k + 1))
+                ++found;
+        }
+    }
+    ::close(mem);
+    if (!read) return std::nullopt;
+    return found;
 }
 
 }  // namespace testkit

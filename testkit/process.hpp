@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,9 @@ std::string quote(const std::string& text);
 // A new empty directory under the system's temporary directory, left for
 // the caller (TempDir removes its own).
 std::string makeTempDir();
+
+// How often `text` stands in the writable memory of process `pid` (not in
+// a sanitizer's reserved expanses); nothing when that memory cannot be read.
+std::optional<int> copiesInMemory(pid_t pid, const std::string& text);
 
 }  // namespace testkit

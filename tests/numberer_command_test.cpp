@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,7 +341,7 @@ std::string TemporaryIn(const Directory& directory) {
 }
 
 TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(sig));
         Directory directory;
         writeFile(directory / "OUT.BAS", "the old output\r\n");
@@ -374,6 +375,45 @@ TEST(NumbererCommand, EndFromOutsideLeavesNoTemporaryFile) {
         }
         EXPECT_TRUE(caught) << "every run ended before the signal could reach pass 2";
     }
+}
+
+TEST(NumbererCommand, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
+    Directory directory;
+    writeFile(directory / "OUT.BAS", "the old output\r\n");
+    ::chmod((directory / "OUT.BAS").c_str(), 0644);
+    bool caught = false;
+    for (int lines = 100000; !caught && lines <= 12800000; lines *= 2) {
+        std::string source;
+        for (int i = 0; i < lines; ++i) source += "PRINT \"X\"\n";
+        writeFile(directory / "big.src", source);
+        const CommandOptions options{.directory = directory.path};
+        const pid_t pid = numberer_testing::StartCommand({"-o", "OUT.BAS", "big.src"}, options);
+        std::string temporary;
+        for (int polls = 0; polls < 20000 && temporary.empty(); ++polls) {
+            temporary = TemporaryIn(directory);
+            if (temporary.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(pid, SIGSTOP);
+        struct stat info {};
+        caught = !temporary.empty() && ::stat((directory / temporary).c_str(), &info) == 0;
+        ::kill(pid, caught ? SIGKILL : SIGCONT);
+        const auto result = numberer_testing::FinishCommand(pid, options);
+        if (!caught) continue;
+        EXPECT_EQ(result.status, 128 + SIGKILL);
+        // Readable by its user only while it is written.
+        EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
+        EXPECT_EQ(readFile(directory / "OUT.BAS"), "the old output\r\n");
+    }
+    ASSERT_TRUE(caught) << "every run ended before it could be killed";
+    // The next run on the name takes the killed one's file away.
+    writeFile(directory / "small.src", "PRINT \"X\"\n");
+    const auto next = RunCommand({"-o", "OUT.BAS", "small.src"}, {.directory = directory.path});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readFile(directory / "OUT.BAS"), "100 PRINT \"X\"\r\n");
+    EXPECT_EQ(directory.Names(), (std::set<std::string>{"OUT.BAS", "big.src", "small.src"}));
+    struct stat placed {};
+    ::stat((directory / "OUT.BAS").c_str(), &placed);
+    EXPECT_EQ(placed.st_mode & 0777, 0644u);
 }
 
 // What make and editors expect of a compiler.
@@ -652,6 +692,25 @@ TEST(NumbererCommand, DialogueRefusesANameThatFillsItsField) {
 
 namespace {
 
+// A shell command line in `directory`, the program as "$N"; the command
+// sets st to the status it is judged by (of numberer in a pipeline).
+numberer_testing::CommandResult InShell(const Directory& directory, const std::string& command) {
+    const testkit::TempDir outside;
+    const std::string err = outside.file("stderr");
+    const std::string script = "cd " + testkit::quote(directory.path) +
+                               " && N=" + testkit::quote(NUMBERER_PROGRAM) + " && { " + command +
+                               "; } 2>" + testkit::quote(err) + "; echo $st";
+    numberer_testing::CommandResult result;
+    result.status =
+        std::atoi(testkit::shell("bash -c " + testkit::quote(script) + " </dev/null").c_str());
+    result.err = readFile(err);
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
 // An include whose full name is longer than a name may be would reach
 // another file once cut: it is ignored, and the file its cut name reaches
 // is never read.
@@ -673,6 +732,48 @@ TEST(NumbererCommand, AnIncludeWhoseFullNameIsTooLongIsIgnored) {
 }
 
 }  // namespace
+
+TEST(NumbererCommand, AStandardStreamThatCannotBeWrittenLeavesTheFilesAsTheyWere) {
+    struct Row {
+        const char* name;
+        std::string command;  // sets st
+        int status;
+        std::string message;  // a part of standard error
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the output on a closed standard output, beside a map",
+         "\"$N\" prog.src -o - --map m.txt >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a closed standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >&-; st=$?", 3, "standard output: it is closed"},
+        {"the map on a full standard output, beside an output",
+         "\"$N\" --map - -o m.bas prog.src >/dev/full; st=$?", 3,
+         "cannot write the standard output: No space left on device"},
+        {"the input from a closed standard input",
+         "\"$N\" -o m.bas - <&-; st=$?", 3, "standard input: it is closed"},
+        {"the output into a pipe whose reader has gone, beside a map",
+         "\"$N\" -o - --map m.txt big.src | true; st=${PIPESTATUS[0]}", 128 + SIGPIPE, ""},
+    };
+    // clang-format on
+    std::string big;
+    // More than a pipe holds, numbered within the highest line number.
+    for (int i = 0; i < 6000; ++i) big += "[L" + std::to_string(i) + "] GOTO [L0]\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Directory directory;
+        writeFile(directory / "prog.src", "[A] PRINT \"X\"\nGOTO [A]\n");
+        writeFile(directory / "big.src", big);
+        writeFile(directory / "m.txt", "the old map\n");
+        writeFile(directory / "m.bas", "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        const std::set<std::string> before = directory.Names();
+        const auto result = InShell(directory, row.command);
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(directory / "m.txt"), "the old map\n");
+        EXPECT_EQ(readFile(directory / "m.bas"), "10 PRINT \"THE OLD PROGRAM\"\r\n");
+        EXPECT_EQ(directory.Names(), before);  // nothing beside them
+    }
+}
 
 namespace {
 
@@ -709,6 +810,84 @@ TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
               "numberer: cannot keep the standard input in /tmp/scratch: No space left on device "
               "(TMPDIR names the folder for it)\n");
     EXPECT_EQ(directory.Names(), std::set<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A line of 50 MiB is a line too long for the label form: the documented
+// error, in memory bounded well below what such a line would take in each
+// of its copies (under a limit of 256 MiB of address space).
+TEST(NumbererCommand, LabelsOnAHugeLineGiveTheDocumentedErrorInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's build needs address space beyond any such limit";
+#else
+    Directory directory;
+    writeFile(directory / "huge.bas",
+              "10 PRINT 1\n20 REM " + std::string(50u << 20, 'x') + "\n30 GOTO 10\n");
+    testkit::RunOptions run = numberer_testing::AsRunOptions(
+        {"--labels", "-o", "huge.src", "huge.bas"}, {.directory = directory.path});
+    run.timeoutSeconds = 60;
+    run.beforeStart = [] {
+        const struct rlimit most = {rlim_t(256) << 20, rlim_t(256) << 20};
+        ::setrlimit(RLIMIT_AS, &most);
+    };
+    const auto result = testkit::runProcess(NUMBERER_PROGRAM, run);
+    EXPECT_EQ(result.status, 1) << result.err.substr(0, 500);
+    EXPECT_EQ(result.err,
+              "huge.bas:2: error: longer than 255 characters in the label form: numbering would "
+              "cut it\n");
+    EXPECT_FALSE(std::filesystem::exists(directory / "huge.src"));
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A source with an error on every line lists its first thousand and then
+// how many more, counted exactly: each error once, as the whole list would
+// hold it. Pass 1 fills its thousand before pass 2 (a duplicate label on
+// every other line besides the number past 65529 on every line), so that
+// pass 2 finds its repeats among those pass 1 kept and those it set aside.
+TEST(NumbererCommand, AnEndlessErrorListShowsItsFirstThousandAndCountsTheRest) {
+    Directory directory;
+    auto source = [](int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) text += i % 2 ? "[D] X\n" : "X\n";
+        return text;
+    };
+    const std::vector<std::string> options = {"--start", "65529", "--step", "10"};
+    // A short source lists every error: what each line of the long one lists.
+    writeFile(directory / "short.src", source(4));
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-o", "short.bas", "short.src"});
+    const auto few = RunCommand(arguments, {.directory = directory.path});
+    ASSERT_EQ(few.status, 1) << few.err;
+    std::map<int, std::vector<std::string>> atLine;
+    std::istringstream listed(few.err);
+    for (std::string entry; std::getline(listed, entry);) {
+        const std::size_t colon = entry.find(':');
+        const int line = std::stoi(entry.substr(colon + 1));
+        atLine[line].push_back(entry.substr(entry.find(':', colon + 1)));
+    }
+    ASSERT_EQ(atLine.size(), 4u) << few.err;
+    const int lines = 3000;
+    std::string whole;
+    std::size_t count = 0;
+    for (int line = 1; line <= lines; ++line)
+        for (const std::string& rest : atLine[line <= 2 ? line : line % 2 ? 3 : 4]) {
+            if (++count <= 1000) whole += "long.src:" + std::to_string(line) + rest + "\n";
+        }
+    ASSERT_GT(count, 1000u);
+    whole += "\u2026 and " + std::to_string(count - 1000) + " more\n";
+    writeFile(directory / "long.src", source(lines));
+    arguments = options;
+    arguments.insert(arguments.end(), {"-o", "long.bas", "long.src"});
+    const auto many = RunCommand(arguments, {.directory = directory.path});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, whole);
 }
 
 }  // namespace

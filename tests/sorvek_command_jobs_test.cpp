@@ -21,9 +21,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <optional>
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 #include "tests/program_run.hpp"
 
 namespace {
@@ -86,9 +89,21 @@ struct Answers {
 
     bool keytextEmpty() const { return !keytext.empty() && keytext.back().kind == 'n'; }
     bool keystringBuilt() const { return !keytextEmpty() || !passwords.empty(); }
-    bool fontstringBuilt() const {
-        if (keystringBuilt() && keystringFontOnly) return true;
-        return !keyfileFontOnly.empty() || !noFontstring;
+    // Whether the dialogue asks the question after these answers, by the
+    // table's rule.
+    bool asked(sorvek::question::Id id) const {
+        sorvek::DialogueAnswers given;
+        given.encrypt = encrypt;
+        given.inFileName = input;
+        given.keyfileName = keyfile;
+        given.keyfileFontOnly = sorvek::i16(keyfileFontOnly.empty() ? 0 : 1);
+        for (int code = 0; code < sorvek::display::count; ++code)
+            if (!display.empty() && sorvek::displayKinds[code].letter == (display[0] & ~0x20))
+                given.displayMode = sorvek::i16(code);
+        given.passwords = passwords;
+        given.keystringFontOnly = keystringFontOnly;
+        given.noFontstring = noFontstring;
+        return sorvek::questionAsked(id, {given, keystringBuilt()});
     }
 
     // The dialogue's answers, named, up to the rerun question answered
@@ -118,14 +133,14 @@ struct Answers {
         for (char c : passwords)
             *d.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
         *d.passwords += enter;
-        if (passwords.empty()) d.redo.reset();
+        using sorvek::question::Id;
+        if (!asked(Id::redo)) d.redo.reset();
         d.keystringFontOnly.reset();
-        if (keystringBuilt()) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
+        if (asked(Id::keystringFontOnly)) d.keystringFontOnly = keystringFontOnly ? "f" : enter;
         d.noFontstring.reset();
-        if (!(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            d.noFontstring = noFontstring ? "n" : enter;
+        if (asked(Id::noFontstring)) d.noFontstring = noFontstring ? "n" : enter;
         d.permutations.reset();
-        if (fontstringBuilt())
+        if (asked(Id::permutations))
             d.permutations = (permutations < 0 ? "-1"
                               : permutations   ? std::to_string(permutations)
                                                : "") +
@@ -154,9 +169,8 @@ struct Answers {
         if (generator) o.push_back("--generator");
         if (level) o.insert(o.end(), {"--security-level", std::to_string(level)});
         if (keystringFontOnly) o.push_back("--keystring-for-fontstring-only");
-        if (noFontstring && !(keystringBuilt() && keystringFontOnly) && keyfileFontOnly.empty())
-            o.push_back("--no-fontstring");
-        if (fontstringBuilt() && permutations)
+        if (noFontstring && asked(sorvek::question::noFontstring)) o.push_back("--no-fontstring");
+        if (asked(sorvek::question::permutations) && permutations)
             o.insert(o.end(), {"--permutations", std::to_string(std::max(0, permutations))});
         if (passwordsFile.empty())
             o.push_back("--no-passwords");
@@ -437,6 +451,75 @@ TEST(SorvekCommandJobs, PasswordsTheDialogueCannotTypeAndSkipsPastTheLastCycleAr
     }
 }
 
+// Read from a file and kept for the job, a long password stands in memory
+// as often as the job holds it (the answers and the dialogue's value, at
+// most), and the keystring built from it once (the keytext it became),
+// while the run waits for its input: the line as read and the passwords
+// as typed, grown in place, leave no copy behind, nor does the keystring
+// built a character at a time.
+TEST(SorvekCommandJobs, APasswordAndItsKeystringStandOnlyInTheirLiveCopiesDuringTheRun) {
+    const JobDir dir;
+    std::mt19937 draw(250);
+    std::string password;
+    for (int i = 0; i < 250; ++i) password += static_cast<char>('!' + draw() % 94);
+    writeFile(dir.file("pw"), password + "\n");
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    testkit::RunOptions o = in(dir);
+    o.arguments = {"encrypt", "--quiet", "--no-fontstring", "--passwords-file",
+                   "pw",      "-o",      "out.cip"};
+    o.asCommand = true;
+    o.timeoutSeconds = 60;
+    const int source = feed[0];
+    o.beforeStart = [source] { ::dup2(source, 0); };
+    const pid_t pid = testkit::startProcess(SORVEK_PROGRAM, o);
+    ::close(feed[0]);
+    // The run has begun when the program waits in a read (of its input:
+    // nothing else it reads can keep it waiting).
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        waiting = readFile(syscall).rfind("0 0x", 0) == 0;
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string passwordPiece = password.substr(100, 40);
+    const std::optional<int> passwords = testkit::copiesInMemory(pid, passwordPiece);
+    std::optional<int> keystrings;
+    const std::string ciphertextOfNothing;
+    if (waiting && passwords) {
+        // The keystring as the dialogue builds it, for the same passwords
+        // and resident keytext.
+        testkit::SorvekAnswers a;
+        a.input = "{Enter}";
+        a.display.reset();  // not asked for typed plaintext
+        a.passwords = "";
+        for (const char c : password)
+            *a.passwords += c == '{' ? std::string("{x7B}") : std::string(1, c);
+        *a.passwords += "{Enter}";
+        a.noFontstring = "n";
+        a.typed = "{Esc}";
+        a.afterRun = "{Enter}";
+        a.overwriteInput.reset();
+        testkit::RunOptions d = in(dir);
+        d.keys = a.script();
+        const testkit::RunResult shown = testkit::runProcess(SORVEK_PROGRAM, d);
+        const std::size_t title = shown.screens.find("\nKeystring:\n");
+        ASSERT_NE(title, std::string::npos) << shown.screens;
+        const std::string keystringPiece = shown.screens.substr(title + 12 + 24, 40);
+        keystrings = testkit::copiesInMemory(pid, keystringPiece);
+    }
+    const ssize_t wrote = ::write(feed[1], "Meet at noon.\n", 14);
+    ::close(feed[1]);
+    const testkit::RunResult r = testkit::finishProcess(pid, o);
+    EXPECT_EQ(wrote, 14);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (!waiting) GTEST_SKIP() << "no sign here of the run waiting for its input";
+    if (!passwords) GTEST_SKIP() << "the program's memory cannot be read here";
+    EXPECT_LE(*passwords, 2);
+    ASSERT_TRUE(keystrings);
+    EXPECT_LE(*keystrings, 1);
+}
+
 namespace {
 
 // Reads what the terminal shows until `text` has come (or 10 seconds).
@@ -541,7 +624,10 @@ TEST(SorvekCommandJobs, PasswordsTypedAtTheTerminalAreNotShownAndAskedTwiceWhenE
     };
     const Case cases[] = {
         {"encrypt", {"open sesame", "open sesame"}, 0},
-        {"encrypt", {"open sesame", "open sesamE"}, 2},
+        // Entries that differ are asked again, three times in all.
+        {"encrypt",
+         {"open sesame", "open sesamE", "open sesame", "open sesamE", "open sesame", "open sesamE"},
+         2},
         {"decrypt", {"open sesame"}, 0},
     };
     for (const Case& c : cases) {
@@ -635,7 +721,7 @@ TEST(SorvekCommandJobs, ExitStatuses) {
          3,
          "a folder"},
         {"output is the input",
-         {"encrypt", "--no-passwords", "-o", "NOTE.TXT", "note.txt"},
+         {"encrypt", "--no-passwords", "-o", "./note.txt", "note.txt"},
          3,
          "is the input 'note.txt'"},
         {"output is the keyfile",
@@ -671,8 +757,8 @@ TEST(SorvekCommandJobs, ExitStatuses) {
         {"full device",
          {"encrypt", "--no-passwords", "-o", "/dev/full", "big.txt"},
          1,
-         "Run incomplete (Error 61 in line 5): plaintext file big.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file big.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -722,10 +808,16 @@ TEST(SorvekCommandJobs, WipeInputOverwritesAndDeletesOnlyAfterACompleteRun) {
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(readFile(dir.file("back.txt")), plaintext);
 
-    // After a run that did not complete the input stays.
-    writeFile(dir.file("big.txt"), std::string(100000, 'b'));
+    // After a run that did not complete (a byte 26 before the end) the
+    // input stays; with an output that is no file, no run is made.
+    const std::string big = std::string(50000, 'b') + '\x1a' + std::string(50000, 'b');
+    writeFile(dir.file("big.txt"), big);
+    const testkit::RunResult cut =
+        command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "big.cip", "big.txt"});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_EQ(readFile(dir.file("big.txt")), big);
     const testkit::RunResult full =
         command(dir, {"encrypt", "--no-passwords", "--wipe-input", "-o", "/dev/full", "big.txt"});
-    EXPECT_EQ(full.status, 1) << full.err;
-    EXPECT_EQ(readFile(dir.file("big.txt")), std::string(100000, 'b'));
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_EQ(readFile(dir.file("big.txt")), big);
 }

@@ -123,12 +123,28 @@ TEST(SorvekCommandLine, HelpAndManualPageNameEveryOption) {
     const Outcome help = run("--help");
     ASSERT_EQ(help.status, 0);
     const std::string page = readFile(PORT_SOURCE_DIR "/sorvek/sorvek.1");
-    for (const char* option :
-         {"--output", "--cut-keytext", "--add-keytext", "--substitute-keytext",
-          "--no-resident-keytext", "--keyfile", "--keyfile-skip", "--keyfile-for-fontstring-only",
-          "--checksum-feedback", "--generator", "--security-level",
-          "--keystring-for-fontstring-only", "--no-fontstring", "--permutations",
-          "--passwords-file", "--passwords-fd", "--no-passwords", "--wipe-input", "--quiet"}) {
+    for (const char* option : {"--output",
+                               "--cut-keytext",
+                               "--add-keytext",
+                               "--substitute-keytext",
+                               "--no-resident-keytext",
+                               "--keyfile",
+                               "--keyfile-skip",
+                               "--keyfile-for-fontstring-only",
+                               "--checksum-feedback",
+                               "--generator",
+                               "--security-level",
+                               "--keystring-for-fontstring-only",
+                               "--no-fontstring",
+                               "--permutations",
+                               "--passwords-file",
+                               "--passwords-fd",
+                               "--no-passwords",
+                               "--check-line",
+                               "--print-check-line",
+                               "--wipe-input",
+                               "--quiet",
+                               "--version"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.out.find(option), std::string::npos);
         // The page escapes its hyphens.

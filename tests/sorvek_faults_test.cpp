@@ -17,6 +17,7 @@
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1085,17 +1087,17 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
     // clang-format off
     const Fault faults[] = {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
-         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
-         "/dev/full is incomplete"},
+         "Run incomplete (No space left on device writing /dev/full): plaintext file plain.txt "
+         "kept; ciphertext file /dev/full is incomplete"},
         {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
-         "Run incomplete (Error 61 in line 5): plaintext file plain.txt kept; ciphertext file "
-         "small/cipher.txt "},
+         "Run incomplete (No space left on device writing small/cipher.txt): plaintext file "
+         "plain.txt kept; ciphertext file small/cipher.txt "},
         {"keyfile removed", 300000, "cipher.txt", true, 1152, removeKeyfile, false, false, 1,
-         "Run incomplete (Error 53 in line 30)"},
+         "Run incomplete (No such file or directory reading key.bin)"},
         {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
          "Run incomplete (keyfile key.bin changed)"},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
-         true, false, 1, "Run incomplete (Error 72 in line 1)"},
+         true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
         {"SIGINT", 300000, "cipher.txt", false, 25472, signal(SIGINT), false, false, 128 + SIGINT, ""},
         {"SIGHUP", 300000, "cipher.txt", false, 25472, signal(SIGHUP), false, false, 128 + SIGHUP, ""},
@@ -1154,4 +1156,306 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         }
     }
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+namespace {
+
+// A run of a shell command line in `dir`, the program as "$S"; the command
+// sets st to the status it is judged by (of sorvek in a pipeline).
+struct ShellRun {
+    int status = -1;
+    std::string err;
+};
+ShellRun sorvekInShell(const std::string& dir, const std::string& command,
+                       const std::string& more = "") {
+    const testkit::TempDir outside;
+    const std::string err = outside.file("stderr");
+    const std::string script =
+        "cd " + testkit::quote(dir) +
+        " && export SORVEK_KEYTEXT_FILE=" + testkit::quote(dir + "/keytext.txt") +
+        " S=" + testkit::quote(SORVEK_PROGRAM) + " " + more + " && " + "{ " + command + "; } 2>" +
+        testkit::quote(err) + "; echo $st";
+    ShellRun run;
+    const std::string out = testkit::shell("bash -c " + testkit::quote(script) + " </dev/null");
+    run.status = std::atoi(out.c_str());
+    run.err = readFile(err);
+    return run;
+}
+
+// Every regular file of a folder: its size and a hash of its bytes.
+std::map<std::string, std::string> filesIn(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fsys::directory_iterator(dir))
+        if (entry.is_regular_file()) {
+            const std::string bytes = readFile(entry.path());
+            files[entry.path().filename()] = std::to_string(bytes.size()) + " bytes, hash " +
+                                             std::to_string(std::hash<std::string>{}(bytes));
+        }
+    return files;
+}
+
+// A terminal for a run's output: what reaches it is read back.
+struct Terminal {
+    Terminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            name = ::ptsname(master);
+    }
+    ~Terminal() {
+        if (master >= 0) ::close(master);
+    }
+    std::string shown() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+        return text;
+    }
+    int master = -1;
+    std::string name;
+};
+
+}  // namespace
+
+TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) {
+    // Less than a terminal holds unread.
+    const std::string plaintext = letters(3000);
+    Terminal terminal;
+    if (terminal.name.empty()) GTEST_SKIP() << "no terminal can be opened here";
+    struct Row {
+        const char* name;
+        std::string command;  // sets st
+        int status;
+        std::string message;                 // a part of standard error
+        std::vector<std::string> madeFiles;  // new files the run leaves
+        bool readOnly = false;               // the folder mounted read-only for the run
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"a wipe, the plaintext shown on a terminal",
+         "\"$S\" decrypt --no-passwords --wipe-input cipher.txt >\"$TTY\"; st=$?", 2,
+         "--wipe-input needs an output file", {}},
+        {"a wipe, the ciphertext into a pipe that fails",
+         "\"$S\" encrypt --no-passwords --wipe-input plain.txt | cat >/dev/full; st=${PIPESTATUS[0]}", 2,
+         "--wipe-input needs an output file", {}},
+        {"a wipe, the output a device",
+         "\"$S\" encrypt --no-passwords --wipe-input -o /dev/null plain.txt; st=$?", 2,
+         "'/dev/null' is not a regular file", {}},
+        {"a wipe of a pipe after the run", 
+         "mkfifo in.fifo && (cat plain.txt >in.fifo &) && "
+         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo; st=$?", 5,
+         "input 'in.fifo' not wiped: it is not a regular file", {"piped.cip"}},
+        {"a wipe on a file system mounted read-only",
+         "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
+         "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
+         "input 'cipher.txt' not wiped", {}, true},
+        {"the passwords file as the output",
+         "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,
+         "the output 'pw.txt' is the passwords file 'pw.txt': it would be lost", {}},
+        {"the passwords descriptor's file as the output",
+         "\"$S\" encrypt --passwords-fd 3 -o pw.txt plain.txt 3<pw.txt; st=$?", 3,
+         "it would be lost", {}},
+        {"the output on a closed standard output",
+         "\"$S\" encrypt --no-passwords plain.txt >&-; st=$?", 3,
+         "the standard output is closed", {}},
+    };
+    // clang-format on
+    testkit::SkippedRows skipped;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const JobDirectory job;
+        const std::string dir = job.path();
+        writeFile(dir + "/plain.txt", plaintext);
+        writeFile(dir + "/pw.txt", "the passwords\n");
+        ASSERT_EQ(sorvekInShell(dir, "\"$S\" encrypt --no-passwords -o cipher.txt plain.txt; st=$?")
+                      .status,
+                  0);
+        const auto before = filesIn(dir);
+        if (row.readOnly && ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            skipped.note(row.name, std::string("no mount here: ") + std::strerror(errno));
+            continue;
+        }
+        if (row.readOnly) {
+            ASSERT_EQ(
+                ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                0)
+                << std::strerror(errno);
+        }
+        const ShellRun run =
+            sorvekInShell(dir, row.command, "TTY=" + testkit::quote(terminal.name));
+        if (row.readOnly) ::umount2(dir.c_str(), MNT_DETACH);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        // Nothing was read: no plaintext reached the terminal.
+        EXPECT_EQ(terminal.shown(), "");
+        // Every file as it was, and only the outputs that were asked for
+        // beside them.
+        auto after = filesIn(dir);
+        for (const std::string& made : row.madeFiles) {
+            EXPECT_EQ(after.count(made), 1u) << made;
+            after.erase(made);
+        }
+        EXPECT_EQ(after, before);
+    }
+    if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+TEST(SorvekCommandLineFaults, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
+    const std::string plaintext = letters(300000);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing output" : "a new output");
+        const JobDirectory job;
+        const std::string dir = job.path();
+        writeFile(dir + "/plain.txt", plaintext);
+        if (existing) writeFile(dir + "/cipher.txt", "an older ciphertext");
+        ::chmod((dir + "/plain.txt").c_str(), 0644);
+        const std::vector<std::string> before = namesIn(dir);
+        // What stands beside the name while the run writes, and its mode.
+        std::vector<std::string> beside;
+        mode_t mode = 0;
+        const WatchedRun killed = runSorvek(
+            encryptCommand(dir, "cipher.txt", ""),
+            ReadWatch{systemPath(dir, "plain.txt"), 25472, [&](pid_t pid) {
+                          for (const std::string& name : namesIn(dir))
+                              if (std::find(before.begin(), before.end(), name) == before.end())
+                                  beside.push_back(name);
+                          for (const std::string& name : beside)
+                              if (name.find(".part") != std::string::npos)
+                                  mode = permissionsOf(dir + "/" + name);
+                          ::kill(pid, SIGKILL);
+                          return -1;
+                      }});
+        if (!killed.started) GTEST_SKIP() << killed.why;
+        EXPECT_EQ(killed.result.status, 128 + SIGKILL);
+        ASSERT_FALSE(beside.empty());
+        // Readable by its user only while it is written.
+        EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+        if (existing) {
+            EXPECT_EQ(readFile(dir + "/cipher.txt"), "an older ciphertext");
+        }
+
+        // The next run on the name puts its output in place and leaves
+        // nothing of the killed one.
+        const WatchedRun next = runSorvek(encryptCommand(dir, "cipher.txt", ""));
+        EXPECT_EQ(next.result.status, 0) << next.result.err;
+        std::vector<std::string> after = before;
+        if (!existing) after.push_back("cipher.txt");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(namesIn(dir), after);
+        EXPECT_EQ(readFile(dir + "/cipher.txt").size(), plaintext.size());
+    }
+}
+
+TEST(SorvekCommandLineFaults, WhatAnotherUserPutsBesideTheNameNeitherBlocksNorRedirectsARun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t otherUser = 65534;
+    enum class Planted { file, link, folder };
+    const struct {
+        const char* name;
+        Planted what;
+    } rows[] = {
+        {"a file, locked by a process of theirs", Planted::file},
+        {"a symbolic link to a file of the run's user", Planted::link},
+        {"a folder", Planted::folder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A folder every user may add to, as /tmp.
+        const JobDirectory job;
+        const std::string dir = job.path();
+        ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+        const std::string plaintext = letters(20000);
+        writeFile(dir + "/plain.txt", plaintext);
+        const std::string victim = dir + "/victim.txt";
+        writeFile(victim, "the user's own file");
+        // Where the run's lock stood, and a hidden file of the name.
+        const std::vector<std::string> spots = {dir + "/.out.cip.sorvek-lock",
+                                                dir + "/.out.cip.abcd1234.part"};
+
+        // The other user plants them and holds the files locked while the
+        // run goes on.
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t planter = ::fork();
+        ASSERT_GE(planter, 0);
+        if (planter == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0) ::_exit(1);
+            for (const std::string& spot : spots) {
+                if (row.what == Planted::file) {
+                    const int fd = ::open(spot.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+                    struct flock lock {};
+                    lock.l_type = F_WRLCK;
+                    if (fd < 0 || ::write(fd, "theirs", 6) != 6 || ::flock(fd, LOCK_EX) != 0 ||
+                        ::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                        ::_exit(2);
+                } else if (row.what == Planted::link) {
+                    if (::symlink(victim.c_str(), spot.c_str()) != 0) ::_exit(2);
+                } else if (::mkdir(spot.c_str(), 0755) != 0) {
+                    ::_exit(2);
+                }
+            }
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+            ssize_t n;
+            do n = ::read(done[0], &c, 1);
+            while (n < 0 && errno == EINTR);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        char c = 0;
+        const bool planted = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (!planted) {
+            ::close(done[1]);
+            int status = 0;
+            ::waitpid(planter, &status, 0);
+            GTEST_SKIP() << "the other user cannot plant anything in " << dir << " (status "
+                         << WEXITSTATUS(status) << ")";
+        }
+        std::vector<struct stat> before(spots.size());
+        for (std::size_t i = 0; i < spots.size(); ++i)
+            ASSERT_EQ(::lstat(spots[i].c_str(), &before[i]), 0);
+
+        const WatchedRun run = runSorvek(encryptCommand(dir, "out.cip", ""));
+        ::close(done[1]);
+        int status = 0;
+        ::waitpid(planter, &status, 0);
+
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(readFile(dir + "/out.cip").size(), plaintext.size());
+        // Everything they planted as it was.
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            SCOPED_TRACE(spots[i]);
+            struct stat now {};
+            ASSERT_EQ(::lstat(spots[i].c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, before[i].st_ino);
+            EXPECT_EQ(now.st_uid, otherUser);
+            EXPECT_EQ(now.st_mode, before[i].st_mode);
+            if (row.what == Planted::file) {
+                EXPECT_EQ(readFile(spots[i]), "theirs");
+            }
+        }
+        EXPECT_EQ(readFile(victim), "the user's own file");
+        EXPECT_EQ(readFile(dir + "/plain.txt"), plaintext);
+    }
+
+    // A link of theirs as the output's name would send the ciphertext over
+    // a file of the user's: refused, with what is in the way named.
+    const JobDirectory job;
+    const std::string dir = job.path();
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    writeFile(dir + "/plain.txt", letters(2000));
+    writeFile(dir + "/victim.txt", "the user's own file");
+    ASSERT_EQ(::symlink((dir + "/victim.txt").c_str(), (dir + "/out.cip").c_str()), 0);
+    ASSERT_EQ(::lchown((dir + "/out.cip").c_str(), otherUser, otherUser), 0);
+    const WatchedRun run = runSorvek(encryptCommand(dir, "out.cip", ""));
+    EXPECT_EQ(run.result.status, 3);
+    EXPECT_NE(run.result.err.find("a symbolic link of another user"), std::string::npos)
+        << run.result.err;
+    EXPECT_EQ(readFile(dir + "/victim.txt"), "the user's own file");
+    EXPECT_TRUE(fsys::is_symlink(dir + "/out.cip"));
 }

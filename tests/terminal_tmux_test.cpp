@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -451,6 +452,89 @@ TEST_F(TerminalRun, APastedPlaintextIsEncipheredWholeAndDecryptsByteForByte) {
     }
 }
 
+// A pasted document is typed as its keys are: the terminal is drawn at the
+// frame rate meanwhile, and the screen it is left with is the one the same
+// keys leave on the script back end; the ciphertext decrypts back to the
+// document's code page 437 bytes, every line end as ENTER makes it.
+TEST_F(TerminalRun, APastedDocumentLeavesTheScreenOfItsKeysAndDecryptsBack) {
+    std::string text, keys, plain;
+    // Lines of every length up to two rows (the line editor wraps them),
+    // with letters beyond ASCII in UTF-8: e acute and one half are 130 and
+    // 171 of code page 437.
+    for (int line = 0; line < 60; ++line) {
+        for (int i = 0; i < (line * 37) % 150; ++i) {
+            const int k = (line * 13 + i * 5) % 53;
+            if (k == 0) {
+                text += "\u00e9";
+                keys += "{x82}";
+                plain += '\x82';
+            } else if (k == 1) {
+                text += "\u00bd";
+                keys += "{xAB}";
+                plain += '\xab';
+            } else {
+                const char c =
+                    "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;:!?"[k % 60];
+                text += c;
+                keys += c;
+                plain += c;
+            }
+        }
+        text += '\n';  // tmux pastes it as CR
+        keys += "{Enter}";
+        plain += "\r\n";
+    }
+    const std::string last = "The last line of the paste.";
+    text += last;
+    keys += last;
+    plain += last;
+
+    testkit::SorvekAnswers typing;
+    typing.input = "{Enter}";
+    typing.display.reset();
+    typing.noFontstring = "n";
+    typing.permutations.reset();
+    typing.typed = keys;
+    typing.endAfter(&testkit::SorvekAnswers::typed);
+    RunOptions scripted;
+    scripted.keys = typing.script();
+    const RunResult onScript = runProcess(SORVEK_PROGRAM, scripted);
+    ASSERT_EQ(onScript.status, 3) << onScript.err;  // the key script ended there
+    const testkit::Screen expected = testkit::lastScreen(onScript.screens);
+    ASSERT_NE(expected.text().find(last), npos) << expected;
+
+    Pane pane(SORVEK_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(startTypedEncryption(pane));
+    pane.paste(text);
+    ASSERT_TRUE(pane.waitFor(last)) << pane.screen();
+    // The cursor as the snapshot has it (ROW,COLUMN from 1; tmux's x y from 0).
+    const std::string cursor = expected.cursor();
+    const auto comma = cursor.find(',');
+    ASSERT_NE(comma, npos) << expected;
+    const std::string tmuxCursor = std::to_string(std::stoi(cursor.substr(comma + 1)) - 1) + " " +
+                                   std::to_string(std::stoi(cursor.substr(0, comma)) - 1);
+    EXPECT_TRUE(pane.waitUntil([&] {
+        auto rows = lines(pane.screen());
+        rows.resize(25);
+        std::vector<std::string> want = expected.rows();
+        want.resize(25);
+        return rows == want && pane.cursor() == tmuxCursor;
+    })) << "tmux:\n"
+        << pane.screen() << "cursor " << pane.cursor() << "\nscript back end:\n"
+        << expected;
+
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    pane.keys("Enter");
+    pane.expectRestored(0);
+    RunOptions decrypt;
+    decrypt.directory = pane.dir();
+    decrypt.keys = decryptionKeys;
+    const RunResult back = runProcess(SORVEK_PROGRAM, decrypt);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(pane.file("back.txt"), plain);
+}
+
 // The last screen of a run with the blank display stays until a key is
 // typed, and says nothing of it: the window title says so for as long as
 // the wait lasts, and is the program's name again after it.
@@ -731,34 +815,9 @@ void startFileJob(const Pane& pane, const std::string& password) {
 // Whether `text` is anywhere in the writable memory of process `pid`;
 // nothing when that memory cannot be read.
 std::optional<bool> inMemory(pid_t pid, const std::string& text) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream maps(proc + "/maps");
-    const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (!maps || mem < 0) return std::nullopt;
-    bool found = false, read = false;
-    for (std::string line; !found && std::getline(maps, line);) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        // Not the reserved expanses of a sanitizer's shadow: nothing of the
-        // program's own is kept there.
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' ||
-            to - from > (1ul << 32))
-            continue;
-        // In pieces that overlap by the text's length.
-        constexpr unsigned long piece = 1ul << 20;
-        std::string bytes(piece + text.size(), '\0');
-        for (unsigned long at = from; at < to && !found; at += piece) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min(to - at, piece + text.size()));
-            const ssize_t n = ::pread(mem, bytes.data(), want, static_cast<off_t>(at));
-            if (n <= 0) break;
-            read = true;
-            found = std::string_view(bytes.data(), static_cast<std::size_t>(n)).find(text) != npos;
-        }
-    }
-    ::close(mem);
-    if (!read) return std::nullopt;
-    return found;
+    const std::optional<int> copies = testkit::copiesInMemory(pid, text);
+    if (!copies) return std::nullopt;
+    return *copies > 0;
 }
 
 TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
@@ -817,6 +876,73 @@ TEST_F(TerminalRun, SecretsLeaveNoCoreDumpAndNoCopyAfterTheJob) {
         }
     }
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+// A long password and the keystring built from it stand in memory only as
+// often as the job holds them: during the run (waiting for typed
+// plaintext) the password's two copies at most (the answers and the
+// dialogue's value) and the keystring's one (the keytext it became, until
+// key steps change it; while it is shown, the screen's too), none of the
+// shorter keystrings it was built through; after the job neither. Each search is for a piece from
+// the middle, since a block the allocator took back has its first bytes overwritten.
+TEST_F(TerminalRun, SecretsStandOnlyInTheirLiveCopiesDuringTheRunAndNowhereAfter) {
+    std::string password;
+    const char* const letters = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::mt19937 draw(250);
+    for (int i = 0; i < 250; ++i) password += letters[draw() % 57];
+    Pane pane(SORVEK_PROGRAM);
+    // clang-format off
+    const std::pair<const char*, const char*> steps[] = {
+        {"(E)ncrypt or (D)ecrypt?", "e"},    {"Plaintext file to encrypt?", "Enter"},
+        {"(N)o resident keytext?", "Enter"}, {"Keyfile?", "Enter"},
+        {"Ciphertext file?", "cipher.txt Enter"}, {"(N)o autokey?", "Enter"},
+        {"(U)se pseudorandom generator?", "Enter"}, {"Security level 1?", "Enter"},
+    };
+    // clang-format on
+    for (const auto& [prompt, keys] : steps) {
+        ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+        pane.keys(keys);
+    }
+    ASSERT_TRUE(pane.waitFor("Passwords?")) << pane.screen();
+    // A key at a time, as a person types: no paste holds them together.
+    auto stars = [&pane] {
+        const std::string shown = pane.screen();
+        return static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '*'));
+    };
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        pane.keys("-l " + quote(password.substr(i, 1)));
+        ASSERT_TRUE(pane.waitUntil([&] { return stars() == i + 1; })) << pane.screen();
+    }
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(R)edo?")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitFor("(F)or fontstring only?")) << pane.screen();
+    // The keystring, shown on the rows after its title.
+    const auto rows = lines(pane.screen());
+    const auto title = std::find(rows.begin(), rows.end(), "Keystring:");
+    ASSERT_NE(title, rows.end()) << pane.screen();
+    ASSERT_NE(title + 1, rows.end());
+    ASSERT_GE((title + 1)->size(), 80u) << pane.screen();
+    const std::string keystringPiece = (title + 1)->substr(24, 40);
+    const std::string passwordPiece = password.substr(100, 40);
+    const pid_t pid = pane.programPid();
+    ASSERT_GT(pid, 0);
+    if (!testkit::copiesInMemory(pid, passwordPiece))
+        GTEST_SKIP() << "the program's memory cannot be read here";
+    // Taken as the keytext, and on the screen the terminal was last sent.
+    EXPECT_LE(*testkit::copiesInMemory(pid, keystringPiece), 2) << keystringPiece;
+    for (const char* keys : {"Enter", "Enter", "Enter"}) pane.keys(keys);
+    // The run waits for the plaintext to be typed.
+    ASSERT_TRUE(pane.waitFor("Plaintext?  (ESC) ends")) << pane.screen();
+    EXPECT_LE(*testkit::copiesInMemory(pid, passwordPiece), 2);
+    EXPECT_LE(*testkit::copiesInMemory(pid, keystringPiece), 1) << keystringPiece;
+    pane.keys("-l " + quote("Meet at noon."));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor("(R)erun?")) << pane.screen();
+    EXPECT_EQ(*testkit::copiesInMemory(pid, passwordPiece), 0);
+    EXPECT_EQ(*testkit::copiesInMemory(pid, keystringPiece), 0) << keystringPiece;
+    pane.keys("Enter");
+    pane.expectRestored(0);
 }
 
 // File names whose bytes would act on a terminal or on the PC's console:

@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/model/display.hpp"
+#include "platform/terminal/terminal_image.hpp"
+#include "platform/terminal/terminal_render.hpp"
 #include "testkit/answers.hpp"
 #include "tests/program_run.hpp"
 
@@ -113,28 +116,81 @@ private:
 
 constexpr std::uint32_t xtermBackground = 0x203040;
 
-// One xterm at the top left of the X server, 80 x 25 cells, running a
-// program from a directory of its own; "exit status N" and a long sleep
-// after it keep the window for a last look.
+// The terminals: xterm in its VT340 mode (sixel) or its default one (no
+// images), the same in its own font (6 x 13 pixels a cell, so that the
+// screen is shown at 1:1 with its text rows on rows of other heights),
+// mlterm (sixel) and kitty (its own images; software OpenGL).
+enum class Kind { xterm, plainXterm, xtermFont, mlterm, kitty };
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::xterm: return "xterm";
+    case Kind::plainXterm: return "xterm-plain";
+    case Kind::xtermFont: return "xterm-font";
+    case Kind::mlterm: return "mlterm";
+    case Kind::kitty: return "kitty";
+    }
+    return "?";
+}
+
+const char* kindTool(Kind k) {
+    return k == Kind::mlterm ? "mlterm" : k == Kind::kitty ? "kitty" : "xterm";
+}
+
+// The command that starts the terminal on the script, columns x rows cells
+// at the top left.
+std::string terminalCommand(Kind k, const std::string& script, int columns, int rows) {
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    switch (k) {
+    case Kind::xtermFont:
+        return "xterm -ti vt340 -geometry " + size + "+0+0 -bg '#203040' -fg '#c0c0c0' -e sh " +
+               quote(script);
+    case Kind::xterm:
+    case Kind::plainXterm:
+        return std::string("xterm ") + (k == Kind::xterm ? "-ti vt340 " : "") +
+               "-fa 'DejaVu Sans Mono' -fs 14 -geometry " + size +
+               "+0+0 -bg '#203040' -fg '#c0c0c0' -e sh " + quote(script);
+    case Kind::mlterm:
+        return "mlterm --sb=false --border=2 -w 16 -g " + size +
+               "+0+0 --bg '#203040' --fg '#c0c0c0' -e sh " + quote(script);
+    case Kind::kitty:
+        return "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=" +
+               std::to_string(columns) + "c -o initial_window_height=" + std::to_string(rows) +
+               "c -o remember_window_size=no -o window_padding_width=0 -o "
+               "placement_strategy=top-left"
+               " -o font_family='DejaVu Sans Mono' -o font_size=11 -o background='#203040' -o "
+               "foreground='#c0c0c0' -o cursor_blink_interval=0 sh " +
+               quote(script);
+    }
+    return "";
+}
+
+// One terminal window at the top left of the X server, 80 x 25 cells
+// unless asked, running a program from a directory of its own; "exit status
+// N" and a long sleep after it keep the window for a last look. The kernel's
+// window size (columns, rows and pixels) is kept in winsize.txt first.
 class Xterm {
 public:
     Xterm(const XServer& x, const std::string& dir, const std::string& command, bool vt340 = true)
-        : x_(x), dir_(dir) {
+        : Xterm(x, dir, command, vt340 ? Kind::xterm : Kind::plainXterm) {}
+    Xterm(const XServer& x, const std::string& dir, const std::string& command, Kind kind,
+          int columns = 80, int rows = 25)
+        : x_(x), dir_(dir), kind_(kind) {
         writeFile(dir_ + "/run.sh",
                   "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
                   "unset PCIO_KEYS PCIO_SCREEN PCIO_GRAPHICS TMUX\n"
                   "cd " +
                       quote(dir_) +
                       "\n"
+                      "python3 -c 'import fcntl,struct,termios; print(*struct.unpack(\"4H\", "
+                      "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > winsize.txt\n"
                       "sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
                       command +
-                      "\n"
+                      " 2>stderr.txt\n"
                       "echo \"exit status $?\"\n"
                       "exec sleep 600\n");
-        pid_ = trimmed(shell(x_.env() + "xterm " + (vt340 ? "-ti vt340 " : "") +
-                             "-fa 'DejaVu Sans Mono' -fs 14 -geometry 80x25+0+0 -bg '#203040' "
-                             "-fg '#c0c0c0' -e sh " +
-                             quote(dir_ + "/run.sh") + " </dev/null >/dev/null 2>&1 & echo $!"));
+        pid_ = trimmed(shell(x_.env() + terminalCommand(kind, dir_ + "/run.sh", columns, rows) +
+                             " </dev/null >/dev/null 2>&1 & echo $!"));
         // Keys only once the program has the terminal in raw mode: typed
         // earlier, the switch would flush them.
         started_ = waitUntil(
@@ -143,13 +199,14 @@ public:
                 return !pid.empty() && shell("stty -a -F \"$(readlink /proc/" + pid +
                                              "/fd/0)\" 2>/dev/null | grep -c -- -icanon") == "1\n";
             },
-            20);
-        shell(x_.env() + "xdotool mousemove 400 300");
+            30);
+        shell(x_.env() + "xdotool mousemove 300 200");
     }
     ~Xterm() {
         if (!pid_.empty()) ::kill(static_cast<pid_t>(std::stol(pid_)), SIGKILL);
     }
     bool started() const { return started_; }
+    Kind kind() const { return kind_; }
     pid_t programPid() const {
         return static_cast<pid_t>(std::stol("0" + trimmed(readFile(dir_ + "/pid.txt"))));
     }
@@ -190,23 +247,21 @@ public:
         }
         return last;
     }
-    // The size of a cell: the window holds 80 x 25 and a border of 2 round them.
+    // The size of a cell, from the kernel's window size: the pixels of the
+    // text area (xterm counts its border of 2 round it in) by the cells.
     std::pair<int, int> cellSize() const {
-        const std::string id =
-            trimmed(shell(x_.env() + "xdotool search --pid " + pid_ + " | head -1"));
-        const std::string geometry = shell(x_.env() + "xdotool getwindowgeometry --shell " + id);
-        int width = 0, height = 0;
-        std::istringstream in(geometry);
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-            if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-        }
-        return {(width - 4) / 80, (height - 4) / 25};
+        std::istringstream in(readFile(dir_ + "/winsize.txt"));
+        int rows = 0, columns = 0, width = 0, height = 0;
+        in >> rows >> columns >> width >> height;
+        if (columns <= 0 || rows <= 0) return {0, 0};
+        return {width / columns, height / rows};
     }
+    std::string stderrText() const { return readFile(dir_ + "/stderr.txt"); }
 
 private:
     const XServer& x_;
     std::string dir_, pid_;
+    Kind kind_;
     bool started_ = false;
 };
 
@@ -303,13 +358,21 @@ bool blankRow(const std::vector<std::string>& rows, std::size_t r) {
 // factors, centred in the 80 x 25 cells), must be its point in its colour,
 // each of its terminal pixels. The origin of the cells is found near the
 // top left (the window's border).
-void expectPlotShown(const Picture& shot, const OwnImage& own, std::pair<int, int> cell) {
-    ASSERT_GT(own.picture.width, 0) << "no image of the screen: " << own.run;
+// With strict = false only where the cells start: the offset that fits
+// best (text rows drawn off the rows of their pixels are then no fault).
+std::pair<int, int> expectPlotShown(const Picture& shot, const OwnImage& own,
+                                    std::pair<int, int> cell, bool strict = true) {
+    if (own.picture.width == 0) {
+        ADD_FAILURE() << "no image of the screen: " << own.run;
+        return {0, 0};
+    }
     const Picture& p = own.picture;
     const int areaW = 80 * cell.first, areaH = 25 * cell.second;
     const int fx = areaW / p.width, fy = areaH / p.height;
-    ASSERT_GE(fx, 1);
-    ASSERT_GE(fy, 1);
+    if (fx < 1 || fy < 1) {
+        ADD_FAILURE() << "the image is scaled down: not compared";
+        return {0, 0};
+    }
     const int left = (areaW - p.width * fx) / 2, top = (areaH - p.height * fy) / 2;
     const int band = p.height / 25;  // pixel rows of a text row
     long best = -1;
@@ -334,13 +397,17 @@ void expectPlotShown(const Picture& shot, const OwnImage& own, std::pair<int, in
                 bestY = oy;
             }
         }
-    EXPECT_EQ(best, 0) << "pixels of the plot not as in the program's image, cells from " << bestX
-                       << "," << bestY;
+    if (strict) {
+        EXPECT_EQ(best, 0) << "pixels of the plot not as in the program's image, cells from "
+                           << bestX << "," << bestY;
+    }
     // Plotted points there are: the comparison compared something.
     long lit = 0;
     for (std::size_t k = 0; k < p.rgb.size(); k += 3)
         lit += p.rgb[k] != 0 || p.rgb[k + 1] != 0 || p.rgb[k + 2] != 0;
     EXPECT_GT(lit, 500);
+    // Where the cells start.
+    return {bestX, bestY};
 }
 
 // Nothing of the image left: the terminal pixel rows of text rows that the
@@ -360,11 +427,12 @@ void expectNoImage(const Picture& shot, const std::vector<std::string>& textRows
     EXPECT_EQ(wrong, 0) << "pixels left of the image";
 }
 
-// The program's pid has the ciphertext written and closed: the run is over.
+// The program has the ciphertext in place and no hidden file open: the run
+// is over.
 bool runEnded(const std::string& dir, pid_t pid) {
     if (readFile(dir + "/cipher.txt").empty()) return false;
-    return shell("ls -l /proc/" + std::to_string(pid) +
-                 "/fd 2>/dev/null | grep -c '/cipher\\.txt$'") == "0\n";
+    return shell("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -c '\\.part$'") ==
+           "0\n";
 }
 
 TEST_F(XtermRun, DisplaysKAndTAreTheProgramsOwnImageAndNothingIsLeftAfterEscOrSigterm) {
@@ -437,5 +505,247 @@ TEST_F(XtermRun, AnXtermWithoutSixelGetsBraille) {
     ASSERT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; }));
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace
+
+namespace {
+
+// The same in each terminal that shows images.
+class RealTerminal : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "python3"})
+            if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!have(kindTool(GetParam())))
+            GTEST_SKIP() << kindTool(GetParam()) << " is not installed";
+        server_ = std::make_unique<XServer>();
+        if (!server_->started()) GTEST_SKIP() << "the X server did not start";
+    }
+    // The terminal on a directory holding the plaintext; skipped where it
+    // cannot start on this machine.
+    std::unique_ptr<Xterm> open(const std::string& dir, int columns = 80, int rows = 25) {
+        auto t = std::make_unique<Xterm>(*server_, dir, quote(SORVEK_PROGRAM), GetParam(), columns,
+                                         rows);
+        if (!t->started()) {
+            keep(t->screenshot(), std::string(kindName(GetParam())) + "-did-not-start");
+            return nullptr;
+        }
+        return t;
+    }
+    std::string shotName(const std::string& what) const {
+        return std::string(kindName(GetParam())) + "-" + what;
+    }
+    std::unique_ptr<XServer> server_;
+};
+
+// The last screen of the script back end's run of these answers (its key
+// script ends after them), with its image if it is a pixel screen.
+struct OwnScreen {
+    testkit::Screen screen;
+    Picture picture;
+};
+
+OwnScreen ownLastScreen(const testkit::SorvekAnswers& answers, const std::string& plain) {
+    RunOptions o;
+    o.keys = answers.script();
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/plain.txt", plain);
+    o.directory = dir;
+    const auto r = runProcess(SORVEK_PROGRAM, o);
+    OwnScreen own;
+    const auto shots = snapshots(r.screens);
+    if (!shots.empty()) {
+        own.screen = shots.back();
+        own.picture = readPpm(readFile(dir + "/.screens." + std::to_string(shots.size()) + ".ppm"));
+    }
+    std::filesystem::remove_all(dir);
+    return own;
+}
+
+int screenMode(const testkit::Screen& screen) {
+    int mode = -1;
+    std::sscanf(screen.header().c_str(), "--- screen %d", &mode);
+    return mode;
+}
+
+// Pixels in the cell (row, column) of the terminal: how many are not the
+// colour wanted there (want(x, y), relative to the cell area's top left).
+template <typename Want>
+long wrongPixels(const Picture& shot, std::pair<int, int> cell, std::pair<int, int> origin, int row,
+                 int column, const Want& want) {
+    long wrong = 0;
+    for (int dy = 0; dy < cell.second; ++dy)
+        for (int dx = 0; dx < cell.first; ++dx) {
+            const int x = origin.first + column * cell.first + dx,
+                      y = origin.second + row * cell.second + dy;
+            if (x >= shot.width || y >= shot.height ||
+                !want(shot.at(x, y), column * cell.first + dx, row * cell.second + dy))
+                ++wrong;
+        }
+    return wrong;
+}
+
+// The terminal shows the screen of the snapshot, cell for cell. A text
+// screen: its blank cells all background (the black of the program's cells
+// or the terminal's own), its glyphs drawn; the cursor's cell and the
+// figures of the run time (another clock) left out. A pixel screen: the
+// cells the back end lays the text into (composeImageText, as the terminal
+// back end does for these cells) hold text, a blank of them black; every
+// other cell is the image, point for point the program's own, black round
+// it.
+void expectScreenShown(const Picture& shot, const testkit::Screen& screen, const Picture& picture,
+                       std::pair<int, int> cell, std::pair<int, int> origin,
+                       const std::string& what) {
+    ASSERT_GT(cell.first, 0) << what;
+    ASSERT_GT(cell.second, 0) << what;
+    const int mode = screenMode(screen);
+    auto background = [](std::uint32_t p, int, int) { return p == 0 || p == xtermBackground; };
+    long wrongBlanks = 0, emptyGlyphs = 0, wrongImage = 0;
+    std::string where;
+    auto note = [&](const std::string& kind, int r, int c) {
+        if (where.size() < 400)
+            where += " " + kind + std::to_string(r + 1) + "," + std::to_string(c + 1);
+    };
+    if (mode == 0) {
+        int cursorRow = 0, cursorColumn = 0;
+        std::sscanf(screen.cursor().c_str(), "%d,%d", &cursorRow, &cursorColumn);
+        for (int r = 0; r < 25; ++r) {
+            const bool clock = screen.row(r + 1).rfind("Run time:", 0) == 0;
+            const auto glyphs = testkit::Screen::Glyphs(screen.cells(r + 1, 1, 80));
+            for (int c = 0; c < 80; ++c) {
+                if ((r + 1 == cursorRow && c + 1 == cursorColumn) || (clock && c >= 9)) continue;
+                const std::string& g = glyphs[static_cast<std::size_t>(c)];
+                const long ink = wrongPixels(shot, cell, origin, r, c, background);
+                if ((g == " " || g == "\u00a0") && ink > 0) {
+                    ++wrongBlanks;
+                    note("blank ", r, c);
+                } else if (g != " " && g != "\u00a0" && ink == 0) {
+                    ++emptyGlyphs;
+                    note("glyph ", r, c);
+                }
+            }
+        }
+    } else {
+        ASSERT_GT(picture.width, 0) << what << ": no image of the screen";
+        pc::Display display;
+        ASSERT_TRUE(display.setMode(mode)) << what;
+        const auto& g = display.geometry();
+        ASSERT_EQ(picture.width, g.pixelWidth) << what;
+        ASSERT_EQ(picture.height, g.pixelHeight) << what;
+        for (int r = 0; r < g.rows; ++r) {
+            const auto glyphs = testkit::Screen::Glyphs(screen.cells(r + 1, 1, g.columns));
+            for (int c = 0; c < g.columns; ++c) {
+                const std::string& glyph = glyphs[static_cast<std::size_t>(c)];
+                // The text is ASCII; anything else stands in as a mark.
+                const std::uint8_t ch =
+                    glyph.size() == 1 ? static_cast<std::uint8_t>(glyph[0]) : std::uint8_t('#');
+                display.put(r, c, ch, 7);
+            }
+        }
+        const int rows = pc::frameRows(display, 25);
+        const pc::ImageLayout layout = pc::layoutImage(g, cell.first, cell.second, 80, rows);
+        ASSERT_GT(layout.scaleX, 0) << what << ": an image scaled down is not compared";
+        ASSERT_GT(layout.scaleY, 0) << what << ": an image scaled down is not compared";
+        pc::TermFrame frame(80, rows);
+        pc::composeImageText(display, layout, frame);
+        auto image = [&](std::uint32_t p, int x, int y) {
+            x -= layout.left;
+            y -= layout.top;
+            if (x < 0 || y < 0 || x >= layout.shownWidth || y >= layout.shownHeight) return p == 0;
+            const int sx = x / layout.scaleX, sy = y / layout.scaleY;
+            // The image holds no text: the program's image draws it in
+            // where the text is, on the terminal it is in cells of its own.
+            const std::uint8_t ch = display.cell(sy / g.cellHeight, sx / g.cellWidth).ch;
+            if (ch != ' ' && ch != 0) return p == 0;
+            return near(p, picture.at(sx, sy));
+        };
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 80; ++c) {
+                const char32_t ch = frame.at(r, c).ch;
+                if (ch == pc::imageCell) {
+                    const long wrong = wrongPixels(shot, cell, origin, r, c, image);
+                    if (wrong > 0) note("image ", r, c);
+                    wrongImage += wrong;
+                    continue;
+                }
+                const long ink = wrongPixels(shot, cell, origin, r, c,
+                                             [](std::uint32_t p, int, int) { return p == 0; });
+                if (ch == U' ' && ink > 0) {
+                    ++wrongBlanks;
+                    note("blank ", r, c);
+                } else if (ch != U' ' && ink == 0) {
+                    ++emptyGlyphs;
+                    note("glyph ", r, c);
+                }
+            }
+    }
+    EXPECT_EQ(wrongBlanks, 0) << what << ": blank cells with something in them";
+    EXPECT_EQ(emptyGlyphs, 0) << what << ": characters not drawn";
+    EXPECT_EQ(wrongImage, 0) << what << ": pixels not as in the program's image";
+    if (wrongBlanks + emptyGlyphs + wrongImage > 0)
+        ADD_FAILURE() << what << ", terminal cells (row,column):" << where << "\n" << screen;
+}
+
+std::string plotName(char display) { return std::string("plot-") + display; }
+
+// The answers up to the key that ends the run's last screen: the key script
+// ends there, with the snapshot of that screen.
+testkit::SorvekAnswers upToRunAnswers(testkit::SorvekAnswers a) {
+    a.endAfter(&testkit::SorvekAnswers::typed);
+    return a;
+}
+
+// A short run of K and of T, then the screen after it and the questions:
+// the plot is the program's own image, the report after it exactly its
+// text, nothing left of the image.
+TEST_P(RealTerminal, ShortRunsOfKAndTAreTheProgramsOwnImageAndTheReportIsItsText) {
+    const std::string plain = plaintext(6000);
+    for (const char display : {'K', 'T'}) {
+        testkit::SorvekAnswers answers = plotting(display);
+        answers.afterRun = "{Enter}";
+        const OwnImage own = ownImage(answers, plain);
+        testkit::SorvekAnswers toReport = answers;
+        toReport.endAfter(&testkit::SorvekAnswers::afterRun);
+        const OwnScreen plot = ownLastScreen(upToRunAnswers(answers), plain);
+        const OwnScreen report = ownLastScreen(toReport, plain);
+        ASSERT_NE(report.screen.text().find("Began encryption"), std::string::npos)
+            << report.screen;
+
+        const std::string dir = makeTempDir();
+        writeFile(dir + "/plain.txt", plain);
+        const auto term = open(dir);
+        if (!term) GTEST_SKIP() << kindName(GetParam()) << " did not start on this X server";
+        const pid_t pid = term->programPid();
+        term->type(upToRun(answers));
+        if (!waitUntil([&] { return runEnded(dir, pid); }, 60)) {
+            keep(term->screenshot(), shotName(plotName(display) + "-unfinished"));
+            FAIL() << "the run did not end, display " << display;
+        }
+        const Picture shot = term->settled();
+        keep(shot, shotName(plotName(display)));
+        const auto cell = term->cellSize();
+        const auto origin = expectPlotShown(shot, own, cell, false);
+        expectScreenShown(shot, plot.screen, plot.picture, cell, origin,
+                          std::string("the plot of ") + display);
+
+        term->type("{Enter}");
+        const Picture after = term->settled();
+        keep(after, shotName(plotName(display) + "-report"));
+        expectScreenShown(after, report.screen, report.picture, cell, origin,
+                          std::string("the report after ") + display);
+        term->type("{Esc}{Esc}{Enter}");
+        EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; })) << display;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal,
+                         ::testing::Values(Kind::xterm, Kind::xtermFont, Kind::mlterm, Kind::kitty),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param == Kind::xterm       ? "Xterm"
+                                                : info.param == Kind::xtermFont ? "XtermOwnFont"
+                                                : info.param == Kind::mlterm    ? "Mlterm"
+                                                                                : "Kitty");
+                         });
 
 }  // namespace

@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "numberer/base/filenames.hpp"
 #include "numberer/base/scratch.hpp"
 #include "numberer/base/text.hpp"
-#include "platform/end_requests/end_signals.hpp"
 #include "platform/model/dosfs.hpp"
 
 namespace numberer {
@@ -206,65 +203,10 @@ void InputFile::ReadLine(std::string& line) {
     }
 }
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes the file's name last: syncs the directory that holds it. Not every
-// file system can, and the file itself is on the disk already.
-void SyncDirectory(const std::string& path) {
-    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// A name for the new file beside the target: hidden, of the target's name
-// and a random part, short enough for any file system's limit.
-std::string TemporaryBeside(const std::string& target, std::mt19937& random) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string base = FileNamePart(target).substr(0, 200);
-    std::string name = DirectoryOf(target) + "/." + base + ".";
-    for (int i = 0; i < 8; ++i) name.push_back(letters[random() % (sizeof letters - 1)]);
-    name += ".part";
-    return name;
-}
-
-// Where a chain of symbolic links at path ends, in path, when it ends at a
-// name that does not exist; path stays as it is when it is no link. An errno
-// value when the chain cannot be followed (ELOOP for a circle).
-int FollowDanglingLink(std::string& path) {
-    std::string at = path;
-    for (int links = 0;; ++links) {
-        struct stat info {};
-        if (::lstat(at.c_str(), &info) != 0)
-            break;                             // the end of the chain: a name that does not exist
-        if (!S_ISLNK(info.st_mode)) return 0;  // exists after all: found by the caller's stat
-        if (links == 40) return ELOOP;
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<std::size_t>(n));
-        at = !link.empty() && link.front() == '/' ? link : DirectoryOf(at) + "/" + link;
-    }
-    if (errno != ENOENT) return errno;
-    path = at;
-    return 0;
-}
-
-}  // namespace
-
 void OutputFile::CreateCopiedTo(int fd, std::string_view shown) {
     Name(shown, shown);
     filled_ = 0;
-    target_.clear();
-    temporary_.clear();
+    output_.abandon();
     copyTo_ = -1;
     fd_ = OpenScratchFile();
     if (fd_ < 0) Fail(FileOperation::create, errno);
@@ -292,67 +234,12 @@ void OutputFile::CopyOut() {
 void OutputFile::Create(std::string_view name, std::string_view shown) {
     Name(name, shown);
     filled_ = 0;
-    target_ = PathOf(name);
-    temporary_.clear();
     copyTo_ = -1;
-
-    struct stat existing {};
-    bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) Fail(FileOperation::create, errno);
-    if (!exists) {
-        // A symbolic link to a file that does not exist yet stays a link:
-        // the file it names is the one created.
-        const int err = FollowDanglingLink(target_);
-        if (err != 0) Fail(FileOperation::create, err);
-    }
-    if (exists && S_ISDIR(existing.st_mode)) Fail(FileOperation::create, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe: nothing there to keep, and nothing can take
-        // its place.
-        int fd;
-        do fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) Fail(FileOperation::create, errno);
-        fd_ = fd;
-        return;
-    }
-    if (exists) {
-        // A file the user may not write stays so, as it would with a plain
-        // create; the new file goes beside the one a link points to.
-        if (::access(target_.c_str(), W_OK) != 0) Fail(FileOperation::create, errno);
-        if (char* real = ::realpath(target_.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-        }
-    }
-
-    std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    for (int attempt = 0;; ++attempt) {
-        temporary_ = TemporaryBeside(target_, random);
-        int fd, err;
-        {
-            // Created and registered for removal in one step.
-            pc::EndSignalsHeld held;
-            fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            err = errno;
-            if (fd >= 0) removal_ = pc::RemoveOnEndSignal(temporary_);
-        }
-        if (fd >= 0) {
-            fd_ = fd;
-            break;
-        }
-        if (err != EEXIST || attempt == 100) {
-            temporary_.clear();
-            Fail(FileOperation::create, err);
-        }
-    }
-    if (exists) {
-        // The replacement keeps the mode and, where allowed, the owner.
-        ::fchmod(fd_, existing.st_mode & 07777);
-        if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
-            // Owned by whoever ran it, as a new file would be.
-        }
-    }
+    // A replaced file keeps its mode and, where allowed, its owner.
+    pc::SafeOutput::Options options;
+    options.permissions = 07777;
+    if (const int err = output_.open(PathOf(name), options)) Fail(FileOperation::create, err);
+    fd_ = output_.direct() ? output_.detach() : output_.fd();
 }
 
 void OutputFile::Flush() {
@@ -386,45 +273,30 @@ void OutputFile::Commit() {
     if (fd_ < 0) return;
     try {
         Flush();
-        if (copyTo_ >= 0)
-            CopyOut();
-        else if (!temporary_.empty() && ::fsync(fd_) != 0)
-            Fail(FileOperation::write, errno);
+        if (copyTo_ >= 0) CopyOut();
         copyTo_ = -1;
-        CloseDescriptor();
+        if (!output_.isOpen()) CloseDescriptor();
     } catch (...) {
         Abandon();
         throw;
     }
-    if (temporary_.empty()) return;
-    int err = 0;
-    {
-        // Either the whole new file takes the place of the old one, or a
-        // signal has removed it and the old one stays.
-        pc::EndSignalsHeld held;
-        if (!pc::ForgetRemoval(removal_) && removal_ >= 0)
-            err = EINTR;
-        else if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            err = errno;
-        removal_ = -1;
-        if (err != 0) ::unlink(temporary_.c_str());
-    }
-    temporary_.clear();
-    if (err != 0) Fail(FileOperation::replace, err);
-    SyncDirectory(target_);
+    if (!output_.isOpen()) return;
+    // Synced and put in place by the safe output, which owns the descriptor.
+    fd_ = -1;
+    const int err = output_.place();
+    const bool placed = output_.placed();
+    output_.abandon();
+    output_.release();
+    // A folder that could not be synced: the file is in place all the same.
+    if (err != 0) Fail(placed ? FileOperation::close : FileOperation::replace, err);
 }
 
 void OutputFile::Abandon() {
+    if (output_.isOpen()) fd_ = -1;
     ReleaseDescriptor();
     filled_ = 0;
     copyTo_ = -1;
-    if (temporary_.empty()) return;
-    {
-        pc::EndSignalsHeld held;
-        if (pc::ForgetRemoval(removal_) || removal_ < 0) ::unlink(temporary_.c_str());
-        removal_ = -1;
-    }
-    temporary_.clear();
+    output_.abandon();
 }
 
 void InputStack::Attach(unsigned char* buffers) {

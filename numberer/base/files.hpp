@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <string_view>
 
+#include "platform/safe_output/safe_output.hpp"
+
 namespace numberer {
 
 inline constexpr std::size_t fileBufferSize = 4096;
@@ -98,15 +100,17 @@ private:
     bool cut_ = false;
 };
 
-// An output written whole or not at all: the bytes go to a new file beside
-// the named one (a unique name, never an existing file), which takes the
-// named file's place only when the run has completed, synced to the disk. An
+// An output written whole or not at all (pc::SafeOutput): the bytes go to a
+// new hidden file beside the named one, which takes the named file's place,
+// mode and owner only when the run has completed, synced to the disk. An
 // output that exists and is not a regular file (a device, a pipe) cannot be
-// replaced and is written directly. Bytes go out exactly as given.
+// replaced and is written directly, never waited for. Bytes go out exactly
+// as given.
 class OutputFile : public BufferedFile {
 public:
     // Starts the output. Throws FileError (create): a directory, an existing
-    // file that may not be written, a directory that does not exist.
+    // file that may not be written, a directory that does not exist, a pipe
+    // without a reader, a name another run writes now.
     void Create(std::string_view name, std::string_view shown = {});
     // Starts an output for a descriptor that nothing can take back from (the
     // standard output): the bytes wait in an unnamed temporary file and go to
@@ -135,9 +139,8 @@ private:
     void WriteInParts(std::string_view bytes);
     void CopyOut();
 
-    std::string target_, temporary_;  // paths; no temporary when direct
-    int removal_ = -1;                // its removal on an end signal
-    int copyTo_ = -1;                 // see CreateCopiedTo
+    pc::SafeOutput output_;  // not open when direct
+    int copyTo_ = -1;        // see CreateCopiedTo
 };
 
 // The main file and its include files: levels 1 to depth are open; the top

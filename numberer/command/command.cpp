@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <optional>
 
 #include "numberer/base/diagnostics.hpp"
@@ -17,6 +18,7 @@
 #include "numberer/record/job.hpp"
 #include "numberer/labels/labels.hpp"
 #include "numberer/passes/passes.hpp"
+#include "platform/safe_output/safe_output.hpp"
 
 #ifndef NUMBERER_VERSION
 #define NUMBERER_VERSION "1.0"
@@ -137,7 +139,7 @@ constexpr Option options[] = {
          line.help = true;
          return std::string();
      }},
-    {"--version", "", "", false, false, "",
+    {"--version", "-V", "", false, false, "",
      [](CommandLine& line, const std::string&, const std::string&) {
          line.version = true;
          return std::string();
@@ -261,6 +263,20 @@ void ReadWhole(const std::string& fullName, const std::string& shown, std::strin
     const std::string path = PathOf(fullName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowFileError(FileOperation::open, errno, fullName, shown);
+    // Room for the whole file at once: grown piece by piece, a large file
+    // would take half as much again while it moves.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        try {
+            bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        } catch (const std::length_error&) {
+            ::close(fd);
+            ThrowFileError(FileOperation::read, ENOMEM, fullName, shown);
+        }
+    }
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -360,6 +376,17 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     if (outputIsStream && mapIsStream)
         return BadArguments(err, "the output and the label map cannot both be the standard output");
 
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (inputIsStream && pc::closedAtStart(STDIN_FILENO)) {
+        Say(err, "cannot read the standard input: it is closed");
+        return statusFileFailure;
+    }
+    if ((outputIsStream || mapIsStream) && pc::closedAtStart(STDOUT_FILENO)) {
+        Say(err, "cannot write the standard output: it is closed");
+        return statusFileFailure;
+    }
+
     std::optional<std::string> input, output, map;
     if (!inputIsStream && !(input = FullName(line.input, problem)))
         return BadArguments(err, problem);
@@ -439,14 +466,18 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
             else
                 mapFile.Create(settings.mapName, settings.mapShown);
         }
-        const bool written = RunPasses(*job);
+        // A map on the standard output goes first: once it could not be
+        // written, the output file stays as it was.
+        const bool written = RunPasses(*job, !mapIsStream);
         if (withMap && written) {
             mapFile.Write(MapText(*job));
             mapFile.Commit();
         }
+        if (written && mapIsStream) job->output.Commit();
         mapFile.Abandon();
     } catch (const FileError& error) {
         mapFile.Abandon();
+        job->output.Abandon();
         failure = error;
     }
     // In large pieces: a standard error without a buffer would take a write
@@ -459,47 +490,81 @@ int NumberSource(const CommandLine& line, std::ostream& err) {
     return CountErrors(*job) == 0 ? 0 : statusSourceErrors;
 }
 
+// The standard input, whole; false with errno when it cannot be read.
+bool ReadStandardInput(std::string& bytes) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
 // The way back (--labels): writes the label form of a line-numbered program;
 // gives the exit status.
 int WriteLabelForm(const CommandLine& line, std::ostream& err) {
     std::string problem;
-    const auto input = FullName(line.input, problem);
-    if (!input) return BadArguments(err, problem);
-    const std::string outputShown =
-        line.output.empty() ? DefaultOutputName(line.input, ".src") : line.output;
-    const auto output = FullName(outputShown, problem);
-    if (!output) return BadArguments(err, problem);
-    if (SameFile(*output, *input))
-        return BadArguments(err, "the output " + outputShown + " is the input file");
-    // A label form of that name is likely the one the program was numbered
-    // from, with the names its author chose: replaced only when named.
-    if (line.output.empty() && FileExists(*output))
-        return BadArguments(err, "the label form " + outputShown +
-                                     " exists already: name it with -o to replace it");
-    if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
-        Say(err, why);
-        return statusFileFailure;
+    // "-" is the standard streams here too; from the standard input the
+    // label form goes to the standard output unless named.
+    const bool inputIsStream = line.input == standardStream;
+    const std::string outputShown = !line.output.empty() ? line.output
+                                    : inputIsStream      ? std::string(standardStream)
+                                                         : DefaultOutputName(line.input, ".src");
+    const bool outputIsStream = outputShown == standardStream;
+    std::optional<std::string> input, output;
+    if (!inputIsStream && !(input = FullName(line.input, problem)))
+        return BadArguments(err, problem);
+    if (!outputIsStream) {
+        if (!(output = FullName(outputShown, problem))) return BadArguments(err, problem);
+        if (input && SameFile(*output, *input))
+            return BadArguments(err, "the output " + outputShown + " is the input file");
+        if (inputIsStream && Reaches(StandardInputIdentity(), *output))
+            return BadArguments(err, "the output " + outputShown + " is the standard input's file");
+        // A label form of that name is likely the one the program was
+        // numbered from, with the names its author chose: replaced only when
+        // named.
+        if (line.output.empty() && FileExists(*output))
+            return BadArguments(err, "the label form " + outputShown +
+                                         " exists already: name it with -o to replace it");
     }
+    if (input) {
+        if (const std::string why = InputProblem(*input, line.input); !why.empty()) {
+            Say(err, why);
+            return statusFileFailure;
+        }
+    }
+    const std::string inputShown = inputIsStream ? std::string(standardInputShown) : line.input;
 
     std::string program;
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[fileBufferSize]);
     OutputFile labelForm;
     labelForm.Attach(buffer.get());
     try {
-        ReadWhole(*input, line.input, program);
-        if (IsTokenisedProgram(program)) {
-            Say(err, line.input + " is a tokenised program: save it as text (SAVE \"" +
-                         FileNamePart(*input) + "\",A) and try again");
+        if (input) {
+            ReadWhole(*input, line.input, program);
+        } else if (!ReadStandardInput(program)) {
+            Say(err, std::string("cannot read the standard input: ") + std::strerror(errno));
             return statusFileFailure;
         }
-        const LabelForm form = ToLabelForm(program, line.input);
+        if (IsTokenisedProgram(program)) {
+            Say(err, inputShown + " is a tokenised program: save it as text (SAVE \"" +
+                         (input ? FileNamePart(*input) : std::string("PROGRAM")) +
+                         "\",A) and try again");
+            return statusFileFailure;
+        }
+        const LabelForm form = ToLabelForm(program, inputShown);
         if (form.numberedLines == 0) {
-            Say(err, line.input + " has no numbered lines: nothing to turn back");
+            Say(err, inputShown + " has no numbered lines: nothing to turn back");
             return statusFileFailure;
         }
         // A label form that numbering could not take back is not written.
         if (form.errors == 0) {
-            labelForm.Create(*output, outputShown);
+            if (output)
+                labelForm.Create(*output, outputShown);
+            else
+                labelForm.CreateCopiedTo(STDOUT_FILENO, standardOutputShown);
             labelForm.Write(form.text);
             labelForm.Commit();
         }
@@ -509,10 +574,33 @@ int WriteLabelForm(const CommandLine& line, std::ostream& err) {
         labelForm.Abandon();
         Say(err, failure.words);
         return statusFileFailure;
+    } catch (const std::bad_alloc&) {
+        labelForm.Abandon();
+        Say(err, "not enough memory to turn " + line.input + " back");
+        return statusFileFailure;
     }
 }
 
 }  // namespace
+
+pc::completion::Program CommandLineCompletion() {
+    pc::completion::Program program;
+    program.name = "numberer";
+    program.takesFiles = true;
+    for (const Option& option : options) {
+        if (option.set == nullptr) continue;
+        const pc::completion::Value value = option.value.empty() ? pc::completion::Value::none
+                                            : option.value == "FILE" || option.value == "OUTPUT"
+                                                ? pc::completion::Value::file
+                                                : pc::completion::Value::other;
+        std::string help(option.help);
+        for (char& c : help)
+            if (c == '\n') c = ' ';
+        program.options.push_back(
+            {std::string(option.name), std::string(option.otherName), value, help});
+    }
+    return program;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;

@@ -3,6 +3,7 @@
 // "FILE:LINE: error: message" and "FILE:LINE: warning: message", all of
 // them, in the order of their lines.
 #pragma once
+#include "platform/completion/completion.hpp"
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -32,6 +33,10 @@ struct CommandLine {
 
 // Reads the arguments (without the program's name).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The command line as the shells' completion offers it: every option of the
+// table.
+pc::completion::Program CommandLineCompletion();
 
 // The output an input gets by default: its extension (the part of its last
 // name after the last dot) replaced by ".bas", or ".bas" added.

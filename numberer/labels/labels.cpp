@@ -365,9 +365,14 @@ bool EndsInOpenStringBlanks(std::string_view text) {
 }
 
 // A source line of the program as the interpreter keeps it.
+// Of a longer line only this much is taken: it is refused (or, as a
+// comment, cut) all the same, and the memory a line takes stays bounded.
+constexpr std::size_t longestLineTaken = 65536;
+
 struct ProgramLine {
     std::int64_t fileLine = 0;
-    std::string text;  // after its number, blanks in front dropped
+    bool tooLong = false;  // longer than longestLineTaken, and cut there
+    std::string text;      // after its number, blanks in front dropped
     // Unnumbered lines after it, kept as comments, with their lines.
     std::vector<std::pair<std::int64_t, std::string>> comments;
 };
@@ -417,7 +422,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         // CR LF, LF or CR ends a line.
         std::size_t stop = at;
         while (stop < end && program[stop] != '\r' && program[stop] != '\n') ++stop;
-        const std::string_view line = program.substr(at, stop - at);
+        const bool tooLong = stop - at > longestLineTaken;
+        const std::string_view line = program.substr(at, std::min(stop - at, longestLineTaken));
         at = stop;
         if (at < end) at += program[at] == '\r' && at + 1 < end && program[at + 1] == '\n' ? 2 : 1;
         ++fileLine;
@@ -444,7 +450,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         std::size_t textStart = digits;
         while (textStart < line.size() && IsBlank(line[textStart])) ++textStart;
         std::string text(line.substr(textStart));
-        if (EndsInOpenStringBlanks(text))
+        if (!tooLong && EndsInOpenStringBlanks(text))
             warn(fileLine, "blanks at the end of an unclosed string are dropped");
         while (!text.empty() && IsBlank(text.back())) text.pop_back();
         if (number > highestLineNumber)
@@ -467,6 +473,7 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
         if (!kept.text.empty())
             warn(fileLine, "line " + std::to_string(number) + " again: it replaces the one before");
         kept.fileLine = fileLine;
+        kept.tooLong = tooLong;
         kept.text = std::move(text);  // unnumbered lines after the one replaced stay
         lastKept = number;
     }
@@ -489,8 +496,9 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
     std::set<std::int64_t> labelled;
     // A comment made of a line without a number may lose its end: the
     // interpreter would not load that line at all.
-    const auto emit = [&](const std::string& text, std::int64_t fromLine, bool stray = false) {
-        if (text.size() > maxTextLength) {
+    const auto emit = [&](const std::string& text, std::int64_t fromLine, bool stray = false,
+                          bool tooLong = false) {
+        if (text.size() > maxTextLength || tooLong) {
             if (stray)
                 warn(fromLine, "longer than 255 characters: numbering cuts it");
             else
@@ -538,18 +546,18 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
             warn(line.fileLine, "a TAB in a comment or between DATA items becomes a blank");
         if (first == '\'') {
             // A comment is written as it is.
-            emit(target ? label + " " + text : text, line.fileLine);
+            emit(target ? label + " " + text : text, line.fileLine, false, line.tooLong);
         } else if (!references && !target &&
                    (otherForm || changes.bracket || changes.codeBlanks || textBlanks)) {
             // Verbatim: written exactly as it is.
-            emit("!" + text, line.fileLine);
+            emit("!" + text, line.fileLine, false, line.tooLong);
         } else if (!references && (changes.bracket || changes.dataBlanks)) {
             // Verbatim, with the label it needs on a line of its own just
             // before it: jumps to it land there and go on to the line.
             warn(line.fileLine, "the label of line " + std::to_string(number) +
                                     " stands on a line of its own before it");
             emit(label, line.fileLine);
-            emit("!" + text, line.fileLine);
+            emit("!" + text, line.fileLine, false, line.tooLong);
         } else {
             // Behind a label the text is a statement whatever its first
             // character; runs of blanks in code become one blank.
@@ -563,7 +571,8 @@ LabelForm ToLabelForm(std::string_view program, std::string_view fileName) {
                        "numbering would run them together");
             else if (changes.textBlanks)
                 warn(line.fileLine, "blanks after REM or between DATA items will run together");
-            emit(target || otherForm ? label + " " + rewritten : rewritten, line.fileLine);
+            emit(target || otherForm ? label + " " + rewritten : rewritten, line.fileLine, false,
+                 line.tooLong);
             if (target || otherForm) labelled.insert(number);
         }
         if (target) labelled.insert(number);

@@ -28,6 +28,7 @@ void RunPass(Job& job, std::uint8_t pass) {
         job.firstPassErrors = job.errors.size();
         job.repeatCursor = 0;
         job.errorLine = {};
+        job.aside.StartReading();
     }
 
     // A refused main file leaves the pass without lines.
@@ -61,7 +62,7 @@ void RunPass(Job& job, std::uint8_t pass) {
 
 }  // namespace
 
-bool RunPasses(Job& job) {
+bool RunPasses(Job& job, bool place) {
     job.symbols.Clear();
     job.sourceFiles.clear();
     job.errors.clear();
@@ -70,6 +71,8 @@ bool RunPasses(Job& job) {
     job.errorLine = {};
     job.errorNames.clear();
     job.otherMessages.clear();
+    job.beyond = {};
+    job.aside.Clear();
     try {
         RunPass(job, 1);
         RunPass(job, 2);
@@ -80,7 +83,7 @@ bool RunPasses(Job& job) {
             job.output.Abandon();
             return false;
         }
-        job.output.Commit();
+        if (place) job.output.Commit();
         return true;
     } catch (...) {
         job.input.Abandon();

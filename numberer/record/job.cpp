@@ -1,13 +1,18 @@
 #include "numberer/record/job.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <iterator>
 #include <cstring>
+#include <unistd.h>
 #include <new>
 #include <random>
 #include <stdexcept>
+
+#include "numberer/base/scratch.hpp"
 
 namespace numberer {
 
@@ -201,6 +206,109 @@ std::uint16_t MessageIndex(Job& job, std::string_view message) {
 
 }  // namespace
 
+ErrorsAside::~ErrorsAside() { Clear(); }
+
+void ErrorsAside::Clear() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    out_.clear();
+    in_.clear();
+    at_ = 0;
+    ended_ = false;
+    line_ = -1;
+    entries_.clear();
+    pending_ = false;
+}
+
+namespace {
+
+constexpr std::string_view asideName = "the errors beyond the listed ones";
+constexpr std::size_t asidePiece = 1 << 16;
+
+void PutBytes(std::string& out, const void* bytes, std::size_t size) {
+    out.append(static_cast<const char*>(bytes), size);
+}
+
+}  // namespace
+
+void ErrorsAside::Put(std::int64_t sequence, std::uint16_t message, std::string_view name) {
+    if (fd_ < 0) {
+        fd_ = OpenScratchFile();
+        if (fd_ < 0) ThrowFileError(FileOperation::create, errno, asideName);
+        out_.reserve(asidePiece + 2 * maxTextLength);
+    }
+    const auto length = static_cast<std::uint16_t>(std::min(name.size(), std::size_t{65535}));
+    PutBytes(out_, &sequence, sizeof sequence);
+    PutBytes(out_, &message, sizeof message);
+    PutBytes(out_, &length, sizeof length);
+    out_.append(name.substr(0, length));
+    if (out_.size() >= asidePiece) Flush();
+}
+
+void ErrorsAside::Flush() {
+    for (std::size_t done = 0; done < out_.size();) {
+        const ssize_t wrote = ::write(fd_, out_.data() + done, out_.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) ThrowFileError(FileOperation::write, wrote < 0 ? errno : ENOSPC, asideName);
+        done += static_cast<std::size_t>(wrote);
+    }
+    out_.clear();
+}
+
+void ErrorsAside::StartReading() {
+    if (fd_ < 0) return;
+    Flush();
+    if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError(FileOperation::read, errno, asideName);
+}
+
+bool ErrorsAside::Fill(std::size_t wanted) {
+    if (at_ > 0) {
+        in_.erase(0, at_);
+        at_ = 0;
+    }
+    while (in_.size() < wanted && !ended_) {
+        char chunk[asidePiece];
+        const ssize_t got = fd_ < 0 ? 0 : ::read(fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowFileError(FileOperation::read, errno, asideName);
+        if (got == 0) ended_ = true;
+        in_.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    return in_.size() >= wanted;
+}
+
+bool ErrorsAside::TakeRepeat(std::int64_t sequence, std::uint16_t message, std::string_view name) {
+    if (sequence != line_) {
+        // The errors of that line, those of the lines before it passed over.
+        line_ = sequence;
+        entries_.clear();
+        for (;;) {
+            if (!pending_) {
+                constexpr std::size_t head = sizeof(std::int64_t) + 2 * sizeof(std::uint16_t);
+                if (in_.size() - at_ < head && !Fill(head)) break;
+                std::uint16_t length = 0;
+                std::memcpy(&pendingLine_, in_.data() + at_, sizeof pendingLine_);
+                std::memcpy(&pendingEntry_.message, in_.data() + at_ + 8, 2);
+                std::memcpy(&length, in_.data() + at_ + 10, 2);
+                if (in_.size() - at_ < head + length && !Fill(head + length)) break;
+                pendingEntry_.name.assign(in_, at_ + head, length);
+                pendingEntry_.taken = false;
+                at_ += head + length;
+                pending_ = true;
+            }
+            if (pendingLine_ > sequence) break;
+            pending_ = false;
+            if (pendingLine_ == sequence) entries_.push_back(std::move(pendingEntry_));
+        }
+    }
+    for (Entry& entry : entries_)
+        if (!entry.taken && entry.message == message && entry.name == name) {
+            entry.taken = true;
+            return true;
+        }
+    return false;
+}
+
 void SettleErrorLine(Job& job) {
     Job::ErrorLine& line = job.errorLine;
     if (!line.open) return;
@@ -259,8 +367,15 @@ void NoteLineCut(Job& job) {
 void KeepError(Job& job, std::string_view name, std::string_view message) {
     const std::uint16_t kind = MessageIndex(job, message);
     const std::int64_t sequence = job.state.sourceLineCount;
+    const int pass = job.state.pass == 2 ? 1 : 0;
+    Job::ErrorsBeyond& beyond = job.beyond;
+    // A pass keeps whole lines: the rest of the line of its last kept error.
+    const bool keep = !beyond.full[pass] &&
+                      (beyond.kept[pass] < listedErrors || sequence == beyond.lastKept[pass]);
+    if (!keep) beyond.full[pass] = true;
+    bool repeatsOneKept = false;
     if (job.state.pass == 2) {
-        if (job.errorLine.open && job.errorLine.sequence != sequence) SettleErrorLine(job);
+        if (keep && job.errorLine.open && job.errorLine.sequence != sequence) SettleErrorLine(job);
         // The same report of pass 1 at this line, if any, is now repeated.
         // Pass 2 reads its lines in order, so the search goes on from where
         // the last one ended.
@@ -274,14 +389,35 @@ void KeepError(Job& job, std::string_view name, std::string_view message) {
                 [](const SourceError& error, std::int64_t s) { return error.sequence < s; });
         while (at != last && at->sequence < sequence) ++at;
         job.repeatCursor = static_cast<std::size_t>(at - first);
-        if (!job.errorLine.open)
+        if (keep && !job.errorLine.open)
             job.errorLine = {true, sequence, job.errors.size(), job.repeatCursor};
         for (; at != last && at->sequence == sequence; ++at)
             if (!at->repeated && at->message == kind && ErrorName(job, *at) == name) {
                 at->repeated = true;
+                repeatsOneKept = true;
                 break;
             }
     }
+    // Pass 1's errors past those it kept are set aside, and counted there.
+    const bool anError = kind < firstWarning || kind > lastWarning;
+    const bool repeatsOneAside = job.state.pass == 2 && !repeatsOneKept && beyond.full[0] &&
+                                 sequence > beyond.lastKept[0] &&
+                                 job.aside.TakeRepeat(sequence, kind, name);
+    if (!keep) {
+        if (job.state.pass != 2) job.aside.Put(sequence, kind, name);
+        // A repeat of one set aside is listed once, as that one.
+        if (repeatsOneAside) return;
+        ++beyond.listed;
+        if (anError) ++beyond.errors;
+        return;
+    }
+    // Kept, it is listed in place of the one set aside.
+    if (repeatsOneAside) {
+        --beyond.listed;
+        if (anError) --beyond.errors;
+    }
+    ++beyond.kept[pass];
+    beyond.lastKept[pass] = sequence;
     if (job.errorNames.size() + name.size() > UINT32_MAX)
         throw std::length_error("too many errors");
     SourceError error;
@@ -362,19 +498,43 @@ void AppendError(const Job& job, const SourceError& error, std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The listed errors past the first listedErrors: the kept ones not shown
+// and those counted only.
+std::uint64_t NotShown(const Job& job) {
+    std::uint64_t kept = 0;
+    ForEachListed(job, [&](const SourceError&) { ++kept; });
+    return (kept > listedErrors ? kept - listedErrors : 0) + job.beyond.listed;
+}
+
+std::string MoreLine(std::uint64_t more) { return "\u2026 and " + std::to_string(more) + " more"; }
+
+// The first listedErrors listed, each given to visit.
+template <typename Visit>
+void ForEachShown(const Job& job, Visit visit) {
+    std::size_t shown = 0;
+    ForEachListed(job, [&](const SourceError& error) {
+        if (shown++ < listedErrors) visit(error);
+    });
+}
+
+}  // namespace
+
 std::vector<std::string> ErrorList(const Job& job) {
     std::vector<std::string> list;
-    ForEachListed(job, [&](const SourceError& error) {
+    ForEachShown(job, [&](const SourceError& error) {
         list.emplace_back();
         AppendError(job, error, list.back());
     });
+    if (const std::uint64_t more = NotShown(job)) list.push_back(MoreLine(more));
     return list;
 }
 
 void AppendErrorList(const Job& job, std::string& text) {
     // The size first, so that a long list is written into its room at once.
     std::size_t size = text.size();
-    ForEachListed(job, [&](const SourceError& error) {
+    ForEachShown(job, [&](const SourceError& error) {
         const SourcePlace& place = error.place;
         if (place.file >= 0 && static_cast<std::size_t>(place.file) < job.sourceFiles.size())
             size += job.sourceFiles[static_cast<std::size_t>(place.file)].size();
@@ -385,18 +545,19 @@ void AppendErrorList(const Job& job, std::string& text) {
         size += 1 + 9 + ErrorMessage(job, error).size() + 1;
         if (error.nameLength > 0) size += 2 + error.nameLength;
     });
-    text.reserve(size);
-    ForEachListed(job, [&](const SourceError& error) {
+    text.reserve(size + 64);
+    ForEachShown(job, [&](const SourceError& error) {
         AppendError(job, error, text);
         text += '\n';
     });
+    if (const std::uint64_t more = NotShown(job)) text += MoreLine(more) + '\n';
 }
 
 void WriteErrorList(const Job& job, std::ostream& out) {
     constexpr std::size_t piece = 1 << 16;
     std::string text;
     text.reserve(piece + 2 * maxTextLength + 64);
-    ForEachListed(job, [&](const SourceError& error) {
+    ForEachShown(job, [&](const SourceError& error) {
         AppendError(job, error, text);
         text += '\n';
         if (text.size() >= piece) {
@@ -404,13 +565,14 @@ void WriteErrorList(const Job& job, std::ostream& out) {
             text.clear();
         }
     });
+    if (const std::uint64_t more = NotShown(job)) text += MoreLine(more) + '\n';
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::size_t CountErrors(const Job& job) {
     std::size_t count = 0;
     ForEachListed(job, [&](const SourceError& error) { count += IsWarning(error) ? 0 : 1; });
-    return count;
+    return count + static_cast<std::size_t>(job.beyond.errors);
 }
 
 }  // namespace numberer

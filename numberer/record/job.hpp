@@ -141,6 +141,50 @@ private:
 // (no stored number is ever 0).
 std::int32_t LookupSymbol(const SymbolTable& table, std::string_view name);
 
+// The most source errors the list shows; past them one line counts the rest.
+inline constexpr std::size_t listedErrors = 1000;
+
+// The errors pass 1 reports beyond those it keeps, set aside in an unnamed
+// file for pass 2 to find the ones it repeats: written in the order of
+// their lines, read once in the same order. Throws FileError.
+class ErrorsAside {
+public:
+    ErrorsAside() = default;
+    ~ErrorsAside();
+    ErrorsAside(const ErrorsAside&) = delete;
+    ErrorsAside& operator=(const ErrorsAside&) = delete;
+    // None set aside, the file closed.
+    void Clear();
+    void Put(std::int64_t sequence, std::uint16_t message, std::string_view name);
+    // Pass 2 begins: from now on the errors are read back.
+    void StartReading();
+    // The first error set aside at line `sequence` of that message and name
+    // that no earlier call took: true, and it is taken. Calls come in the
+    // order of their lines.
+    bool TakeRepeat(std::int64_t sequence, std::uint16_t message, std::string_view name);
+
+private:
+    void Flush();
+    bool Fill(std::size_t wanted);
+    int fd_ = -1;
+    std::string out_;  // not yet written
+    std::string in_;   // read, from at_ on not yet taken
+    std::size_t at_ = 0;
+    bool ended_ = false;
+    // The errors set aside at line line_, read for the calls at that line.
+    struct Entry {
+        std::uint16_t message = 0;
+        bool taken = false;
+        std::string name;
+    };
+    std::int64_t line_ = -1;
+    std::vector<Entry> entries_;
+    // The next record read but not yet of line_'s.
+    bool pending_ = false;
+    std::int64_t pendingLine_ = 0;
+    Entry pendingEntry_;
+};
+
 // The five file buffers are allocated once, with the job. A job without a
 // console shows nothing and reads no keys.
 struct Job {
@@ -178,6 +222,18 @@ struct Job {
     // than those of the passes.
     std::string errorNames;
     std::vector<std::string> otherMessages;
+    // Each pass keeps its first listedErrors errors (and the rest of the
+    // line of the last), enough for the list; the others are only counted,
+    // so that a source with an error on every line takes no memory for
+    // them. Listed beyond those kept: how many, and how many are errors
+    // rather than warnings.
+    struct ErrorsBeyond {
+        std::size_t kept[2] = {0, 0};
+        std::int64_t lastKept[2] = {-1, -1};  // the line of each pass's last kept error
+        bool full[2] = {false, false};        // the pass keeps no more
+        std::uint64_t listed = 0, errors = 0;
+    } beyond;
+    ErrorsAside aside;
 
 private:
     std::unique_ptr<unsigned char[]> buffers_;
@@ -220,6 +276,7 @@ SourcePlace CurrentPlace(const Job& job);
 // "FILE:LINE" of a place.
 std::string PlaceText(const Job& job, SourcePlace place);
 // The source errors and warnings, each once, in the order of their lines
+// (the first listedErrors of them, then "… and N more" when there are more)
 // (within a line, those only pass 1 reports first, then pass 2's in its
 // order), as "FILE:LINE: error: message" with ": name" when there is a
 // name, or "FILE:LINE: warning: message" (see AppendDiagnostic).

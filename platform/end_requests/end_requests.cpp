@@ -4,14 +4,14 @@
 
 #include <cerrno>
 
+#include "platform/end_requests/end_signals.hpp"
 #include "platform/model/program_exit.hpp"
 
 namespace pc {
 
 namespace {
 
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int endSignalCount = sizeof endSignals / sizeof endSignals[0];
+constexpr int endSignalCount = static_cast<int>(endSignals.size());
 struct sigaction previousEnd[endSignalCount];
 bool installedEnd[endSignalCount] = {};
 struct sigaction previousAlarm;
@@ -52,16 +52,11 @@ void installEndRequests(const EndRequestHooks& with) {
     if (installs++ > 0) return;
     hooks = with;
     ::sigaction(SIGALRM, nullptr, &previousAlarm);
-    for (int i = 0; i < endSignalCount; ++i) {
-        struct sigaction old {};
-        ::sigaction(endSignals[i], nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
-        struct sigaction sa {};
-        sa.sa_handler = onEndRequest;
-        sigfillset(&sa.sa_mask);
-        ::sigaction(endSignals[i], &sa, &previousEnd[i]);
-        installedEnd[i] = true;
-    }
+    struct sigaction sa {};
+    sa.sa_handler = onEndRequest;
+    sigfillset(&sa.sa_mask);
+    for (int i = 0; i < endSignalCount; ++i)
+        installedEnd[i] = takeEndSignal(endSignals[i], sa, previousEnd[i]);
 }
 
 void uninstallEndRequests() {

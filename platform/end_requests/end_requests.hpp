@@ -1,4 +1,4 @@
-// A request to end from outside (SIGINT, SIGTERM, SIGHUP), as both back ends
+// A request to end from outside (the end signals of end_signals.hpp), as both back ends
 // take it: at the program's next key read, poll or clock wait, where the
 // back end calls takeEndRequest(), the program unwinds (ProgramExit 128 + N),
 // so that its files are closed and their buffered bytes written, and the

@@ -11,7 +11,6 @@ namespace pc {
 
 namespace {
 
-constexpr std::array<int, 3> endSignals{SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t removalSlots = 4;
 
 // Shared with the handler: a slot's path is complete before it is marked in
@@ -61,13 +60,8 @@ void Install() {
     ours.sa_sigaction = OnEndSignal;
     ours.sa_flags = SA_SIGINFO;
     sigfillset(&ours.sa_mask);
-    for (std::size_t i = 0; i < endSignals.size(); ++i) {
-        installed[i] = false;
-        if (::sigaction(endSignals[i], nullptr, &found[i]) != 0) continue;
-        if (!(found[i].sa_flags & SA_SIGINFO) && found[i].sa_handler == SIG_IGN)
-            continue;  // nohup and the like: the signal cannot end the run
-        installed[i] = ::sigaction(endSignals[i], &ours, nullptr) == 0;
-    }
+    for (std::size_t i = 0; i < endSignals.size(); ++i)
+        installed[i] = takeEndSignal(endSignals[i], ours, found[i]);
 }
 
 void Uninstall() {
@@ -79,6 +73,12 @@ void Uninstall() {
 }
 
 }  // namespace
+
+bool takeEndSignal(int sig, const struct sigaction& ours, struct sigaction& found) {
+    if (::sigaction(sig, nullptr, &found) != 0) return false;
+    if (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN) return false;
+    return ::sigaction(sig, &ours, nullptr) == 0;
+}
 
 EndSignalsHeld::EndSignalsHeld() {
     sigset_t held;

@@ -1,15 +1,25 @@
-// Files that an end from outside (SIGINT, SIGTERM, SIGHUP) removes before the
-// signal takes its course, so that a run cut short leaves no half-written
-// file behind. A handler found installed (the terminal's) still runs after
-// ours; a signal that was ignored stays ignored.
+// The ends from outside (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader
+// gone), and the files one removes before the signal takes its course, so
+// that a run cut short leaves no half-written file behind. A handler found
+// installed (the terminal's) still runs after ours; a signal that was
+// ignored stays ignored.
 #pragma once
 #include <signal.h>
 
+#include <array>
 #include <string_view>
 
 namespace pc {
 
-// Holds the three signals back while it lives: what is done meanwhile is
+// Every signal that ends a program from outside, for every handler of them.
+inline constexpr std::array<int, 4> endSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The one rule for a handler of a signal that ends the program: a signal
+// found ignored (nohup, a shell's trap '' ) stays ignored. Installs `ours`
+// for `sig` otherwise, the action found in `found`; true when installed.
+bool takeEndSignal(int sig, const struct sigaction& ours, struct sigaction& found);
+
+// Holds the end signals back while it lives: what is done meanwhile is
 // either done whole or not begun when one of them ends the program.
 class EndSignalsHeld {
 public:

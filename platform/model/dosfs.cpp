@@ -46,10 +46,14 @@ std::optional<std::string> looseMatch(const std::string& dir, const std::string&
     return best;
 }
 
+bool namesAsGiven = false;
+
 }  // namespace
 
+void takeNamesAsGiven() { namesAsGiven = true; }
+
 std::string resolveName(const std::string& name) {
-    if (name.empty() || exists(name)) return name;
+    if (name.empty() || namesAsGiven || exists(name)) return name;
     // Walk the parts; a part that does not exist as typed is looked up in its
     // directory whatever its case. The first part found in no way ends the
     // walk: the rest cannot exist, so it stays as typed.
@@ -239,6 +243,7 @@ std::string nameToCodePage(const std::string& name, Charset charset) {
 std::string nameToCodePage(const std::string& name) { return nameToCodePage(name, userCharset()); }
 
 std::optional<std::string> resolveTypedName(const std::string& name) {
+    if (namesAsGiven) return name;
     const std::optional<std::string> converted = nameFromCodePage(name);
     std::optional<std::string> path;
     if (converted) {

@@ -16,6 +16,11 @@ namespace pc::fs {
 // directories before it are matched the same way.
 std::string resolveName(const std::string& name);
 
+// From now on every name is the name given, as a Linux tool takes the names
+// of its command line: resolveName and resolveTypedName give it unchanged,
+// matched in no other case and in no other character set.
+void takeNamesAsGiven();
+
 struct DirEntry {
     std::string name;
     bool directory = false;

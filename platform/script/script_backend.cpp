@@ -369,8 +369,9 @@ void ScriptBackend::finish(const Display& display) {
 
 void ScriptBackend::snapshot(const Display& display) {
     ++snapshotCount_;
+    if (options_.snapshotFile.empty() && !options_.keepSnapshots) return;
     const std::string text = snapshotText(display, tones_, title_);
-    log_ += text;
+    if (options_.keepSnapshots) log_ += text;
     if (options_.snapshotFile.empty()) return;
     appendFile(options_.snapshotFile, text);
     if (display.graphics()) {

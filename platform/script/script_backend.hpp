@@ -46,6 +46,10 @@ struct ScriptOptions {
     // polls once a character calls it every so many characters).
     std::function<void()> onPoll;
     long pollsBetween = 4096;
+    // Without a snapshot file, whether the snapshots are kept in memory
+    // (snapshotLog). A program that shows nothing keeps none: what it
+    // prints, key material among it, would stay for the whole run.
+    bool keepSnapshots = true;
 };
 
 // Parses "YYYY-MM-DD HH:MM:SS.hh"; throws StartupError when malformed.
@@ -82,7 +86,8 @@ public:
     const std::string& title() const { return title_; }
     bool atEnd() const;
     int snapshots() const { return snapshotCount_; }
-    // Every snapshot written so far, as text (also kept without a file).
+    // Every snapshot written so far, as text (also kept without a file,
+    // unless the options keep none).
     const std::string& snapshotLog() const { return log_; }
 
 private:

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/end_requests/end_requests.hpp"
+#include "platform/end_requests/end_signals.hpp"
 #include "platform/model/program_exit.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_image.hpp"
@@ -47,6 +48,11 @@ constexpr milliseconds escapeWait{30};
 constexpr milliseconds pollInterval{4};
 // Drawing at most about 60 times a second.
 constexpr milliseconds frameInterval{16};
+// After a poll that found nothing, the polls the machine answers itself: a
+// run polls once a character, and so many characters take far less than a
+// poll's interval, while the clock, the frame and the keyboard checks of
+// every poll would cost the run about a half again.
+constexpr long quietPollsAfterNone = 63;
 // How long a terminal asked to grow to 80 x 25 may take to do it.
 constexpr milliseconds growWait{300};
 // How long the terminal may take to say what it can do; one that answers
@@ -84,7 +90,7 @@ char restoreImageBytes[320];
 std::size_t restoreImageLength = 0;
 volatile std::sig_atomic_t imageOnScreen = 0;
 
-// The ends from outside (SIGINT, SIGTERM, SIGHUP) are taken as requests
+// The ends from outside (end_signals.hpp) are taken as requests
 // (end_requests); these end the program at once.
 constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
@@ -204,9 +210,16 @@ public:
     explicit TerminalBackend(std::optional<GraphicsStyle> forced);
     ~TerminalBackend() override;
 
-    void waitingForKey(const Display& display) override { present(display); }
+    void waitingForKey(const Display& display) override;
     KeyEvent readKey(const Display& display) override;
     std::optional<KeyEvent> pollKey(const Display& display) override;
+    // None while a key waits decoded or half read, or a resize is to be drawn.
+    long quietPolls() const override {
+        return decoder_.holdsNothing() && !resized ? quietPollsAfterNone : 0;
+    }
+    const volatile std::sig_atomic_t* endRequestFlag() const override {
+        return &pendingEndRequest();
+    }
     void beforeClear(const Display& display) override { maybePresent(display); }
     void maybePresent(const Display& display) override;
     // The same with the clock as read just now.
@@ -224,6 +237,8 @@ private:
     // Asks the terminal what it can do and chooses how pixel screens are shown.
     void detectGraphics(std::optional<GraphicsStyle> forced);
     void readInput();
+    // Whether a blocking read would get a key without waiting.
+    bool keyHere();
     // Where no more bytes came in time, what waits for them counts as it is.
     void settleEscape();
     // The terminal's contents are unknown: everything is sent again.
@@ -386,15 +401,12 @@ TerminalBackend::TerminalBackend(std::optional<GraphicsStyle> forced)
         atExitRegistered = true;
     }
     installEndRequests(terminalEndRequests);
-    for (int i = 0; i < fatalCount; ++i) {
-        struct sigaction old {};
-        ::sigaction(fatalSignals[i], nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent chose (nohup)
+    {
         struct sigaction sa {};
         sa.sa_handler = onFatalSignal;
         sigfillset(&sa.sa_mask);
-        ::sigaction(fatalSignals[i], &sa, &previousFatal[i]);
-        installedFatal[i] = true;
+        for (int i = 0; i < fatalCount; ++i)
+            installedFatal[i] = takeEndSignal(fatalSignals[i], sa, previousFatal[i]);
     }
     struct sigaction sa {};
     sa.sa_handler = onResize;
@@ -737,13 +749,34 @@ void TerminalBackend::settleEscape() {
     if (decoder_.incomplete()) decoder_.flush();
 }
 
+bool TerminalBackend::keyHere() {
+    if (decoder_.keyReady()) return true;
+    readInput();
+    return decoder_.keyReady();
+}
+
+// A read that will not wait (the keys of a paste, keys typed ahead) draws at
+// the frame rate only: a long paste is typed at the speed of the program,
+// not of a drawing per key. The screen is whole before every wait.
+void TerminalBackend::waitingForKey(const Display& display) {
+    if (keyHere())
+        maybePresent(display);
+    else
+        present(display);
+}
+
 KeyEvent TerminalBackend::readKey(const Display& display) {
-    present(display);
-    for (;;) {
-        takeEndRequest();
-        if (auto k = decoder_.next()) return *k;
-        awaitInput(display, std::nullopt);
+    takeEndRequest();
+    if (keyHere()) {
+        maybePresent(display);
+    } else {
+        present(display);
+        do {
+            awaitInput(display, std::nullopt);
+            takeEndRequest();
+        } while (!decoder_.keyReady());
     }
+    return *decoder_.next();
 }
 
 bool TerminalBackend::waitForKey(const Display& display, int milliseconds) {

@@ -97,6 +97,22 @@ void composeImageText(const Display& display, const ImageLayout& layout, TermFra
     std::fill(frame.cells.begin(), frame.cells.end(), image);
     // Where the text drawn last on each terminal row ends.
     std::vector<int> rowEnd(static_cast<std::size_t>(frame.rows), 0);
+    // The terminal row of each text row: the one over its middle, but where
+    // the terminal has a row for each, every text row on a row of its own
+    // and in order, however the image is scaled (never two joined, no
+    // blank row lost).
+    std::vector<int> rowOf(static_cast<std::size_t>(std::max(g.rows, 0)));
+    for (int r = 0; r < g.rows; ++r)
+        rowOf[static_cast<std::size_t>(r)] = cellOverText(g, layout, r, 0).first;
+    if (frame.rows >= g.rows && g.rows > 0) {
+        for (int r = 1; r < g.rows; ++r)
+            rowOf[static_cast<std::size_t>(r)] = std::max(
+                rowOf[static_cast<std::size_t>(r)], rowOf[static_cast<std::size_t>(r - 1)] + 1);
+        rowOf.back() = std::min(rowOf.back(), frame.rows - 1);
+        for (int r = g.rows - 2; r >= 0; --r)
+            rowOf[static_cast<std::size_t>(r)] = std::min(
+                rowOf[static_cast<std::size_t>(r)], rowOf[static_cast<std::size_t>(r + 1)] - 1);
+    }
     for (int r = 0; r < g.rows; ++r) {
         int c = 0;
         while (c < g.columns) {
@@ -115,7 +131,8 @@ void composeImageText(const Display& display, const ImageLayout& layout, TermFra
                 if (next >= g.columns || next - end > runGap) break;
                 end = next;
             }
-            auto [tr, tc] = cellOverText(g, layout, r, c);
+            int tc = cellOverText(g, layout, r, c).second;
+            const int tr = rowOf[static_cast<std::size_t>(r)];
             if (tr < frame.rows) {
                 int& used = rowEnd[static_cast<std::size_t>(tr)];
                 tc = std::max(tc, used);
@@ -147,19 +164,23 @@ std::string ImagePainter::removal() const {
     return {};
 }
 
+bool ImagePainter::paintsWhole(const Display& display, const ImageLayout& layout) const {
+    const bool sameLayout =
+        shown_ && mode_ == display.geometry().mode && layout_.width == layout.width &&
+        layout_.height == layout.height && layout_.left == layout.left &&
+        layout_.top == layout.top && layout_.shownWidth == layout.shownWidth &&
+        layout_.shownHeight == layout.shownHeight && layout_.cellWidth == layout.cellWidth &&
+        layout_.cellHeight == layout.cellHeight;
+    return !sameLayout;
+}
+
 void ImagePainter::paint(const Display& display, const ImageLayout& layout, std::string& out,
                          std::vector<CellRect>& painted) {
     const auto& g = display.geometry();
     const int pw = g.pixelWidth, ph = g.pixelHeight;
     const std::uint8_t* const pixels = display.pixels();
     const std::size_t planeSize = static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
-    const bool sameLayout = shown_ && mode_ == g.mode && layout_.width == layout.width &&
-                            layout_.height == layout.height && layout_.left == layout.left &&
-                            layout_.top == layout.top && layout_.shownWidth == layout.shownWidth &&
-                            layout_.shownHeight == layout.shownHeight &&
-                            layout_.cellWidth == layout.cellWidth &&
-                            layout_.cellHeight == layout.cellHeight;
-    const bool whole = !sameLayout;
+    const bool whole = paintsWhole(display, layout);
     layout_ = layout;
     mode_ = g.mode;
     const int W = layout.width, H = layout.height;

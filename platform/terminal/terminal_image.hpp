@@ -60,12 +60,18 @@ public:
     // added to painted: text there must be drawn again.
     void paint(const Display& display, const ImageLayout& layout, std::string& out,
                std::vector<CellRect>& painted);
+    // The next paint sends everything: the first, or the layout or the
+    // screen mode changed.
+    bool paintsWhole(const Display& display, const ImageLayout& layout) const;
     // The terminal was cleared: the next paint sends everything.
     void forget() { shown_ = false; }
     // Text left these cells: their image is painted again next time.
     void repaintCells(const std::vector<std::pair<int, int>>& cells);
     // An image is on the terminal.
     bool shown() const { return shown_; }
+    // The terminal shows the text of the cells over the image (kitty), not
+    // the image over them (sixel).
+    bool textOverImage() const { return style_ == GraphicsStyle::kitty; }
     // The bytes that take the image away (the cells under it are the
     // caller's to clear).
     std::string removal() const;

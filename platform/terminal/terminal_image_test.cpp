@@ -165,8 +165,9 @@ TEST(ImageText, TextStaysTextInTheCellOverItsPlace) {
     struct Case {
         int cellWidth, cellHeight, labelRow, labelColumn, xRow, xColumn;
     };
-    // 12 x 24: the screen fills the cells; 10 x 20: 640 x 400 from pixel 80, 50.
-    for (const Case c : {Case{12, 24, 22, 4, 0, 60}, Case{10, 20, 20, 11, 2, 56}}) {
+    // 12 x 24: the screen fills the cells; 10 x 20: 640 x 400 from pixel 80,
+    // 50, its 25 text rows on the terminal's 25, each on its own.
+    for (const Case c : {Case{12, 24, 22, 4, 0, 60}, Case{10, 20, 22, 11, 0, 56}}) {
         const auto l = layoutImage(d.geometry(), c.cellWidth, c.cellHeight, 80, 25);
         TermFrame f(80, 25);
         composeImageText(d, l, f);
@@ -181,6 +182,40 @@ TEST(ImageText, TextStaysTextInTheCellOverItsPlace) {
         for (const auto& cell : f.cells) text += cell.ch != imageCell;
         EXPECT_EQ(text, static_cast<int>(label.size()) + 1);
         EXPECT_FALSE(f.cursorVisible);
+    }
+}
+
+TEST(ImageText, EveryTextRowOnATerminalRowOfItsOwnInOrder) {
+    Display d;
+    ASSERT_TRUE(d.setMode(1));
+    for (int r = 0; r < 25; ++r) {
+        d.put(r, 0, static_cast<std::uint8_t>('A' + r), 7);
+        d.put(r, 39, static_cast<std::uint8_t>('a' + r), 7);
+    }
+    struct Case {
+        int cellWidth, cellHeight, rows;
+    };
+    // Scaled 1:1 (xterm's own font), 2:1 with rows of 18 and 19 pixels
+    // (kitty, mlterm), 3:1 exactly; and a taller terminal.
+    for (const Case c :
+         {Case{6, 13, 25}, Case{9, 18, 25}, Case{10, 19, 25}, Case{12, 24, 25}, Case{9, 18, 40}}) {
+        const auto l = layoutImage(d.geometry(), c.cellWidth, c.cellHeight, 80, c.rows);
+        TermFrame f(80, c.rows);
+        composeImageText(d, l, f);
+        int last = -1;
+        for (int r = 0; r < 25; ++r) {
+            int found = -1;
+            for (int tr = 0; tr < f.rows && found < 0; ++tr)
+                for (int tc = 0; tc < 80; ++tc)
+                    if (f.at(tr, tc).ch == static_cast<char32_t>('A' + r)) found = tr;
+            ASSERT_GT(found, last) << c.cellHeight << ": text row " << r;
+            // Its other end on the same row: the row is whole.
+            bool whole = false;
+            for (int tc = 0; tc < 80; ++tc)
+                whole |= f.at(found, tc).ch == static_cast<char32_t>('a' + r);
+            EXPECT_TRUE(whole) << c.cellHeight << ": text row " << r;
+            last = found;
+        }
     }
 }
 

@@ -403,6 +403,12 @@ std::optional<KeyEvent> altKey(unsigned char c) {
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
+    // The bytes taken are let go once they are as many as those left, so
+    // that moving the rest costs no more than decoding what was taken.
+    if (taken_ > 0 && taken_ >= buffer_.size() - taken_) {
+        buffer_.erase(0, taken_);
+        taken_ = 0;
+    }
     buffer_.append(bytes);
     flushing_ = false;
 }
@@ -424,30 +430,35 @@ void KeyDecoder::feedRead(std::string_view bytes) {
     // a character cut short at the end of an unbracketed paste is its own
     // rest.
     while (auto d = decode()) decoded_.push_back(*d);
-    if (buffer_.empty() && !inPaste_) unbracketed_ = typedAtOnce(bytes);
+    if (buffered().empty() && !inPaste_) unbracketed_ = typedAtOnce(bytes);
     feed(bytes);
     if (unbracketed_)
         while (auto d = decode()) decoded_.push_back(*d);
 }
 
 std::optional<KeyDecoder::Decoded> KeyDecoder::decode() {
-    while (!buffer_.empty()) {
+    while (taken_ < buffer_.size()) {
+        const std::string_view rest = buffered();
         const bool text = inPaste_ || unbracketed_;
-        const Parsed p = text ? parsePasted(buffer_, flushing_, charset_, pastedCr_)
-                              : parse(buffer_, flushing_, charset_);
+        const Parsed p = text ? parsePasted(rest, flushing_, charset_, pastedCr_)
+                              : parse(rest, flushing_, charset_);
         if (p.outcome == Outcome::more) return std::nullopt;
         // A paste's CR LF is one line end, also across reads; a typed key
         // between two pastes parts them.
-        pastedCr_ = text && p.outcome == Outcome::key && buffer_[0] == '\r';
-        buffer_.erase(0, p.length);
-        if (buffer_.empty()) unbracketed_ = false;
+        pastedCr_ = text && p.outcome == Outcome::key && rest[0] == '\r';
+        taken_ += p.length;
+        if (taken_ >= buffer_.size()) {
+            buffer_.clear();
+            taken_ = 0;
+            unbracketed_ = false;
+        }
         if (p.outcome == Outcome::pasteStart) {
             inPaste_ = true;
             pastedCr_ = false;
         } else if (p.outcome == Outcome::pasteEnd) {
             inPaste_ = false;  // (an end marker in a paste without brackets: dropped)
         } else if (p.outcome == Outcome::key) {
-            if (buffer_.empty()) flushing_ = false;
+            if (buffered().empty()) flushing_ = false;
             return Decoded{p.key, text};
         }
     }

@@ -34,16 +34,18 @@ public:
     // paste there is none: a paste is for blocking reads, and what was typed
     // after it waits behind it.
     std::optional<KeyEvent> nextTyped();
+    // Whether next() would give a key (which stays queued).
+    bool keyReady() { return ahead().has_value(); }
     // Whether nextTyped() would give a key (which stays queued).
     bool typedKeyReady();
     // Nothing fed is left, decoded or not: next() and nextTyped() give
     // nothing. A cheap test for a poll.
-    bool holdsNothing() const { return !ahead_ && decoded_.empty() && buffer_.empty(); }
+    bool holdsNothing() const { return !ahead_ && decoded_.empty() && buffered().empty(); }
     // The buffer holds the start of a sequence (ESC, ESC [, part of a UTF-8
     // character, an 8-bit Alt key) that more bytes may complete, and only
     // time can tell. Not within a paste (its end marker will come), nor
     // once flushed.
-    bool incomplete() const { return !inPaste_ && !flushing_ && !buffer_.empty(); }
+    bool incomplete() const { return !inPaste_ && !flushing_ && !buffered().empty(); }
     // No more bytes came in time: what is buffered is taken as typed, so a
     // lone ESC becomes the Esc key. Keys it completes come from next().
     void flush() { flushing_ = true; }
@@ -58,9 +60,12 @@ private:
     // Whether the bytes hold three or more characters outside sequences,
     // and no start of a bracketed paste.
     bool typedAtOnce(std::string_view bytes) const;
+    // The bytes fed and not yet decoded.
+    std::string_view buffered() const { return std::string_view(buffer_).substr(taken_); }
 
     Charset charset_;
     std::string buffer_;
+    std::size_t taken_ = 0;         // the bytes of buffer_ decoded already
     std::optional<Decoded> ahead_;  // decoded, not yet taken
     std::deque<Decoded> decoded_;   // decoded before ahead_ was asked for, behind it
     bool flushing_ = false;

@@ -370,6 +370,33 @@ TEST(KeyDecoder, APasteEndSplitAcrossReadsNeedsNoEscapeWait) {
               std::vector<KeyEvent>{asciiKey(130)});
 }
 
+// Bytes that come while keys of earlier reads are still untaken join them,
+// however many were taken and wherever the read cut a sequence.
+TEST(KeyDecoder, ReadsThatComeWhileKeysAreLeftJoinThem) {
+    const std::string bytes =
+        "ab\x1b[1;5Dc\x1b[200~de\xe2\x95\x94"
+        "f\r\ng\x1b[201~h\x1bOPij";
+    const std::vector<KeyEvent> whole = decode(bytes);
+    ASSERT_EQ(whole.size(), 14u);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+        for (std::size_t taken = 0; taken <= whole.size(); ++taken) {
+            KeyDecoder d;
+            d.feed(bytes.substr(0, cut));
+            std::vector<KeyEvent> keys;
+            while (keys.size() < taken)
+                if (auto k = d.next())
+                    keys.push_back(*k);
+                else
+                    break;
+            d.feed(bytes.substr(cut));
+            for (const auto& k : decodeAll(d)) keys.push_back(k);
+            d.flush();
+            for (const auto& k : decodeAll(d)) keys.push_back(k);
+            EXPECT_EQ(keys, whole) << "cut " << cut << ", " << taken << " taken";
+            EXPECT_TRUE(d.holdsNothing());
+        }
+}
+
 TEST(KeyDecoder, ReverseCodePageLookup) {
     EXPECT_EQ(cp437FromUnicode(U'\u2554'), std::optional<std::uint8_t>(201));
     EXPECT_EQ(cp437FromUnicode(U'\u00A0'), std::optional<std::uint8_t>(255));

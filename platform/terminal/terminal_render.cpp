@@ -86,12 +86,45 @@ void drawImageScreen(const Display& display, const ImageLayout& layout, ImagePai
                      TerminalRenderer& renderer, std::string& out, int clipColumns, int clipRows) {
     TermFrame frame(layout.columns, layout.rows);
     composeImageText(display, layout, frame);
-    painter.repaintCells(renderer.uncovered(frame));
+    if (painter.paintsWhole(display, layout)) {
+        // Nothing of the screen before stays under or over the new image:
+        // kitty keeps the text of the cells over its images, sixel
+        // terminals what an image does not cover (xterm leaves its last
+        // row's lines out). Black, as the screen round the image is; the
+        // text is drawn anew.
+        out += "\x1b[0;40m\x1b[H\x1b[2J";
+        renderer.invalidate();
+    }
+    const auto uncovered = renderer.uncovered(frame);
+    if (painter.textOverImage()) renderer.blankImageCells(uncovered, out);
+    painter.repaintCells(uncovered);
     std::vector<CellRect> painted;
     painter.paint(display, layout, out, painted);
     if (!painted.empty()) renderer.cursorMoved();
     for (const CellRect& r : painted) renderer.forgetCells(r.top, r.left, r.bottom, r.right);
     renderer.draw(frame, out, clipColumns, clipRows);
+}
+
+void TerminalRenderer::blankImageCells(const std::vector<std::pair<int, int>>& cells,
+                                       std::string& out) {
+    if (!last_) return;
+    TermCell blank;
+    blank.ch = U' ';
+    blank.fg = 7;
+    blank.bg = 0;
+    for (const auto& [r, c] : cells) {
+        if (r < 0 || c < 0 || r >= last_->rows || c >= last_->columns) continue;
+        if (cursorShown_.value_or(true)) {
+            out += "\x1b[?25l";
+            cursorShown_ = false;
+        }
+        moveTo(r, c, out);
+        setPen(blank, out);
+        out += ' ';
+        column_ = c + 1 < last_->columns ? c + 1 : -1;
+        if (column_ < 0) row_ = -1;
+        last_->at(r, c).ch = imageCell;
+    }
 }
 
 void TerminalRenderer::invalidate() {

@@ -47,8 +47,15 @@ public:
     // cleared, resized, or written to by someone else): the next draw sends
     // everything.
     void invalidate();
-    // Someone else moved the terminal's cursor (an image was sent).
-    void cursorMoved() { row_ = column_ = -1; }
+    // Someone else moved the terminal's cursor (an image was sent); it may
+    // show it again too (mlterm does after every sixel image).
+    void cursorMoved() {
+        row_ = column_ = -1;
+        cursorShown_.reset();
+    }
+    // Blanks these cells (black) where text left an image that shows under
+    // text (kitty): they show the image again.
+    void blankImageCells(const std::vector<std::pair<int, int>>& cells, std::string& out);
     // The cells that showed something else and show the image in the next
     // frame: the image must be put back there.
     std::vector<std::pair<int, int>> uncovered(const TermFrame& next) const;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/model/cp437.hpp"
 
@@ -141,6 +144,98 @@ TEST(TerminalRenderer, ClippedAndInvalidatedDraws) {
 
     r.invalidate();
     EXPECT_GT(drawOnce(r, d).size(), 2000u);
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// The characters of an 80 x 25 terminal after these bytes: cursor moves
+// and printable ASCII; colours, modes and images skipped.
+class CellGrid {
+public:
+    CellGrid() : cells_(25, std::string(80, ' ')) {}
+    void read(const std::string& b) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (b[i] == '\x1b' && i + 1 < b.size() && (b[i + 1] == 'P' || b[i + 1] == '_')) {
+                i = b.find("\x1b\\", i + 2) + 1;
+            } else if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '[') {
+                std::size_t end = i + 2;
+                while (end < b.size() && !(b[end] >= 0x40 && b[end] <= 0x7e)) ++end;
+                const std::string params = b.substr(i + 2, end - i - 2);
+                if (b[end] == 'H') {
+                    row_ = column_ = 0;
+                    std::sscanf(params.c_str(), "%d;%d", &row_, &column_);
+                    row_ = std::max(row_ - 1, 0);
+                    column_ = std::max(column_ - 1, 0);
+                } else if (b[end] == 'J') {
+                    cells_.assign(25, std::string(80, ' '));
+                }
+                i = end;
+            } else if (b[i] >= 0x20 && b[i] < 0x7f) {
+                cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = b[i];
+                if (column_ < 79) ++column_;
+            }
+        }
+    }
+    const std::string& row(int r) const { return cells_[static_cast<std::size_t>(r)]; }
+
+private:
+    std::vector<std::string> cells_;
+    int row_ = 0, column_ = 0;
+};
+
+TEST(ImageScreens, NothingOfTheScreenBeforeStaysAndTheCursorStaysHidden) {
+    struct Case {
+        GraphicsStyle style;
+        const char* image;  // how an image starts
+    };
+    for (const Case c :
+         {Case{GraphicsStyle::sixel, "\x1bP9;1;0q"}, Case{GraphicsStyle::kitty, "\x1b_Ga=T,i=1"}}) {
+        const bool kitty = c.style == GraphicsStyle::kitty;
+        TerminalRenderer renderer;
+        ImagePainter painter(c.style);
+        Display d;
+        for (const char ch : std::string("Fontstring: abc")) d.put(0, 0, ch, 7);
+        std::string out;
+        renderer.draw(composeFrame(d, c.style), out);
+        CellGrid grid;
+        grid.read(out);
+
+        // The first image: the screen cleared before it, black.
+        ASSERT_TRUE(d.setMode(1));
+        const char* label = "Plaintext characters:";
+        for (int i = 0; label[i]; ++i) d.put(20, i, static_cast<std::uint8_t>(label[i]), 3);
+        const ImageLayout l = layoutImage(d.geometry(), 9, 18, 80, 25);
+        out.clear();
+        drawImageScreen(d, l, painter, renderer, out);
+        const auto cleared = out.find("\x1b[0;40m\x1b[H\x1b[2J");
+        ASSERT_NE(cleared, std::string::npos) << kitty;
+        EXPECT_LT(cleared, out.find(c.image)) << kitty;
+        grid.read(out);
+        EXPECT_EQ(grid.row(0).find("Fontstring"), std::string::npos) << grid.row(0);
+        ASSERT_EQ(grid.row(20).find("Plaintext"), 4u) << grid.row(20);
+        // After the image the cursor is hidden again: mlterm shows it after
+        // every sixel image.
+        EXPECT_GT(out.rfind("\x1b[?25l"), out.rfind(c.image)) << kitty;
+
+        // A change of the image only, then the text goes: where the image
+        // shows under the text its cells are blanked.
+        d.setPixel(10, 10, 3);
+        out.clear();
+        drawImageScreen(d, l, painter, renderer, out);
+        grid.read(out);
+        EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << kitty;
+        EXPECT_GT(out.rfind("\x1b[?25l"), out.rfind(kitty ? "\x1b_G" : "\x1bP")) << kitty;
+        d.clear(0);
+        out.clear();
+        drawImageScreen(d, l, painter, renderer, out);
+        grid.read(out);
+        EXPECT_EQ(grid.row(20).find("Plaintext"), kitty ? std::string::npos : 4u)
+            << kitty << ": " << grid.row(20);
+    }
 }
 
 }  // namespace

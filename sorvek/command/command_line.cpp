@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,11 +14,15 @@
 #include <memory>
 #include <optional>
 
+#include "platform/end_requests/end_signals.hpp"
+#include "platform/safe_output/safe_output.hpp"
 #include "platform/model/dosfs.hpp"
+#include "platform/model/shown_text.hpp"
 #include "platform/machine.hpp"
 #include "platform/script/script_backend.hpp"
 #include "platform/model/charset.hpp"
 #include "platform/terminal/terminal_keys.hpp"
+#include "sorvek/command/output_relay.hpp"
 #include "sorvek/command/progress_line.hpp"
 #include "sorvek/dialogue/dialogue.hpp"
 #include "sorvek/dialogue/options.hpp"
@@ -66,11 +71,18 @@ const char* const commandHelp =
     "  --passwords-file FILE        the first line of FILE\n"
     "  --passwords-fd N             the first line read from descriptor N\n"
     "  --no-passwords               empty passwords\n"
+    "  --check-line TEXT            the passwords' check line as noted (blanks\n"
+    "                               not significant): another one stops the\n"
+    "                               job, nothing written, with status 4\n"
+    "  --print-check-line           print the check line on standard output\n"
+    "                               and stop, for a note\n"
     "Also:\n"
     "  -o, --output FILE            written beside, put in place when complete\n"
     "  --wipe-input                 after a complete run, overwrite the input\n"
     "                               file with blanks in place, then delete it\n"
-    "  --quiet                      no report, no progress line\n"
+    "  --quiet                      no report, no progress line, no warning\n"
+    "  -h, --help                   this text\n"
+    "  -V, --version                the version\n"
     "\n"
     "Random keyfile characters come from keys tapped at the screen: add them\n"
     "in the dialogue.\n"
@@ -78,7 +90,13 @@ const char* const commandHelp =
     "Exit status: 0 a complete run; 1 a run that did not complete (nothing\n"
     "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
     "that cannot be opened or created, or an output that would be the input,\n"
-    "the keyfile or a keytext file. A signal ends it with the signal's status.\n";
+    "the keyfile or a keytext file; 4 passwords whose check line is not the\n"
+    "one of --check-line; 5 a complete run whose input could not be wiped.\n"
+    "A signal ends it with the signal's status.\n"
+    "\n"
+    "A decryption that holds control bytes no text holds is written all the\n"
+    "same, with a warning; onto a terminal it is shown as the screen shows\n"
+    "it, each byte as its glyph.\n";
 
 namespace {
 
@@ -98,42 +116,75 @@ bool parseCount(const std::string& text, long low, long high, long& value) {
     return true;
 }
 
-struct OptionDoc {
-    const char* name;
-    bool takesValue;
+// Every option of encrypt and decrypt: the parsing and the completions read
+// this table.
+// clang-format off
+constexpr CommandOption options[] = {
+    {"--output", "-o", OptionValue::file, true},
+    {"--cut-keytext", "", OptionValue::number, true},
+    {"--add-keytext", "", OptionValue::file, true},
+    {"--substitute-keytext", "", OptionValue::file, true},
+    {"--no-resident-keytext", "", OptionValue::none, true},
+    {"--keyfile", "", OptionValue::file, true},
+    {"--keyfile-skip", "", OptionValue::number, true},
+    {"--keyfile-for-fontstring-only", "", OptionValue::none, true},
+    // Refused with its reason: those characters are keys tapped at the screen.
+    {"--random-keyfile-characters", "", OptionValue::number, false},
+    {"--checksum-feedback", "", OptionValue::none, true},
+    {"--generator", "", OptionValue::none, true},
+    {"--security-level", "", OptionValue::number, true},
+    {"--keystring-for-fontstring-only", "", OptionValue::none, true},
+    {"--no-fontstring", "", OptionValue::none, true},
+    {"--permutations", "", OptionValue::number, true},
+    {"--passwords-file", "", OptionValue::file, true},
+    {"--passwords-fd", "", OptionValue::number, true},
+    {"--no-passwords", "", OptionValue::none, true},
+    {"--check-line", "", OptionValue::text, true},
+    {"--print-check-line", "", OptionValue::none, true},
+    {"--wipe-input", "", OptionValue::none, true},
+    {"--quiet", "", OptionValue::none, true},
+    {"--help", "-h", OptionValue::none, true},
+    {"--version", "-V", OptionValue::none, true},
+};
+// clang-format on
+
+constexpr CommandOption ownOptions[] = {
+    {"--help", "-h", OptionValue::none, true},
+    {"--version", "-V", OptionValue::none, true},
 };
 
-const OptionDoc options[] = {
-    {"--output", true},
-    {"--cut-keytext", true},
-    {"--add-keytext", true},
-    {"--substitute-keytext", true},
-    {"--no-resident-keytext", false},
-    {"--keyfile", true},
-    {"--keyfile-skip", true},
-    {"--keyfile-for-fontstring-only", false},
-    {"--random-keyfile-characters", true},
-    {"--checksum-feedback", false},
-    {"--generator", false},
-    {"--security-level", true},
-    {"--keystring-for-fontstring-only", false},
-    {"--no-fontstring", false},
-    {"--permutations", true},
-    {"--passwords-file", true},
-    {"--passwords-fd", true},
-    {"--no-passwords", false},
-    {"--wipe-input", false},
-    {"--quiet", false},
-    {"--help", false},
-};
+}  // namespace
 
-const OptionDoc* findOption(const std::string& name) {
-    for (const OptionDoc& o : options)
-        if (name == o.name) return &o;
+std::span<const CommandOption> commandOptions() { return options; }
+
+std::span<const CommandOption> programOptions() { return ownOptions; }
+
+const CommandOption* findOption(std::span<const CommandOption> table, const std::string& spelling) {
+    for (const CommandOption& o : table)
+        if (spelling == o.name || (*o.shortName && spelling == o.shortName)) return &o;
     return nullptr;
 }
 
-}  // namespace
+pc::completion::Program commandLineCompletion() {
+    auto offered = [](std::span<const CommandOption> table) {
+        std::vector<pc::completion::Option> list;
+        for (const CommandOption& o : table) {
+            if (!o.offered) continue;
+            const pc::completion::Value value =
+                o.value == OptionValue::none   ? pc::completion::Value::none
+                : o.value == OptionValue::file ? pc::completion::Value::file
+                                               : pc::completion::Value::other;
+            list.push_back({o.name, o.shortName, value, ""});
+        }
+        return list;
+    };
+    pc::completion::Program program;
+    program.name = "sorvek";
+    program.options = offered(ownOptions);
+    for (const char* command : {"encrypt", "decrypt"})
+        program.commands.push_back({command, offered(options), true});
+    return program;
+}
 
 bool isCommandLineJob(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "encrypt" || arguments[0] == "decrypt");
@@ -162,30 +213,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         std::string value;
         bool hasValue = false;
-        if (arg == "-o") {
-            arg = "--output";
-        } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
+        if (arg.rfind("--", 0) != 0 && arg.size() > 2) {
+            // "-oFILE": a short option and its value.
             value = arg.substr(2);
             hasValue = true;
-            arg = "--output";
+            arg = arg.substr(0, 2);
         } else if (const std::size_t eq = arg.find('=');
                    arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             hasValue = true;
             arg = arg.substr(0, eq);
         }
-        const OptionDoc* option = findOption(arg);
+        const CommandOption* option = findOption(options, arg);
         if (!option) {
             problem("unknown option '" + arg + "'");
             continue;
         }
-        if (option->takesValue && !hasValue) {
+        arg = option->name;
+        const bool takesValue = option->value != OptionValue::none;
+        if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 problem(arg + " needs a value");
                 continue;
             }
             value = arguments[++i];
-        } else if (!option->takesValue && hasValue) {
+        } else if (!takesValue && hasValue) {
             problem(arg + " takes no value");
             continue;
         }
@@ -209,6 +261,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         };
         if (arg == "--help") {
             c.help = true;
+        } else if (arg == "--version") {
+            c.version = true;
+        } else if (arg == "--check-line") {
+            c.checkLine = value;
+        } else if (arg == "--print-check-line") {
+            c.printCheckLine = true;
         } else if (arg == "--output") {
             c.output = value;
         } else if (arg == "--cut-keytext") {
@@ -292,7 +350,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::optional<Bytes> passwordsAsTyped(const std::string& text) {
+    // No more bytes than the text: the passwords never move while they grow.
     Bytes typed;
+    typed.reserve(text.size());
+    auto refused = [&typed] {
+        wipeText(typed);
+        return std::optional<Bytes>();
+    };
     const pc::Charset charset = pc::localeCharset();
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
@@ -304,27 +368,27 @@ std::optional<Bytes> passwordsAsTyped(const std::string& text) {
         char32_t cp = 0;
         if (charset == pc::Charset::utf8) {
             int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
-            if (more < 0 || i + more >= text.size() + (more > 0 ? 0 : 1)) return std::nullopt;
+            if (more < 0 || i + more >= text.size() + (more > 0 ? 0 : 1)) return refused();
             cp = b & (0x3f >> more);
             for (int k = 1; k <= more; ++k) {
-                if (i + k >= text.size()) return std::nullopt;
+                if (i + k >= text.size()) return refused();
                 const unsigned char c = static_cast<unsigned char>(text[i + k]);
-                if ((c & 0xc0) != 0x80) return std::nullopt;
+                if ((c & 0xc0) != 0x80) return refused();
                 cp = (cp << 6) | (c & 0x3f);
             }
             i += static_cast<std::size_t>(more) + 1;
         } else {
             const std::optional<char32_t> u = pc::unicodeOfByte(charset, b);
-            if (!u) return std::nullopt;
+            if (!u) return refused();
             cp = *u;
             ++i;
         }
         const std::optional<std::uint8_t> byte = pc::cp437FromUnicode(cp);
-        if (!byte) return std::nullopt;
+        if (!byte) return refused();
         typed += static_cast<char>(*byte);
     }
-    if (typed.size() > maxPasswords) return std::nullopt;
-    return typed;
+    if (typed.size() > maxPasswords) return refused();
+    return std::optional<Bytes>(std::move(typed));
 }
 
 namespace {
@@ -333,30 +397,11 @@ namespace {
 
 std::string shown(const std::string& name) { return "'" + name + "'"; }
 
-// A run-time error of a file operation in words.
-std::string inWords(int number) {
-    switch (number) {
-    case err::fileNotFound: return "no such file";
-    case err::pathNotFound: return "no such folder";
-    case err::badFileName: return "a name no file can have";
-    case err::fileAlreadyOpen: return "a file of the job already, or one no job may write";
-    case err::permissionDenied:
-    case err::pathFileAccessError: return "permission denied, or a folder";
-    case err::diskFull: return "the disk is full";
-    case err::deviceIoError:
-    case err::diskMediaError: return "an input or output error";
-    case err::tooManyFiles: return "too many open files";
-    case err::deviceUnavailable: return "no reader or device";
-    case err::diskNotReady: return "the disk is not ready";
-    case err::inputPastEnd: return "read past its end";
-    default: return "error " + std::to_string(number);
-    }
-}
-
 // What stops a job before its run: the message and the exit status.
 struct CommandStop {
     int status;
     std::string message;
+    bool usage = true;  // status 2: the usage lines after the message
 };
 
 // The files the job names and what each is, for the messages.
@@ -364,6 +409,23 @@ struct NamedFile {
     std::string name;
     const char* role;
 };
+
+// What stands in the way of an output that could not be opened, where the
+// error number alone cannot say; "" otherwise.
+std::string outputInTheWay(const std::string& name, int code) {
+    if (code != err::pathFileAccessError) return "";
+    const std::string path = pc::fs::resolveName(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    struct stat folder {};
+    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+        ::stat(pc::folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        (folder.st_mode & S_IWOTH) && st.st_uid != folder.st_uid)
+        return "a symbolic link of another user, in a folder open to all: not followed";
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return "a folder";
+    return "";
+}
 
 // Errors of the set-up stop the job with a message naming the file; errors
 // of the run are the run's faults, as in the dialogue, and it goes on to its
@@ -389,8 +451,20 @@ public:
         case 49: file = "output " + shown(command_.output); break;
         default: break;
         }
-        if (!file.empty()) throw CommandStop{3, "cannot use the " + file + ": " + inWords(code)};
-        throw CommandStop{1, "Error " + std::to_string(code) + " in line " + std::to_string(where)};
+        if (where == 49 && code == err::fileAlreadyOpen &&
+            FileTable::heldElsewhere(command_.output))
+            throw CommandStop{3, "another sorvek is writing " + shown(command_.output) +
+                                     ": the output is left to it"};
+        if (where == 49)
+            if (const std::string why = outputInTheWay(command_.output, code); !why.empty())
+                throw CommandStop{3, "cannot use the " + file + ": " + why};
+        if (!file.empty()) {
+            const std::string words = code == err::fileAlreadyOpen
+                                          ? std::string("it is a file the job reads")
+                                          : systemWords(code);
+            throw CommandStop{3, "cannot use the " + file + ": " + words};
+        }
+        throw CommandStop{1, systemWords(code) + " (in line " + std::to_string(where) + ")"};
     }
 
 private:
@@ -459,26 +533,43 @@ const char* editingKeyIn(const Bytes& typed) {
 // The first line of descriptor fd, without its line end. Read a byte at a
 // time, so that nothing after the line is taken from a pipe.
 std::optional<std::string> firstLine(int fd) {
+    // Room for the longest line taken, so that it never moves as it grows.
     std::string line;
+    line.reserve(4098);
     for (;;) {
         char c;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) {
+            const int error = errno;
+            wipeText(line);
+            errno = error;
+            return std::nullopt;
+        }
         if (n == 0 || c == '\n') break;
         line += c;
         if (line.size() > 4096) break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return std::optional<std::string>(std::move(line));
 }
 
 // The terminal's settings while the passwords are typed without echo, put
-// back by an end from outside as well.
-struct termios savedTerminal;
+// back by an end from outside as well, and by a stop (Ctrl-Z) until the
+// job goes on: then the echo is off again and the prompt shown again.
+struct termios savedTerminal, quietTerminal;
 volatile sig_atomic_t terminalFd = -1;
-struct sigaction previousEnds[3];
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const char* volatile promptShown = "";
+volatile sig_atomic_t stoppedAtPrompt = 0;
+// The ends from outside, and a quit: each puts the terminal back first.
+constexpr std::array<int, pc::endSignals.size() + 1> echoSignals = [] {
+    std::array<int, pc::endSignals.size() + 1> all{};
+    for (std::size_t i = 0; i < pc::endSignals.size(); ++i) all[i] = pc::endSignals[i];
+    all.back() = SIGQUIT;
+    return all;
+}();
+struct sigaction previousEnds[echoSignals.size()], previousStop, previousContinue;
+bool installedEnds[echoSignals.size()] = {};
 
 extern "C" void restoreTerminalAndEnd(int sig) {
     if (terminalFd >= 0) ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
@@ -486,32 +577,87 @@ extern "C" void restoreTerminalAndEnd(int sig) {
     ::raise(sig);
 }
 
+extern "C" void stopAtPrompt(int);
+
+void catchStops() {
+    struct sigaction sa {};
+    sa.sa_handler = stopAtPrompt;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// The terminal as it was while stopped; the stop itself as without this
+// handler. It returns at the continue.
+extern "C" void stopAtPrompt(int) {
+    const int saved = errno;
+    if (terminalFd >= 0) {
+        ::tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+        // The shell's word of the stop on a line of its own.
+        if (::write(terminalFd, "\n", 1) < 0) {}
+    }
+    stoppedAtPrompt = 1;
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    catchStops();
+    errno = saved;
+}
+
+// The echo off again, and the prompt again on a line of its own.
+extern "C" void continueAtPrompt(int) {
+    const int saved = errno;
+    const int fd = terminalFd;
+    if (fd >= 0) {
+        ::tcsetattr(fd, TCSANOW, &quietTerminal);
+        // After a stop of its own the shell has begun a line already.
+        if (!stoppedAtPrompt && ::write(fd, "\n", 1) < 0) {}
+        stoppedAtPrompt = 0;
+        const char* prompt = promptShown;
+        if (::write(fd, prompt, std::strlen(prompt)) < 0) {}
+    }
+    errno = saved;
+}
+
 class EchoOff {
 public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (::tcgetattr(fd, &savedTerminal) != 0) return;
-        struct termios quiet = savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        quiet.c_lflag |= ICANON;
+        quietTerminal = savedTerminal;
+        quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        quietTerminal.c_lflag |= ICANON;
         terminalFd = fd;
         struct sigaction sa {};
         sa.sa_handler = restoreTerminalAndEnd;
         sigfillset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &sa, &previousEnds[i]);
-        on_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+        for (std::size_t i = 0; i < echoSignals.size(); ++i)
+            installedEnds[i] = pc::takeEndSignal(echoSignals[i], sa, previousEnds[i]);
+        ::sigaction(SIGTSTP, nullptr, &previousStop);
+        catchStops();
+        struct sigaction cont {};
+        cont.sa_handler = continueAtPrompt;
+        sigfillset(&cont.sa_mask);
+        cont.sa_flags = SA_RESTART;
+        ::sigaction(SIGCONT, &cont, &previousContinue);
+        ::tcsetattr(fd, TCSAFLUSH, &quietTerminal);
     }
     ~EchoOff() {
         if (terminalFd < 0) return;
         ::tcsetattr(fd_, TCSANOW, &savedTerminal);
         terminalFd = -1;
-        for (int i = 0; i < 3; ++i) ::sigaction(endSignals[i], &previousEnds[i], nullptr);
+        for (std::size_t i = 0; i < echoSignals.size(); ++i)
+            if (installedEnds[i]) ::sigaction(echoSignals[i], &previousEnds[i], nullptr);
+        ::sigaction(SIGTSTP, &previousStop, nullptr);
+        ::sigaction(SIGCONT, &previousContinue, nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
     int fd_;
-    bool on_ = false;
 };
 
 void writeAll(int fd, const std::string& text) {
@@ -524,8 +670,29 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+// A line typed at the terminal, without its line end; nothing at the end
+// of input (Ctrl-D) or a read error.
+std::optional<std::string> typedLine(int fd) {
+    std::string line;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            wipeText(line);
+            return std::nullopt;
+        }
+        if (c == '\n') break;
+        line += c;
+        if (line.size() > 4096) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 // The passwords typed at the terminal, with the check line shown after each
-// entry; asked twice when encrypting.
+// entry; asked twice when encrypting, and again (three times in all) when
+// the two entries differ.
 Bytes passwordsFromTerminal(bool encrypting) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
@@ -536,23 +703,28 @@ Bytes passwordsFromTerminal(bool encrypting) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{tty};
+    // Echo off before the first prompt: what is typed after it is never
+    // shown, however soon it comes; and on until the last entry, so that
+    // nothing typed ahead is lost.
+    std::optional<EchoOff> echoOff;
+    echoOff.emplace(tty);
     auto ask = [&](const char* prompt) {
-        std::optional<std::string> line;
-        {
-            // Echo off before the prompt: what is typed after it is never
-            // shown, however soon it comes.
-            const EchoOff echoOff(tty);
-            writeAll(tty, prompt);
-            line = firstLine(tty);
-        }
+        promptShown = prompt;
+        writeAll(tty, prompt);
+        std::optional<std::string> line = typedLine(tty);
         writeAll(tty, "\n");
-        if (!line) throw CommandStop{2, "the passwords could not be read from the terminal"};
+        if (!line) {
+            echoOff.reset();
+            throw CommandStop{2, "the end of input at the passwords prompt: no job", false};
+        }
         std::optional<Bytes> typed = passwordsAsTyped(*line);
         wipeText(*line);
-        if (!typed)
+        if (!typed) {
+            echoOff.reset();
             throw CommandStop{2,
                               "the passwords hold a character the dialogue cannot type, or "
                               "more than 255"};
+        }
         if (!typed->empty()) {
             const Bytes check = checkLineText(passwordSums(*typed));
             // Code page 437 bytes to the terminal as the locale shows them:
@@ -562,17 +734,24 @@ Bytes passwordsFromTerminal(bool encrypting) {
         Bytes entry = std::move(*typed);
         return entry;
     };
-    Bytes first = ask("Passwords? ");
-    if (encrypting) {
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        Bytes first = ask("Passwords? ");
+        if (!encrypting) return first;
         Bytes again = ask("Passwords again? ");
         const bool same = again == first;
         wipeText(again);
-        if (!same) {
-            wipeText(first);
-            throw CommandStop{2, "the two entries of the passwords differ"};
+        if (same) return first;
+        wipeText(first);
+        if (attempt == attempts) {
+            echoOff.reset();
+            throw CommandStop{2,
+                              "the two entries of the passwords differ, " +
+                                  std::to_string(attempts) + " times: no job",
+                              false};
         }
+        writeAll(tty, "The two entries differ: type them again.\n");
     }
-    return first;
 }
 
 Bytes readPasswords(const CommandLine& c) {
@@ -648,18 +827,103 @@ std::string reportText(const JobState& s) {
     return r;
 }
 
+// A complete run, its output in place, whose input was not wiped.
+constexpr int statusNotWiped = 5;
+
+}  // namespace
+
+namespace {
+
+// The check line without its blanks, which carry no part of it.
+std::string withoutBlanks(const std::string& line) {
+    std::string kept;
+    for (const char ch : line)
+        if (ch != ' ' && ch != '\t') kept += ch;
+    return kept;
+}
+
+// Whether descriptors a and b are the same terminal.
+bool sameTerminal(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+           sa.st_rdev == sb.st_rdev;
+}
+
+// The control bytes no text holds in the file `name`; nothing when it cannot
+// be read.
+std::optional<std::uint64_t> controlBytesIn(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::uint64_t controls = 0;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) controls += notInText(buffer[i]);
+    }
+    ::close(fd);
+    return controls;
+}
+
 }  // namespace
 
 int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
-                   const std::string& residentKeytextFile, std::ostream& err) {
+                   const std::string& residentKeytextFile, std::ostream& out, std::ostream& err) {
     const DialogueAnswers& a = c.answers;
-    auto fail = [&](int status, const std::string& message) {
-        err << "sorvek: " << message << '\n';
-        if (status == 2) err << commandUsage;
+    // Names are given by the shell: the name given, never another file
+    // that matches it in another case.
+    pc::fs::takeNamesAsGiven();
+    // A message shows the names in it with their control bytes escaped.
+    auto say = [&](const std::string& message) { err << pc::shown("sorvek: " + message) << '\n'; };
+    auto fail = [&](int status, const std::string& message, bool usage = true) {
+        say(message);
+        if (status == 2 && usage) err << commandUsage;
         err.flush();
         return status;
     };
     if (!c.problem.empty()) return fail(2, c.problem);
+    // The input is the only copy: wiped only once its output stands whole on
+    // disk under a name, never for a terminal or a pipe that may lose it.
+    if (c.wipeInput) {
+        const std::optional<FileStatus> out =
+            c.output == "-" ? std::nullopt : FileTable::statusOf(c.output);
+        if (c.output == "-")
+            return fail(2, "--wipe-input needs an output file (-o FILE), not standard output");
+        if (out && !out->regular)
+            return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
+                               " is not a regular file");
+    }
+    // A standard stream closed at the start stands on /dev/null: it neither
+    // gives nor takes what the user meant.
+    if (c.input == "-" && pc::closedAtStart(0))
+        return fail(3, "cannot use the input '-': the standard input is closed");
+    if (c.output == "-" && pc::closedAtStart(1))
+        return fail(3, "cannot use the output '-': the standard output is closed");
+    if (c.passwords == PasswordSource::descriptor && pc::closedAtStart(c.passwordsDescriptor))
+        return fail(3, "cannot read the passwords from descriptor " +
+                           std::to_string(c.passwordsDescriptor) + ": it is closed");
+
+    if (c.printCheckLine) {
+        Bytes passwords;
+        try {
+            passwords = readPasswords(c);
+        } catch (const CommandStop& stop) {
+            return fail(stop.status, stop.message, stop.usage);
+        }
+        Bytes line = checkLineText(passwordSums(passwords));
+        wipeText(passwords);
+        out << line << '\n';
+        wipeText(line);
+        if (out.flush()) return 0;
+        return fail(1, "cannot write to standard output");
+    }
 
     // Every file the job reads, before anything is asked or written.
     std::vector<NamedFile> read;
@@ -691,19 +955,50 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         std::vector<NamedFile> kept = read;
         if (!residentKeytextFile.empty())
             kept.push_back({residentKeytextFile, "resident keytext file"});
+        if (c.passwords == PasswordSource::file)
+            kept.push_back({c.passwordsFile, "passwords file"});
         for (const NamedFile& f : kept) {
             const std::optional<FileStatus> other = FileTable::statusOf(f.name);
             if (out && other && out->identity == other->identity && out->regular)
                 return fail(3, "the output " + shown(c.output) + " is the " + f.role + " " +
                                    shown(f.name) + ": it would be lost");
         }
+        struct stat given {};
+        if (out && out->regular && c.passwords == PasswordSource::descriptor &&
+            ::fstat(c.passwordsDescriptor, &given) == 0 && given.st_dev == out->identity.device &&
+            given.st_ino == out->identity.inode)
+            return fail(3, "the output " + shown(c.output) + " is the file of descriptor " +
+                               std::to_string(c.passwordsDescriptor) +
+                               ", the passwords: it would be lost");
     }
 
     Bytes passwords;
     try {
         passwords = readPasswords(c);
     } catch (const CommandStop& stop) {
-        return fail(stop.status, stop.message);
+        return fail(stop.status, stop.message, stop.usage);
+    }
+    if (c.passwords == PasswordSource::terminal && passwords.empty() && !c.quiet)
+        say("warning: empty passwords: only the keytext and the keyfile protect the "
+            "ciphertext");
+    if (c.checkLine) {
+        // Nothing is opened for writing before the passwords are known to
+        // be the ones of the note.
+        const Bytes line = checkLineText(passwordSums(passwords));
+        if (withoutBlanks(line) != withoutBlanks(*c.checkLine)) {
+            wipeText(passwords);
+            return fail(4, "the passwords' check line is '" + line + "', not '" + *c.checkLine +
+                               "': wrong passwords; nothing written");
+        }
+    }
+
+    // Standard output through a relay where its bytes must be seen: onto a
+    // terminal as glyphs, and a decryption's control bytes counted.
+    const bool outputOnTerminal = c.output == "-" && ::isatty(1) == 1;
+    std::optional<OutputRelay> relay;
+    if (c.output == "-" && (outputOnTerminal || !a.encrypt)) {
+        relay.emplace(1, outputOnTerminal, pc::localeCharset());
+        if (relay->input() < 0) relay.reset();
     }
 
     // The job on a machine that shows nothing and takes no key; its polls
@@ -715,8 +1010,11 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     auto watch = std::make_shared<Watch>();
     pc::ScriptOptions options;
     options.systemClock = true;
+    options.keepSnapshots = false;
     // Without a progress line the polls cost what the dialogue's do.
-    const bool progressShown = !c.quiet && ::isatty(2) == 1;
+    // Nor over a text on the same terminal.
+    const bool progressShown =
+        !c.quiet && ::isatty(2) == 1 && !(outputOnTerminal && sameTerminal(1, 2));
     if (progressShown)
         options.onPoll = [watch] {
             if (!watch->job || !watch->progress || !watch->job->run.on) return;
@@ -731,7 +1029,8 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (!residentKeytextFile.empty()) services.files.protectFromWriting(residentKeytextFile);
     DialogueValues values;
     values.answers = a;
-    values.answers.passwords = passwords;
+    // Moved, not copied: the job holds the one copy the set-up takes from.
+    values.answers.passwords = std::move(passwords);
     values.answers.inFileName = c.input == "-" ? "-" : c.input;
     values.answers.outFileName = c.output == "-" ? "-" : c.output;
     // No screen to show: the blank display, the quickest.
@@ -780,8 +1079,11 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (c.output == "-") {
             s.outFileName = "-";
             job.attempt([&] {
-                services.files.openDescriptor(fileNumber::output, 1, "-", FileMode::forOutput);
+                services.files.openDescriptor(fileNumber::output, relay ? relay->input() : 1, "-",
+                                              FileMode::forOutput);
             });
+            // The file table writes to a copy of its own.
+            if (relay) relay->closeInput();
         } else {
             openOutputFile(job, values.answers);
         }
@@ -801,32 +1103,64 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         // Nothing is left under the name unless it is the file written.
         if (c.output != "-") confirmRunOutput(job);
     } catch (const CommandStop& stop) {
-        return fail(stop.status, stop.message);
+        return fail(stop.status, stop.message, stop.usage);
     } catch (const ResumeAtLine&) {
         return fail(1, "the job could not be set up");
     }
     watch->job = nullptr;
     if (watch->progress) watch->progress->clear();
+    std::optional<std::uint64_t> controls;
+    if (relay) {
+        if (services.files.isOpen(fileNumber::output))
+            job.attempt([&] { services.files.closeFile(fileNumber::output); });
+        relay->finish();
+        controls = relay->controlBytes();
+        // What follows begins on a line of its own.
+        if (outputOnTerminal && !relay->endsWithLine() && ::isatty(2) == 1) err << '\n';
+    }
 
-    if (!c.quiet) err << reportText(s);
+    if (!c.quiet) {
+        // The keyfile's name in it, too, with its control bytes escaped.
+        const std::string report = reportText(s);
+        for (std::size_t at = 0; at < report.size();) {
+            const std::size_t end = std::min(report.find('\n', at), report.size());
+            err << pc::shown(report.substr(at, end - at)) << '\n';
+            at = end + 1;
+        }
+    }
+    if (relay && relay->error() != 0) {
+        say("cannot write to standard output: " + std::string(std::strerror(relay->error())) +
+            "; standard output is incomplete");
+        err.flush();
+        return 1;
+    }
     if (!job.run.complete) {
         // The dialogue's line, its parts run together.
         std::string line;
         try {
-            for (const Bytes& part : incompleteRunLine(job)) line += part;
+            for (const Bytes& part : incompleteRunLine(job, true)) line += part;
         } catch (const CommandStop&) {
             line = "Run incomplete";
         }
         if (c.output == "-")
             line += (c.input == "-" ? "" : "; ") + std::string("standard output is incomplete");
-        err << "sorvek: " << line << '\n';
+        say(line);
         err.flush();
         return 1;
+    }
+    if (!a.encrypt && !c.quiet) {
+        if (!relay && c.output != "-") controls = controlBytesIn(c.output);
+        if (controls && *controls != 0)
+            say("warning: the plaintext does not look like text (" + std::to_string(*controls) +
+                " control bytes): are the passwords, the keyfile and the options those of "
+                "the encryption?");
     }
     if (c.wipeInput) {
         const std::optional<FileStatus> now = FileTable::statusOf(c.input);
         std::string why;
-        if (!now)
+        if (!job.run.placed || job.run.placed->direct)
+            why = "the output " + shown(c.output) + " was written in place, not put in place whole";
+        else if (!now)
             why = "it is gone";
         else if (!job.run.inputFile || now->identity != *job.run.inputFile)
             why = "it is not the file the run read";
@@ -843,9 +1177,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
                 why = stop.message;
             }
         if (!why.empty()) {
-            err << "sorvek: input " << shown(c.input) << " not wiped: " << why << '\n';
+            say("input " + shown(c.input) + " not wiped: " + why);
             err.flush();
-            return 1;
+            return statusNotWiped;
         }
     }
     err.flush();

@@ -5,9 +5,11 @@
 #pragma once
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/completion/completion.hpp"
 #include "sorvek/dialogue/answers.hpp"
 
 namespace sorvek {
@@ -17,7 +19,7 @@ enum class PasswordSource { terminal, file, descriptor, none };
 
 // What the arguments ask for. problem is empty when they are good.
 struct CommandLine {
-    bool help = false;
+    bool help = false, version = false;
     DialogueAnswers answers;                // encrypt and every answer that shapes the key
     std::string input = "-", output = "-";  // "-": standard input or output
     PasswordSource passwords = PasswordSource::terminal;
@@ -25,8 +27,30 @@ struct CommandLine {
     int passwordsDescriptor = -1;
     bool quiet = false;
     bool wipeInput = false;
+    // The passwords' check line the job must find, as the dialogue shows it
+    // (blanks not significant); or only that line shown, and no job.
+    std::optional<std::string> checkLine;
+    bool printCheckLine = false;
     std::string problem;
 };
+
+// What an option of encrypt and decrypt takes after it.
+enum class OptionValue { none, file, number, text };
+struct CommandOption {
+    const char* name;       // "--output"
+    const char* shortName;  // "-o", or ""
+    OptionValue value;
+    bool offered;  // listed by the completions (false: refused with a reason)
+};
+// Every option, in the order of the help.
+std::span<const CommandOption> commandOptions();
+// The options of sorvek without a command: --help and --version.
+std::span<const CommandOption> programOptions();
+// The option of either table that `spelling` names, or nothing.
+const CommandOption* findOption(std::span<const CommandOption> table, const std::string& spelling);
+
+// The command line as the shells' completion offers it.
+pc::completion::Program commandLineCompletion();
 
 // Whether the arguments (without the program's name) are a command line
 // job: they begin with "encrypt" or "decrypt".
@@ -45,11 +69,14 @@ extern const char* const commandHelp;
 // character has no such byte, or the line is longer than 255 bytes.
 std::optional<Bytes> passwordsAsTyped(const std::string& text);
 
-// Runs the job; every message to err. Gives the exit status: 0 a complete
-// run, 1 a run that did not complete, 2 bad arguments, 3 a file that cannot
-// be opened or created, or an output that would be one of the job's inputs.
-// An end from outside unwinds as pc::ProgramExit (128 + the signal).
+// Runs the job; every message to err (the check line of --print-check-line
+// to out). Gives the exit status: 0 a complete run, 1 a run that did not
+// complete, 2 bad arguments, 3 a file that cannot be opened or created, or
+// an output that would be one of the job's inputs, 4 passwords whose check
+// line is not the one given, 5 a complete run whose input could not be
+// wiped. An end from outside unwinds as pc::ProgramExit
+// (128 + the signal).
 int runCommandLine(const CommandLine& command, const Bytes& residentKeytext,
-                   const std::string& residentKeytextFile, std::ostream& err);
+                   const std::string& residentKeytextFile, std::ostream& out, std::ostream& err);
 
 }  // namespace sorvek

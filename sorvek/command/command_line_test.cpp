@@ -11,6 +11,7 @@
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/dialogue/options.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -166,7 +167,7 @@ TEST(CommandLinePasswords, TheCheckLineIsTheDialogues) {
                                          std::string(65, 'A'), std::string(200, '~') + "x"}) {
         SCOPED_TRACE(passwords);
         testing::DialogueJob t(passwords + "{Enter}{Enter}");
-        ASSERT_EQ(t.runLines(53, {55}), 55);
+        ASSERT_EQ(t.runLines(line::passwords, {line::keystringLength}), line::keystringLength);
         const PasswordSums sums = passwordSums(passwords);
         EXPECT_THAT(t.screen(), testkit::HasRow(checkLineText(sums) + " (R)edo?"));
         EXPECT_EQ(t.job.state.keySum.value(), sums.keySum.value());

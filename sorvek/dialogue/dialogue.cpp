@@ -7,6 +7,7 @@
 #include "sorvek/dialogue/keystring.hpp"
 #include "sorvek/dialogue/keytext.hpp"
 #include "sorvek/dialogue/options.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 #include "sorvek/dialogue/questions.hpp"
 #include "sorvek/dialogue/run.hpp"
 
@@ -64,7 +65,7 @@ void setUpKey(Job& job, DialogueValues& values, const Bytes& residentKeytext) {
     prepareKeytext(job, residentKeytext, answers);
     job.line(line::keyfile);
     takeKeyfile(job, answers);
-    if (!s.keyfileName.empty()) {
+    if (questionAsked(question::skip, {answers, false})) {
         job.line(line::keyfileOpened);
         openKeyfileAndSkip(job);
     }
@@ -80,18 +81,14 @@ void setUpKey(Job& job, DialogueValues& values, const Bytes& residentKeytext) {
     job.line(line::passwordsAsKeytext);
     takePasswordsAsKeytext(job, values);
     // Lines 55 to 62: a keystring is built when there is key material.
-    bool fontstring = true;
-    if (buildKeystring(job, values) == line::keystringUsed) {
+    const bool keystring = buildKeystring(job, values) == line::keystringUsed;
+    if (keystring) {
         job.line(line::keystringUsed);
         takeKeystring(job, values);
-        if (!answers.keystringFontOnly) {
-            s.keystringToKeytext = i16(1);
-            fontstring = s.fontOnlyAnswer.value() != 0 || !answers.noFontstring;
-        }
-    } else {
-        fontstring = s.fontOnlyAnswer.value() != 0 || !answers.noFontstring;
+        if (!answers.keystringFontOnly) s.keystringToKeytext = i16(1);
     }
-    if (fontstring) {
+    // The fontstring is built where the dialogue would ask its permutations.
+    if (questionAsked(question::permutations, {answers, keystring})) {
         job.line(line::fontstring);
         resetFontstring(job);
         permuteFontstring(job, values);

@@ -15,6 +15,7 @@
 #include "sorvek/dialogue/frame.hpp"
 #include "sorvek/dialogue/letter_prompt.hpp"
 #include "sorvek/job/job_test.hpp"
+#include "sorvek/job/lines.hpp"
 #include "testkit/answers.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -54,7 +55,7 @@ struct DialogueJob : TestJob {
     // line in `until` (or the rerun question); gives that line.
     int runLines(int from, std::set<int> until, const Bytes& resident = testKeytext()) {
         const LineTable lines = cipherDialogue(resident);
-        until.insert(72);
+        until.insert(line::rerun);
         int next = from;
         while (!until.contains(next)) {
             try {
@@ -62,7 +63,7 @@ struct DialogueJob : TestJob {
             } catch (const ResumeAtLine& resume) {
                 next = resume.line;
             } catch (const AbandonJob&) {
-                next = 72;
+                next = line::rerun;
             }
         }
         return next;

@@ -10,6 +10,7 @@
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -32,7 +33,7 @@ int runToEnd(DialogueJob& t, const LineTable& dialogue) {
 }
 
 int armAndGo(Job& job, int next) {
-    job.line(40);
+    job.line(line::mode);
     job.armErrorTrap();
     return next;
 }
@@ -83,7 +84,7 @@ TEST(ErrorTrap, OverflowRetriesTheSameOperation) {
     std::int32_t lineOfError = 0;
     LineTable dialogue{{40, [](Job& job) { return armAndGo(job, 50); }},
                        {50, [&](Job& job) {
-                            job.line(50);
+                            job.line(line::keyStreamOptions);
                             job.attempt([&] {
                                 Console& c = job.services.console;
                                 job.state.securityLevel =
@@ -225,7 +226,7 @@ TEST(ErrorTrap, UntrappedErrorsEndTheProgram) {
                          Case{"fatal number", true, err::memoryBookkeeping}}) {
         DialogueJob t;
         LineTable dialogue{{40, [&](Job& job) {
-                                job.line(40);
+                                job.line(line::mode);
                                 if (c.arm) job.armErrorTrap();
                                 job.attempt([] {});
                                 job.attempt([&] { raiseError(c.number); });
@@ -268,7 +269,7 @@ TEST(ErrorTrap, EscAtALetterPromptGoesToTheRerunQuestion) {
     std::vector<int> visits;
     LineTable dialogue{{40, [](Job& job) { return armAndGo(job, 50); }},
                        {50, [&](Job& job) {
-                            job.line(50);
+                            job.line(line::keyStreamOptions);
                             visits.push_back(50);
                             askLetter(job, "(N)o autokey", "Nn");
                             visits.push_back(51);

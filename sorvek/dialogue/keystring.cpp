@@ -28,6 +28,10 @@ int buildKeystring(Job& job, DialogueValues& values) {
     const Int16 kl = s.keytextLength, pl = values.passwordLength;
     const Bytes& kt = s.keytext;
     const Bytes& pw = values.passwords;
+    // Built in one block of its own: a string made anew for each character
+    // would leave every shorter keystring behind in the memory it gave up.
+    wipeText(values.keyString);
+    values.keyString.reserve(static_cast<std::size_t>(values.keystringLength.value()));
     for (int n = 1; n <= values.keystringLength.value(); ++n) {
         const Int16 i = i16(n);
         job.attempt([&] {
@@ -37,7 +41,7 @@ int buildKeystring(Job& job, DialogueValues& values) {
         job.attempt([&] { s.keySum = s.keySum + codeAt(kt, s.keySum % kl + i16(1)); });
         job.attempt([&] {
             const Bytes c = charFromCode(s.keySum % alphabetSymbols + i16(32));
-            values.keyString = joinText(values.keyString, c);
+            appendText(values.keyString, c);
             job.services.console.printText(c);
         });
         job.attempt([&] {
@@ -50,9 +54,12 @@ int buildKeystring(Job& job, DialogueValues& values) {
 void takeKeystring(Job& job, DialogueValues& values) {
     JobState& s = job.state;
     s.keytextLength = values.keystringLength;
-    s.keytext = values.keyString;
-    values.keyString.clear();
-    values.passwords.clear();
+    // The keystring's own bytes become the keytext, the old keytext's are
+    // wiped: no copy of either is left.
+    wipeText(s.keytext);
+    s.keytext.swap(values.keyString);
+    wipeText(values.keyString);
+    wipeText(values.passwords);
 }
 
 int useKeystring(Job& job, DialogueValues& values) {

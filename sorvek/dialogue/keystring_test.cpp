@@ -7,6 +7,7 @@
 
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -22,7 +23,7 @@ using testkit::RowIs;
 // From the passwords to the run, with the keytext given.
 DialogueJob& throughKeystring(DialogueJob& t, const Bytes& keytext) {
     t.job.state.keytext = keytext;
-    EXPECT_EQ(t.runLines(53, {63}), 63);
+    EXPECT_EQ(t.runLines(line::passwords, {line::runStart}), line::runStart);
     EXPECT_TRUE(t.backend->atEnd());
     return t;
 }

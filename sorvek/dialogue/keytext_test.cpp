@@ -4,6 +4,7 @@
 
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -49,7 +50,7 @@ TEST(KeytextMenu, Choices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
-        EXPECT_EQ(t.runLines(42, {46}), 46);
+        EXPECT_EQ(t.runLines(line::keytextRestored, {line::keyfile}), line::keyfile);
         EXPECT_EQ(t.job.state.keytext, c.keytext);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_THAT(t.screenLog(), Not(HasShown("Error")));
@@ -59,7 +60,7 @@ TEST(KeytextMenu, Choices) {
 
 TEST(KeytextMenu, ScreenAndCutQuestion) {
     DialogueJob t("c3{Enter}{Enter}", {});
-    t.runLines(42, {46}, "ABCDEFG");
+    t.runLines(line::keytextRestored, {line::keyfile}, "ABCDEFG");
     EXPECT_THAT(t.screenLog(),
                 HasShown("Resident keytext:  ABCDEFG\n   Use as is or:\n   (C)ut length\n"
                          "   (A)dd to from file\n   (S)ubstitute from file\n"
@@ -70,7 +71,7 @@ TEST(KeytextMenu, ScreenAndCutQuestion) {
 TEST(KeytextMenu, MissingFileIsANameError) {
     InTempDir here;
     DialogueJob t("amissing.txt{Enter}{Enter}{Enter}");
-    EXPECT_EQ(t.runLines(42, {46}), 46);
+    EXPECT_EQ(t.runLines(line::keytextRestored, {line::keyfile}), line::keyfile);
     EXPECT_THAT(t.screenLog(), HasShown("Resident keytext file? missing.txt\nName error 53\n"));
     EXPECT_EQ(t.backend->tones(), 1);
 }
@@ -79,7 +80,7 @@ TEST(Keyfile, EnterMeansNone) {
     InTempDir here;
     DialogueJob t("{Enter}");
     t.job.state.encryptMode = i16(1);
-    EXPECT_EQ(t.runLines(46, {49}), 49);
+    EXPECT_EQ(t.runLines(line::keyfile, {line::outputFile}), line::outputFile);
     EXPECT_THAT(t.screenLog(), Not(HasShown("Skip")));
     EXPECT_EQ(t.job.state.keyfileCycle.value(), 0);
 }
@@ -104,7 +105,7 @@ TEST(Keyfile, OpenedAndSkipped) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
         t.job.state.encryptMode = i16(c.encryptMode);
-        EXPECT_EQ(t.runLines(46, {49}), 49);
+        EXPECT_EQ(t.runLines(line::keyfile, {line::outputFile}), line::outputFile);
         const JobState& s = t.job.state;
         EXPECT_EQ(s.fontOnlyAnswer.value(), c.fontOnly);
         EXPECT_EQ(s.keyfileCycle.value(), c.cycle);
@@ -141,7 +142,7 @@ TEST(Keyfile, ASkipPastTheLastCycleIsAnOverflowAndAskedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
-        EXPECT_EQ(t.runLines(46, {49}), 49);
+        EXPECT_EQ(t.runLines(line::keyfile, {line::outputFile}), line::outputFile);
         EXPECT_THAT(t.screenLog(), HasShown(c.shown));
         EXPECT_EQ(t.backend->tones(), c.overflows);
         EXPECT_EQ(t.job.state.keyfileCycle.value(), c.cycle);
@@ -154,7 +155,7 @@ TEST(Keyfile, MissingFileAsksAgain) {
     InTempDir here;
     DialogueJob t("nokey.bin{Enter}{Enter}{Enter}{Enter}{Enter}");
     t.job.state.encryptMode = i16(1);
-    EXPECT_EQ(t.runLines(46, {49}), 49);
+    EXPECT_EQ(t.runLines(line::keyfile, {line::outputFile}), line::outputFile);
     const auto error = t.log().find("Name error 53\n");
     ASSERT_NE(error, std::string::npos);
     EXPECT_NE(t.log().find("Keyfile? ", error), std::string::npos);
@@ -183,7 +184,7 @@ TEST(Keyfile, RandomCharactersFromKeyTaps) {
     // next three stops a spin.
     DialogueJob t("key.bin{Enter}{Enter}{Enter}3{Enter}x{poll 2}a{poll 0}b{poll 1}cdef");
     t.job.state.encryptMode = i16(1);
-    EXPECT_EQ(t.runLines(46, {48}), 48);
+    EXPECT_EQ(t.runLines(line::keyfile, {line::keyfileOpened}), line::keyfileOpened);
     t.services.files.closeAllFiles();
     const std::string added = here.dir.read("key.bin").substr(10);
     ASSERT_EQ(added.size(), 3u);
@@ -214,7 +215,7 @@ TEST(Keyfile, RandomCharactersFromKeyTaps) {
     here.dir.write("key.bin", "");
     DialogueJob early("key.bin{Enter}{Enter}{Enter}5{Enter}x{poll 0}a{poll 0}{Esc}");
     early.job.state.encryptMode = i16(1);
-    EXPECT_EQ(early.runLines(46, {48}), 48);
+    EXPECT_EQ(early.runLines(line::keyfile, {line::keyfileOpened}), line::keyfileOpened);
     early.services.files.closeAllFiles();
     EXPECT_EQ(here.dir.read("key.bin").size(), 2u);
     EXPECT_TRUE(early.backend->atEnd());
@@ -225,7 +226,7 @@ TEST(Keyfile, RandomCharactersDependOnTheKeysAndTheTiming) {
         InTempDir here;
         DialogueJob t("key.bin{Enter}{Enter}{Enter}2{Enter}x" + taps);
         t.job.state.encryptMode = i16(1);
-        t.runLines(46, {48});
+        t.runLines(line::keyfile, {line::keyfileOpened});
         t.services.files.closeAllFiles();
         return here.dir.read("key.bin");
     };

@@ -5,6 +5,7 @@
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -28,7 +29,7 @@ TEST(Options, AnswersToTheKeyStreamQuestions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
-        EXPECT_EQ(t.runLines(50, {51}), 51);
+        EXPECT_EQ(t.runLines(line::keyStreamOptions, {line::display}), line::display);
         EXPECT_EQ(t.job.state.autokeyAnswer.value(), c.autokey);
         EXPECT_EQ(t.job.state.prngAnswer.value(), c.generator);
         EXPECT_EQ(t.job.state.securityLevel.value(), c.level);
@@ -55,7 +56,7 @@ TEST(Display, MenuAndCorrelation) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
         t.job.state.inFileName = "plain.txt";
-        EXPECT_EQ(t.runLines(51, {53}), 53);
+        EXPECT_EQ(t.runLines(line::display, {line::passwords}), line::passwords);
         EXPECT_EQ(t.job.state.displayMode.value(), c.display);
         EXPECT_EQ(t.job.state.continuousCorr.value(), c.correlation);
         const auto continuous = HasShown("(C)ontinuous"),
@@ -68,7 +69,7 @@ TEST(Display, MenuAndCorrelation) {
     }
     // Typed plaintext: neither question.
     DialogueJob typed("");
-    EXPECT_EQ(typed.runLines(51, {53}), 53);
+    EXPECT_EQ(typed.runLines(line::display, {line::passwords}), line::passwords);
     EXPECT_EQ(typed.job.state.displayMode.value(), display::plaintext);
     EXPECT_THAT(typed.screenLog(), Not(HasShown("Display")));
 }
@@ -89,7 +90,7 @@ TEST(Display, ScreenAndWidth) {
         SCOPED_TRACE(c.answer);
         DialogueJob t(std::string("k") + c.answer + "{Enter}");
         t.job.state.inFileName = "plain.txt";
-        t.runLines(51, {53});
+        t.runLines(line::display, {line::passwords});
         EXPECT_EQ(t.job.state.screenMode.value(), c.screen);
         EXPECT_EQ(t.job.state.plotWidth.value(), c.width);
     }
@@ -98,7 +99,7 @@ TEST(Display, ScreenAndWidth) {
 TEST(Passwords, CheckLine) {
     DialogueJob t("abc{Enter}{Enter}");
     t.job.state.keytext = "resident";
-    EXPECT_EQ(t.runLines(53, {55}), 55);
+    EXPECT_EQ(t.runLines(line::passwords, {line::keystringLength}), line::keystringLength);
     // 97 + 98 + 99 = 294; 2*97 + 3*98 + 4*99 = 884; 32 + 9 is ')', 32 + 29 is '='.
     EXPECT_THAT(t.screen(), HasRow("Passwords? ***"));
     EXPECT_THAT(t.screen(), HasRow(" 3 chrs; chk: 294  884 )= (R)edo?"));
@@ -109,7 +110,7 @@ TEST(Passwords, CheckLine) {
 
 TEST(Passwords, SumsStartAgainOnRedo) {
     DialogueJob t("xyz{Enter}rabc{Enter}{Enter}");
-    t.runLines(53, {55});
+    t.runLines(line::passwords, {line::keystringLength});
     EXPECT_EQ(t.job.state.keySum.value(), 884);
 }
 
@@ -122,7 +123,7 @@ TEST(Passwords, WeightsWrapAtThe64thCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         DialogueJob t(std::string(c.length, 'A') + "{Enter}{Enter}");
-        t.runLines(53, {55});
+        t.runLines(line::passwords, {line::keystringLength});
         EXPECT_EQ(t.job.state.keySum.value(), c.keySum);
     }
 }
@@ -130,13 +131,13 @@ TEST(Passwords, WeightsWrapAtThe64thCharacter) {
 TEST(Passwords, EmptyAndAsKeytext) {
     DialogueJob none("{Enter}");
     none.job.state.keySum = i16(77);
-    EXPECT_EQ(none.runLines(53, {55}), 55);
+    EXPECT_EQ(none.runLines(line::passwords, {line::keystringLength}), line::keystringLength);
     EXPECT_THAT(none.screenLog(), Not(HasShown("chrs; chk:")));
     EXPECT_EQ(none.job.state.keySum.value(), 0);
     EXPECT_EQ(none.job.state.keytext, "");
 
     DialogueJob taken("open sesame{Enter}{Enter}");
-    taken.runLines(53, {55});
+    taken.runLines(line::passwords, {line::keystringLength});
     EXPECT_EQ(taken.job.state.keytext, "open sesame");
 }
 

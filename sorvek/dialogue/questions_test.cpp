@@ -4,6 +4,7 @@
 
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -30,7 +31,7 @@ TEST(ModeQuestion, AnswersAndLabels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         DialogueJob t(c.keys);
-        EXPECT_EQ(t.runLines(40, {41}), 41);
+        EXPECT_EQ(t.runLines(line::mode, {line::inputFile}), line::inputFile);
         const JobState& s = t.job.state;
         EXPECT_EQ(s.encryptMode.value(), c.encryptMode);
         EXPECT_EQ(s.verb, c.verb);
@@ -41,7 +42,7 @@ TEST(ModeQuestion, AnswersAndLabels) {
         EXPECT_TRUE(t.backend->atEnd());
     }
     DialogueJob esc("{Esc}");
-    EXPECT_EQ(esc.runLines(40, {41}), 72);
+    EXPECT_EQ(esc.runLines(line::mode, {line::inputFile}), line::rerun);
 }
 
 TEST(FileQuestions, NamesThatCannotServeAskAgain) {
@@ -49,7 +50,7 @@ TEST(FileQuestions, NamesThatCannotServeAskAgain) {
     here.dir.write("cipher.txt", "abc");
     // Decrypting: an empty name, then a missing file, then the right one.
     DialogueJob t("d{Enter}nothing.txt{Enter}cipher.txt{Enter}");
-    EXPECT_EQ(t.runLines(40, {42}), 42);
+    EXPECT_EQ(t.runLines(line::mode, {line::keytextRestored}), line::keytextRestored);
     EXPECT_THAT(t.screenLog(), HasShown("Ciphertext file to decrypt? "));
     EXPECT_THAT(t.screenLog(), HasShown("Need ciphertext file"));
     EXPECT_THAT(t.screenLog(), HasShown("Name error 53"));
@@ -60,15 +61,15 @@ TEST(FileQuestions, NamesThatCannotServeAskAgain) {
 
     // Encrypting needs a ciphertext name; decrypting takes an empty one.
     DialogueJob out("e{Enter}{Enter}cipher.out{Enter}");
-    out.runLines(40, {42});
+    out.runLines(line::mode, {line::keytextRestored});
     EXPECT_EQ(out.job.state.inFileName, "");
-    EXPECT_EQ(out.runLines(49, {50}), 50);
+    EXPECT_EQ(out.runLines(line::outputFile, {line::keyStreamOptions}), line::keyStreamOptions);
     EXPECT_THAT(out.screen(), HasRowTimes("Need ciphertext file", 1));
     EXPECT_TRUE(out.services.files.isOpen(i16(3)));
     DialogueJob shown("d{Enter}");
     shown.job.state.encryptMode = i16(0);
     shown.job.state.outLabel = "Plaintext file";
-    EXPECT_EQ(shown.runLines(49, {50}), 50);
+    EXPECT_EQ(shown.runLines(line::outputFile, {line::keyStreamOptions}), line::keyStreamOptions);
     EXPECT_THAT(shown.screenLog(), HasShown("Plaintext file? "));
     EXPECT_THAT(shown.screenLog(), Not(HasShown("Need ciphertext file")));
 }
@@ -77,8 +78,8 @@ TEST(FileQuestions, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
     InTempDir here;
     here.dir.write("plain.txt", "keep me");
     DialogueJob t("eplain.txt{Enter}PLAIN.TXT{Enter}cipher.txt{Enter}");
-    t.runLines(40, {42});
-    EXPECT_EQ(t.runLines(49, {50}), 50);
+    t.runLines(line::mode, {line::keytextRestored});
+    EXPECT_EQ(t.runLines(line::outputFile, {line::keyStreamOptions}), line::keyStreamOptions);
     EXPECT_THAT(t.screenLog(), HasShown("Ciphertext file? PLAIN.TXT\nName error 55"));
     EXPECT_EQ(t.job.state.outFileName, "cipher.txt");
     EXPECT_EQ(here.dir.read("plain.txt"), "keep me");
@@ -87,13 +88,13 @@ TEST(FileQuestions, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
 TEST(FileQuestions, AnEmptyDirectoryStillAsks) {
     InTempDir here;
     DialogueJob t("e{Enter}");
-    EXPECT_EQ(t.runLines(40, {42}), 42);
+    EXPECT_EQ(t.runLines(line::mode, {line::keytextRestored}), line::keytextRestored);
     EXPECT_EQ(t.backend->tones(), 0);
 }
 
 TEST(NumberQuestions, AnswerThatDoesNotFitAsksAgain) {
     DialogueJob t("{Enter}{Enter}40000{Enter}-40000{Enter}7{Enter}");
-    EXPECT_EQ(t.runLines(50, {51}), 51);
+    EXPECT_EQ(t.runLines(line::keyStreamOptions, {line::display}), line::display);
     EXPECT_THAT(t.screen(), HasRowTimes("Overflow", 2));
     EXPECT_THAT(t.screen(), HasRowTimes("Security level 1? 40000", 1));
     EXPECT_EQ(t.backend->tones(), 2);

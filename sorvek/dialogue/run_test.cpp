@@ -8,6 +8,7 @@
 #include "sorvek/dialogue/dialogue_test.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -47,7 +48,7 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
         t.job.state.keystringToKeytext = i16(1);
         t.job.state.keytextLength = i16(7);
         t.job.state.keytextIndex = i16(190);
-        EXPECT_EQ(t.runLines(63, {66}), 66);
+        EXPECT_EQ(t.runLines(line::runStart, {line::timedRun}), line::timedRun);
         if (c.shown) {
             EXPECT_THAT(t.screen(), HasRow(c.shown));
         } else {
@@ -61,7 +62,7 @@ TEST(Run, HeadingOfThePlaintextDisplay) {
     // A keystring for the fontstring only is not read by the run.
     DialogueJob fontOnly("");
     fontOnly.job.state.keytextLength = i16(7);
-    fontOnly.runLines(63, {66});
+    fontOnly.runLines(line::runStart, {line::timedRun});
     EXPECT_EQ(fontOnly.job.state.keytextLength.value(), 0);
 }
 
@@ -81,7 +82,7 @@ TEST(Run, AFailedWriteEndsTheRunIncompleteWithoutAnExtraKey) {
         s.outFileName = output;
         t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
         t.services.files.openFile(i16(3), s.outFileName, FileMode::forOutput);
-        EXPECT_EQ(t.runLines(63, {67}), 67);
+        EXPECT_EQ(t.runLines(line::runStart, {line::report}), line::report);
         const bool full = std::string(output) == "/dev/full";
         // The bytes fail at the close, after the loop's last line, and the
         // message follows the echo of the plaintext.
@@ -108,13 +109,13 @@ TEST(Run, NoCleanUpWhenTheOutputsNameReachesAnotherFileByThen) {
     s.outFileName = "cipher.txt";
     t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
     t.services.files.openOutput(i16(3), s.outFileName, 0644);
-    EXPECT_EQ(t.runLines(63, {67}), 67);
+    EXPECT_EQ(t.runLines(line::runStart, {line::report}), line::report);
     ASSERT_TRUE(t.job.run.complete);
     const std::string written = here.dir.read("cipher.txt");
     ASSERT_EQ(written.size(), 3u);
     std::filesystem::remove(here.dir.file("cipher.txt"));
     here.dir.write("cipher.txt", "xyz");
-    EXPECT_EQ(t.runLines(69, {71}), 72);
+    EXPECT_EQ(t.runLines(line::inputOverwrite, {line::keyfileOverwrite}), line::rerun);
     EXPECT_THAT(t.screen(),
                 HasRow("Run incomplete (the output was replaced): plaintext file plain.txt kept;"));
     EXPECT_THAT(t.screen(), HasRow("ciphertext file cipher.txt reaches another file now"));
@@ -149,7 +150,7 @@ TEST(Run, TheWaitAfterTheRunIsInTheWindowTitle) {
         t.services.files.openFile(i16(1), s.inFileName, FileMode::forInput);
         if (!s.outFileName.empty())
             t.services.files.openFile(i16(3), "back.txt", FileMode::forOutput);
-        EXPECT_EQ(t.runLines(66, {67}), 67);
+        EXPECT_EQ(t.runLines(line::timedRun, {line::report}), line::report);
         const std::string titled = " title sorvek: press a key\n";
         const std::string& log = t.log();
         const std::size_t at = log.find(titled);
@@ -184,7 +185,7 @@ TEST(Run, TheReportShowsCountsPastTheSinglesWhole) {
         s.verb = " encrypt";
         s.plainCount = s.cipherCount = c.single;
         s.plainTotal = s.cipherTotal = c.total;
-        EXPECT_EQ(t.runLines(67, {69}), 69);
+        EXPECT_EQ(t.runLines(line::report, {line::inputOverwrite}), line::inputOverwrite);
         EXPECT_THAT(t.screen(), HasRow(c.plain));
         EXPECT_THAT(t.screen(), HasRow(c.cipher));
     }
@@ -195,7 +196,7 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
     JobState& s = t.job.state;
     s.verb = " decrypt";
     s.startTime = "10:11:12";
-    t.job.line(66);
+    t.job.line(line::timedRun);
     try {
         t.job.attempt([] { throw std::bad_alloc(); });
         FAIL() << "the handler went on";
@@ -204,14 +205,14 @@ TEST(Run, OutOfMemoryGoesToTheReport) {
     }
     s.inFileName = "c.txt";
     s.inLabel = "Ciphertext file";
-    EXPECT_EQ(t.runLines(67, {69}), 69);
+    EXPECT_EQ(t.runLines(line::report, {line::inputOverwrite}), line::inputOverwrite);
     // The message is shown until the report clears the screen.
     EXPECT_THAT(t.screenLog(), HasShown("Out of memory"));
     EXPECT_THAT(t.screen(), HasRow("Began decryption 10:11:12"));
     EXPECT_THAT(t.screen(), HasRow("Ended decryption"));
     EXPECT_THAT(t.screen(), HasRow("Run time: 0 seconds"));
     // No run ended complete: the input is not offered for destruction.
-    EXPECT_EQ(t.runLines(69, {}), 72);
+    EXPECT_EQ(t.runLines(line::inputOverwrite, {}), line::rerun);
     EXPECT_THAT(t.screen(),
                 HasRow("Run incomplete (Error 7 in line 66): ciphertext file c.txt kept"));
 }
@@ -236,7 +237,8 @@ TEST(Cleanup, FailuresAreReportedWithTheirLines) {
         s.outLabel = "Ciphertext file";
         s.cipherCount = 6;
         completeRun(t, "plain.txt");
-        EXPECT_EQ(t.runLines(69, {71}), 71);
+        EXPECT_EQ(t.runLines(line::inputOverwrite, {line::keyfileOverwrite}),
+                  line::keyfileOverwrite);
         EXPECT_THAT(t.screen(), HasRow("Name error 53"));
         EXPECT_THAT(t.screen(), HasRow("Error 53 in line 80"));
         EXPECT_FALSE(std::filesystem::exists(here.dir.file("plain.txt")));
@@ -259,7 +261,7 @@ TEST(Cleanup, FailuresAreReportedWithTheirLines) {
         s.keyfileCycle = i16(1);
         s.keyfileSize = 4;
         completeRun(t, "sub", "key.bin");
-        EXPECT_EQ(t.runLines(69, {72}), 72);
+        EXPECT_EQ(t.runLines(line::inputOverwrite, {line::rerun}), line::rerun);
         EXPECT_TRUE(t.backend->atEnd());
         EXPECT_THAT(t.screen(), HasRow("   sub is not a regular file: not overwritten"));
         EXPECT_THAT(t.screenLog(), Not(HasShown("(R)ename")));

@@ -74,6 +74,9 @@ std::optional<unsigned char> keyStep(Job& job) {
         FontBuffer font;
         const QuickSources sources = QuickSources::of(job.state, font);
         QuickValues values = QuickValues::of(job, sources);
+        // One step alone opens the keyfile again at its end, looking at it;
+        // the cipher loop's steps read a short one again from memory.
+        values.keyfileHeld = {};
         std::optional<unsigned char> moved;
         if (quickStepFits(values, sources) &&
             quickKeyStep(values, sources, job.services.random, &moved)) {
@@ -161,6 +164,9 @@ void reopenKeyfile(Job& job) {
             keyfileFailed(job);
     }
     checkKeyfileUnchanged(job);
+    // Read again from memory at its ends, as long as it fits its buffer.
+    files.holdWhole(fileNumber::keyfile);
+    job.run.keyfileHeldBytes = 0;
     // The count stops at its top: a short keyfile may be reopened more than
     // 32767 times, and an overflow here would be retried for ever.
     job.attempt([&] {

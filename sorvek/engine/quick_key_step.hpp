@@ -29,6 +29,9 @@ struct QuickSources {
     bool autokey = false, generator = false, keyfile = false;
     unsigned char* keytext = nullptr;  // the keystring, when its length is not 0
     const Divisor* byLength = nullptr;
+    // The same remainders looked up, for a loop of many steps (which sets it
+    // with useTable); quickKeyStep<true> takes them from it.
+    const RemainderTable* lengthTable = nullptr;
     unsigned char* font = nullptr;  // the fontstring in its buffer, or nullptr
 
     // Usable when the keystring length lies within the keytext (so every
@@ -58,16 +61,32 @@ struct QuickSources {
     void storeFont(JobState& s) const {
         if (font) std::memcpy(s.fontString.data(), font, s.fontString.size());
     }
+    // The table of the keystring's length, made in `table` unless it is
+    // made there already.
+    void useTable(RemainderTable& table) {
+        if (!byLength) return;
+        if (table.divisor() != byLength->divisor()) table = RemainderTable(byLength->divisor());
+        lengthTable = &table;
+    }
 };
 
 // The fields a quick step reads and changes, held by its caller and put
 // back with storeTo: keySum, keytextIndex, plainCheck, keyfilePos, and the
-// keyfile's buffered bytes with the count taken from them.
+// keyfile's buffered bytes with the count taken from them; keyfileCycle,
+// keyfileSize and the bytes read from memory since the keyfile was opened
+// again, for a keyfile held whole.
 struct QuickValues {
     int keySum = 0, keytextIndex = 0, plainCheck = 0;
     Single keyfilePos = 0;
     std::span<const unsigned char> keyfile;
     std::size_t keyfileTaken = 0;
+    // The keyfile from its first byte when its buffer holds it whole (see
+    // FileTable::heldInput): its end reads it again from memory.
+    std::span<const unsigned char> keyfileHeld;
+    bool keyfileRewound = false;  // since the values were taken or stored
+    int keyfileCycle = 0;
+    Single keyfileSize = 0;
+    std::int64_t keyfileHeldBytes = 0;
 
     static QuickValues of(Job& job, const QuickSources& q) {
         const JobState& s = job.state;
@@ -76,7 +95,13 @@ struct QuickValues {
         v.keytextIndex = s.keytextIndex.value();
         v.plainCheck = s.plainCheck.value();
         v.keyfilePos = s.keyfilePos;
-        if (q.keyfile) v.keyfile = job.services.files.bufferedInput(fileNumber::keyfile);
+        if (q.keyfile) {
+            v.keyfile = job.services.files.bufferedInput(fileNumber::keyfile);
+            v.keyfileHeld = job.services.files.heldInput(fileNumber::keyfile);
+            v.keyfileCycle = s.keyfileCycle.value();
+            v.keyfileSize = s.keyfileSize;
+            v.keyfileHeldBytes = job.run.keyfileHeldBytes;
+        }
         return v;
     }
     void storeTo(Job& job) {
@@ -85,6 +110,15 @@ struct QuickValues {
         s.keytextIndex = i16(keytextIndex);
         s.plainCheck = i16(plainCheck);
         s.keyfilePos = keyfilePos;
+        if (keyfileRewound) {
+            job.services.files.rewindHeldInput(fileNumber::keyfile);
+            keyfileRewound = false;
+        }
+        if (!keyfileHeld.empty()) {
+            s.keyfileCycle = i16(keyfileCycle);
+            s.keyfileSize = keyfileSize;
+            job.run.keyfileHeldBytes = keyfileHeldBytes;
+        }
         if (keyfileTaken != 0) {
             job.services.files.takeBufferedInput(fileNumber::keyfile, keyfileTaken);
             keyfile = keyfile.subspan(keyfileTaken);
@@ -97,6 +131,19 @@ struct QuickValues {
 // and generator terms (94 each), a keyfile byte, two keystring codes and a
 // fontstring code (255 each), then the code moved (255) and its place (95).
 inline constexpr int largestStepGain = 94 + 94 + 255 + 2 * 255 + 255 + 255 + 95;
+
+// A keyfile held whole is read again from memory at its end, with no call
+// to the system, until this many bytes have been read so since it was last
+// opened again the checked way, which looks whether it is still the file
+// the run began with: a short keyfile is then looked at as often as one
+// of this length.
+inline constexpr std::int64_t keyfileHeldBytesMost = 65536;
+// Whether a held keyfile may be read again from memory `bytes` more times
+// its length.
+inline bool keyfileMayBeReread(const QuickValues& v, std::size_t bytes) {
+    return !v.keyfileHeld.empty() &&
+           v.keyfileHeldBytes + std::int64_t(bytes) <= keyfileHeldBytesMost;
+}
 
 // Whether the values lie where a quick step can take them: the sources
 // usable, keySum so far below 32767 that no sum of a step can pass it,
@@ -116,15 +163,27 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
 // in `moved` (when there is a fontstring); keyStep's line 26 with its two
 // operations is the caller's to note. False, with nothing changed, when
 // keyStep has to do it. Inlined where it is called: in the cipher loop the
-// call would cost a tenth of the step.
+// call would cost a tenth of the step. `lookedUp`: the remainders by the
+// keystring's length and by 95 from tables (q.lengthTable set), which
+// shortens the chain from one step's keySum to the next.
+template <bool lookedUp = false>
 [[gnu::always_inline]] inline bool quickKeyStep(QuickValues& v, const QuickSources& q,
                                                 RandomGenerator& random,
                                                 std::optional<unsigned char>* moved) {
     unsigned char keyfileByte = 0;
     if (q.keyfile) {
-        if (v.keyfileTaken == v.keyfile.size()) return false;
+        if (v.keyfileTaken == v.keyfile.size() || v.keyfile[v.keyfileTaken] == 26) [[unlikely]] {
+            // Its end: line 30 from memory, as reopenKeyfile leaves it.
+            if (!keyfileMayBeReread(v, v.keyfileHeld.size())) return false;
+            v.keyfile = v.keyfileHeld;
+            v.keyfileTaken = 0;
+            v.keyfileRewound = true;
+            v.keyfileHeldBytes += std::int64_t(v.keyfileHeld.size());
+            if (v.keyfileCycle < 32767) ++v.keyfileCycle;  // lastKeyfileCycle
+            v.keyfileSize = v.keyfilePos;
+            v.keyfilePos = 0;
+        }
         keyfileByte = v.keyfile[v.keyfileTaken];
-        if (keyfileByte == 26) return false;
     }
     const int index = v.keytextIndex;
     int k = v.keySum;
@@ -137,20 +196,33 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
     }
     if (q.keytext || q.font) {
         int i = 0;
+        // Sums stay below 2^15 (quickStepFits), the index below 2^14 + 1.
+        auto byLength = [&](int n) __attribute__((always_inline)) {
+            if constexpr (lookedUp)
+                return q.lengthTable->remainder(std::uint32_t(n));
+            else
+                return q.byLength->remainder(std::uint32_t(n));
+        };
+        auto mod95Of = [](int n) __attribute__((always_inline)) {
+            if constexpr (lookedUp)
+                return table95.remainder(std::uint32_t(n));
+            else
+                return by95.remainder(std::uint32_t(n));
+        };
         if (q.keytext) {
-            i = q.byLength->remainder(std::uint32_t(index));
+            i = byLength(index);
             k += q.keytext[i];
-            k += q.keytext[q.byLength->remainder(std::uint32_t(k))];
+            k += q.keytext[byLength(k)];
         }
         // keySum mod 95 serves the keystring and the fontstring alike.
-        const unsigned mod95 = unsigned(by95.remainder(std::uint32_t(k)));
+        const unsigned mod95 = unsigned(mod95Of(k));
         if (q.keytext) q.keytext[i] = static_cast<unsigned char>(mod95 + 32u);
         if (q.font) {
             k += q.font[mod95];
             // Place j (from 0) to the end, the ones behind it one place forward.
-            const int j =
-                smallDivisors[95u - unsigned(by95.remainder(std::uint32_t(index)))].remainder(
-                    std::uint32_t(k));
+            const int j = smallDivisors[95u - unsigned(mod95Of(index))].remainder(std::uint32_t(k));
+            // Summed while the code at j is still on its way.
+            const int kj = k + j + 1;
             const unsigned char t = q.font[j];
             // Each move reads beyond what the one before wrote.
             for (int from = j + 1; from < j + 1 + 96; from += 16) {
@@ -159,7 +231,7 @@ inline bool quickStepFits(const QuickValues& v, const QuickSources& q) {
                 std::memcpy(q.font + from - 1, chunk, sizeof chunk);
             }
             q.font[94] = t;
-            k += t + j + 1;
+            k = kj + t;
             if (moved) *moved = t;
         }
     }

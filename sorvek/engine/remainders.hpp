@@ -31,6 +31,33 @@ private:
 // The alphabet's 95, for the reflection and the keystring's new characters.
 inline constexpr Divisor by95(95);
 
+// Remainders by one divisor from 1 to 255, looked up for 0 <= n < 2^15: one
+// load in place of two multiplications, for the remainders that lie on the
+// chain from one key step to the next.
+class RemainderTable {
+public:
+    static constexpr std::uint32_t size = 1u << 15;
+    constexpr RemainderTable() = default;
+    // 1 <= d <= 255.
+    constexpr explicit RemainderTable(std::uint32_t d) : d_(d) {
+        std::uint32_t r = 0;
+        for (std::uint32_t n = 0; n < size; ++n) {
+            bytes_[n] = static_cast<std::uint8_t>(r);
+            if (++r == d) r = 0;
+        }
+    }
+    // 0 before a divisor is set.
+    constexpr std::uint32_t divisor() const { return d_; }
+    // n mod d, for 0 <= n < 2^15.
+    constexpr int remainder(std::uint32_t n) const { return bytes_[n]; }
+
+private:
+    std::uint32_t d_ = 0;
+    std::array<std::uint8_t, size> bytes_{};
+};
+
+inline constexpr RemainderTable table95(95);
+
 // The divisors 1 to 255, made once: a keystring's length, the fontstring's
 // shrinking bound. Index 0 holds the divisor 1 and is not meant to be used.
 inline constexpr std::array<Divisor, 256> smallDivisors = [] {

@@ -26,5 +26,17 @@ TEST(Divisor, EveryRemainderBelow65536IsExact) {
     for (std::uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(by95.remainder(n), int(n % 95)) << n;
 }
 
+// The tables serve keystring lengths and the alphabet: every n they hold.
+TEST(RemainderTable, EveryRemainderBelow32768IsExact) {
+    for (std::uint32_t d : {1u, 2u, 7u, 94u, 95u, 96u, 200u, 254u, 255u}) {
+        const RemainderTable table(d);
+        ASSERT_EQ(table.divisor(), d);
+        for (std::uint32_t n = 0; n < RemainderTable::size; ++n)
+            ASSERT_EQ(table.remainder(n), int(n % d)) << n << " mod " << d;
+    }
+    for (std::uint32_t n = 0; n < RemainderTable::size; ++n)
+        ASSERT_EQ(table95.remainder(n), int(n % 95)) << n;
+}
+
 }  // namespace
 }  // namespace sorvek

@@ -58,6 +58,8 @@ struct RunRecord {
     std::optional<FileTable::PlacedOutput> placed;
     // The keyfile as the run opened it first; later openings must find it so.
     std::optional<FileStatus> keyfile;
+    // Its bytes read again from memory since it was last opened again.
+    std::int64_t keyfileHeldBytes = 0;
     // The files the run read and wrote, for the clean-up: it overwrites only
     // these, each at most once, and never the output.
     std::optional<FileIdentity> inputFile, keyfileFile, outputFile;

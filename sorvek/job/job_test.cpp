@@ -9,6 +9,7 @@
 #include "sorvek/job/job_test.hpp"
 #include "sorvek/job/printing.hpp"
 #include "testkit/screen_matchers.hpp"
+#include "sorvek/job/lines.hpp"
 
 namespace sorvek {
 namespace {
@@ -37,7 +38,7 @@ struct HandlerDoing : ErrorHandler {
 
 TEST(JobTrap, AnOperationThatCompletesAsksNoHandler) {
     TestJob t;
-    t.job.line(41);
+    t.job.line(line::inputFile);
     t.job.armErrorTrap();
     int runs = 0;
     EXPECT_TRUE(t.job.attempt([&] { ++runs; }));
@@ -50,7 +51,7 @@ TEST(JobTrap, AnOperationThatCompletesAsksNoHandler) {
 
 TEST(JobTrap, AFailureGoesToTheHandlerWithItsNumberAndLine) {
     TestJob t;
-    t.job.line(59);
+    t.job.line(line::fontstring);
     t.job.armErrorTrap();
     EXPECT_FALSE(t.job.attempt([] { raiseError(err::diskFull); }));
     EXPECT_FALSE(t.job.attempt([] { throw std::bad_alloc(); }));
@@ -64,7 +65,7 @@ TEST(JobTrap, AFailureGoesToTheHandlerWithItsNumberAndLine) {
 TEST(JobTrap, ARetryRunsTheSameOperationAgain) {
     TestJob t;
     t.recorder.outcome = TrapOutcome::retry();
-    t.job.line(50);
+    t.job.line(line::keyStreamOptions);
     t.job.armErrorTrap();
     int runs = 0;
     EXPECT_TRUE(t.job.attempt([&] {
@@ -78,12 +79,12 @@ TEST(JobTrap, ARetryRunsTheSameOperationAgain) {
 
 TEST(JobTrap, TheFailingLineGoesOnWithItsNumberAndCount) {
     HandlerDoing handler([](Job& job) {
-        job.line(101);
+        job.line(line::errorRecovery);
         job.attempt([] {});
         return TrapOutcome::continueAfter();
     });
     TestJob t("", {}, &handler);
-    t.job.line(91);
+    t.job.line(line::keyfileSkipRead);
     t.job.armErrorTrap();
     t.job.attempt([] {});
     EXPECT_FALSE(t.job.attempt([] { raiseError(err::inputPastEnd); }));
@@ -93,8 +94,8 @@ TEST(JobTrap, TheFailingLineGoesOnWithItsNumberAndCount) {
 
 TEST(JobTrap, AResumeLeavesTheHandlerAndThrows) {
     TestJob t;
-    t.recorder.outcome = TrapOutcome::resumeAt(46);
-    t.job.line(47);
+    t.recorder.outcome = TrapOutcome::resumeAt(line::keyfile);
+    t.job.line(line::randomCharacters);
     t.job.armErrorTrap();
     bool after = false;
     try {
@@ -118,7 +119,7 @@ TEST(JobTrap, ErrorsNoTrapTakesLeaveAsUntrapped) {
     for (const Case c : {Case{"no trap armed", false, err::fileNotFound},
                          Case{"fatal number", true, err::memoryBookkeeping}}) {
         TestJob t;
-        t.job.line(40);
+        t.job.line(line::mode);
         if (c.arm) t.job.armErrorTrap();
         t.job.attempt([] {});
         try {
@@ -134,11 +135,11 @@ TEST(JobTrap, ErrorsNoTrapTakesLeaveAsUntrapped) {
 
 TEST(JobTrap, AnErrorRaisedByTheHandlerIsUntrapped) {
     HandlerDoing handler([](Job& job) -> TrapOutcome {
-        job.line(100);
+        job.line(line::errorMessage);
         raiseError(err::deviceIoError);
     });
     TestJob t("", {}, &handler);
-    t.job.line(50);
+    t.job.line(line::keyStreamOptions);
     t.job.armErrorTrap();
     try {
         t.job.attempt([] { raiseError(err::fileNotFound); });
@@ -154,7 +155,7 @@ TEST(JobTrap, AnErrorRaisedByTheHandlerIsUntrapped) {
 
 TEST(JobPrinting, EachCallIsOneOperationThroughTheTrap) {
     TestJob t;
-    t.job.line(43);
+    t.job.line(line::keytextMenu);
     t.job.armErrorTrap();
     printLine(t.job, {"Resident ", "keytext"});
     printWithoutLineEnd(t.job, {"   (C)ut", " length"});

@@ -23,9 +23,17 @@ Bytes bytesOf(const RunRecord& run) {
 }
 
 // Why the run is incomplete, in a few words.
-Bytes whyIncomplete(const Job& job) {
-    auto error = [](const HandledError& e) {
-        return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
+Bytes whyIncomplete(const Job& job, bool systemTerms) {
+    auto error = [&](const HandledError& e) -> Bytes {
+        if (!systemTerms)
+            return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
+        // The cipher loop writes the output in line 5 and reads the input in
+        // line 1; the key steps read the keyfile in lines 30 and 46.
+        const Bytes words = systemWords(e.number);
+        if (e.line == 5) return words + " writing " + job.state.outFileName;
+        if (e.line == 1) return words + " reading " + job.state.inFileName;
+        if (e.line == 30 || e.line == 46) return words + " reading " + job.state.keyfileName;
+        return words;
     };
     const RunRecord& run = job.run;
     if (run.fault) return error(*run.fault);
@@ -107,11 +115,11 @@ bool confirmRunOutput(Job& job) {
     return run.complete;
 }
 
-std::vector<Bytes> incompleteRunLine(Job& job) {
+std::vector<Bytes> incompleteRunLine(Job& job, bool systemTerms) {
     const JobState& s = job.state;
     FileTable& files = job.services.files;
     if (files.isOpen(fileNumber::output)) job.attempt([&] { files.closeFile(fileNumber::output); });
-    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job) + "):"};
+    std::vector<Bytes> parts = {"Run incomplete (" + whyIncomplete(job, systemTerms) + "):"};
     if (!s.inFileName.empty())
         parts.push_back(inSentence(s.inLabel) + " " + s.inFileName + " kept");
     if (!s.outFileName.empty())

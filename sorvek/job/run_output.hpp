@@ -43,7 +43,9 @@ bool confirmRunOutput(Job& job);
 
 // The parts of the line that says why the run is incomplete and what became
 // of its files: "Run incomplete (why): ", then one part per file. An output
-// still open (a run cut short by out of memory) is removed first.
-std::vector<Bytes> incompleteRunLine(Job& job);
+// still open (a run cut short by out of memory) is removed first. In
+// `systemTerms` (the command line) an error is its cause as the system
+// words it and the file it struck, and a count is exact.
+std::vector<Bytes> incompleteRunLine(Job& job, bool systemTerms = false);
 
 }  // namespace sorvek

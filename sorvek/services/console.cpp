@@ -189,7 +189,8 @@ int Console::wholeNumberLength(Real value, int digits) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<Real>(whole) != magnitude) return 0;
     const int count = digitCount(whole);
-    return count <= digits ? count + 2 : 0;
+    if (count <= digits) return count + 2;
+    return digits == 7 && whole <= 16777216 ? exponentFormLength(std::uint32_t(whole)) : 0;
 }
 
 void Console::printNumberAt(int row, int column, Real value, int digits) {

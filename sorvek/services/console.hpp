@@ -249,14 +249,32 @@ private:
     bool place(int row, int column, const int* lengths, int count, Placement& placed) const;
     WaitingPrint* waitingFor(int row, int column, const Placement& placed);
     // The glyphs of a whole number in the number format, 0 when it is none
-    // or has more digits than asked for.
+    // or has more digits than asked for; with 7 digits, also of a whole
+    // number from 10^7 to 2^24 (the counts that single precision holds).
     static int wholeNumberLength(Real value, int digits);
     // With 7 digits.
     static int wholeNumberLength(Single value) {
-        if (!(value > -1e7f && value < 1e7f)) return 0;
+        if (!(value > -1e7f && value < 1e7f)) {
+            const Single magnitude = value < 0 ? -value : value;
+            if (!(magnitude <= 16777216.0f)) return 0;
+            const auto whole = static_cast<std::uint32_t>(magnitude);
+            return static_cast<Single>(whole) == magnitude ? exponentFormLength(whole) : 0;
+        }
         const auto whole = static_cast<std::int32_t>(value);
         if (static_cast<Single>(whole) != value) return 0;
         return digitCount(static_cast<std::uint32_t>(whole < 0 ? -whole : whole)) + 2;
+    }
+    // The glyphs of a whole number of 8 digits up to 2^24 in the number
+    // format with 7: its exponent form " d.ddddddE+7 ", the 7 digits rounded
+    // half up and their trailing zeros dropped.
+    static int exponentFormLength(std::uint32_t whole) {
+        std::uint32_t m = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
+        int kept = 7;
+        while (kept > 1 && m % 10 == 0) {
+            m /= 10;
+            --kept;
+        }
+        return kept > 1 ? kept + 6 : 6;
     }
     // The digits of a number below 10^15: a guess from its bits, one too
     // few at most.

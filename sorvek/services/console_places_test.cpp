@@ -217,11 +217,14 @@ private:
         return t;
     }
     Real number() {
-        switch (below(6)) {
+        switch (below(7)) {
         case 0: return -Real(below(100000));
         case 1: return Real(below(1000)) / 8;
         case 2: return 1e7 * (1 + below(10));
         case 3: return 1e15 + below(3);
+        // The counts single precision holds past 7 digits, in the exponent
+        // form: rounded up or down, with and without zeros to drop.
+        case 4: return Real(9999990 + below(6777300)) - (below(2) == 0 ? 0 : Real(below(50)));
         default: return count_ += 1;
         }
     }
@@ -266,8 +269,15 @@ TEST(ConsolePlaces, TheCursorOfAWaitingStatementIsWhereReadingFindsIt) {
 
 TEST(ConsolePlaces, AGroupPrintedAgainLeavesWhatEachStatementWould) {
     // At the display's places, and with a number that grows into the last
-    // column, where the line end would move the cursor down a row.
-    for (const auto& [column, start] : {std::pair<int, Single>{23, 0}, {73, 99990}}) {
+    // column, where the line end would move the cursor down a row; counts
+    // that reach the exponent form, pass a run of zeros there, and reach
+    // 2^24, where they stay.
+    for (const auto& [column, start] : {std::pair<int, Single>{23, 0},
+                                        {73, 99990},
+                                        {23, 9999900},
+                                        {23, 10009800},
+                                        {23, 16777000},
+                                        {67, 9999900}}) {
         Side placed, once;
         Console::Group group;
         Single count = start;
@@ -284,9 +294,29 @@ TEST(ConsolePlaces, AGroupPrintedAgainLeavesWhatEachStatementWould) {
                 once.console.printText(glyphs);
                 once.console.printLineEnd();
             }
-            if (n % 37 == 0 || n == 299 || (count >= 99999 && count <= 100002)) {
+            if (n % 37 == 0 || n == 299 || (count >= 99999 && count <= 100002) ||
+                (count >= 9999999 && count <= 10000002) || count >= 16777210) {
                 ASSERT_EQ(seen(placed), seen(once)) << "column " << column << " after " << n;
             }
+        }
+    }
+}
+
+// Counts in the exponent form, each of its lengths (rounding can carry into
+// a run of zeros), where the wrap check finds them just fitting or not, and
+// where a longer one waits.
+TEST(ConsolePlaces, TheExponentFormOfACountWaitsWithTheLengthItHasWhenDrawn) {
+    for (const Single value : {10000000.0f, 10000004.0f, 10000005.0f, 10000095.0f, 10500000.0f,
+                               12000000.0f, 12345678.0f, 16777216.0f}) {
+        for (const int column : {23, 67, 68, 69, 70, 71, 72, 73, 74, 75}) {
+            Side placed, once;
+            for (const Single v : {16777215.0f, value}) {
+                placed.console.printNumberAt(21, column, v);
+                once.console.setCursor(i16(21), i16(column));
+                once.console.printText(formatNumber(v, 7));
+                once.console.printLineEnd();
+            }
+            ASSERT_EQ(seen(placed), seen(once)) << formatNumber(value, 7) << " at " << column;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Numbered run-time errors: every service reports a failure by raising one.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <exception>
 
@@ -31,6 +32,11 @@ public:
 private:
     std::int16_t number_;
 };
+
+// The cause of a run-time error of a file operation as the system words it
+// (strerror of the errno it stands for), for messages in Linux terms;
+// "error N" for a number of no such cause.
+std::string systemWords(int number);
 
 // Out of line and cold: the checks that call it sit in the hot loops, and
 // the throw is what they never do there.

@@ -1,7 +1,6 @@
 #include "sorvek/services/files.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "sorvek/services/console.hpp"
@@ -130,25 +128,6 @@ FileStatus statusFrom(const struct stat& st) {
             S_ISREG(st.st_mode),
             static_cast<unsigned>(st.st_mode & 0777),
             std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
-// The directory of a path, for syncing the entry of a file in it.
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new or renamed entry is on disk only once its directory is synced.
-int syncDirectory(const std::string& path) {
-    int fd;
-    do fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
-    // Some file systems cannot sync a directory: their entries need no sync.
-    const int e = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return e;
 }
 
 }  // namespace
@@ -362,6 +341,7 @@ bool FileTable::rewindInput(Int16 number, const Bytes& givenName) {
     if (::lseek(f->fd, 0, SEEK_SET) != 0) return false;
     f->count = f->index = 0;
     f->bufferStart = 0;
+    f->endRead = false;
     return true;
 }
 
@@ -373,10 +353,23 @@ bool FileTable::refill(OpenFile& f) {
     do r = ::read(f.fd, f.buffer.get(), f.capacity);
     while (r < 0 && errno == EINTR);
     if (r < 0) raiseErrno(errno);
-    if (r == 0) return false;
+    if (r == 0) {
+        f.endRead = true;
+        return false;
+    }
+    f.endRead = false;
     f.bufferStart += static_cast<std::int64_t>(f.count);
     f.count = static_cast<std::size_t>(r);
     f.index = 0;
+    // One more read tells whether that was all of a file held whole; an
+    // error there is found again by the next read.
+    if (f.holdWhole && f.regular && f.bufferStart == 0 && f.count < f.capacity) {
+        ssize_t more;
+        do more = ::read(f.fd, f.buffer.get() + f.count, f.capacity - f.count);
+        while (more < 0 && errno == EINTR);
+        if (more == 0) f.endRead = true;
+        if (more > 0) f.count += static_cast<std::size_t>(more);
+    }
     return true;
 }
 
@@ -415,12 +408,14 @@ Bytes FileTable::readBytes(Int16 number, Int16 countArg) {
     const std::vector<unsigned char> savedBuffer(f.buffer.get(), f.buffer.get() + f.count);
     const std::size_t savedCount = f.count, savedIndex = f.index;
     const std::int64_t savedStart = f.bufferStart;
+    const bool savedEnd = f.endRead;
     const off_t savedOffset = ::lseek(f.fd, 0, SEEK_CUR);
     auto restore = [&] {
         std::copy(savedBuffer.begin(), savedBuffer.end(), f.buffer.get());
         f.count = savedCount;
         f.index = savedIndex;
         f.bufferStart = savedStart;
+        f.endRead = savedEnd;
         if (savedOffset >= 0) ::lseek(f.fd, savedOffset, SEEK_SET);
     };
     Bytes result;
@@ -507,7 +502,7 @@ void FileTable::closeFile(Int16 number) {
     // fit: the file cannot be written any more anyway.
     if (::close(f.fd) != 0 && errno != EINTR && !error) error = errorFromErrno(errno);
     if (sync && !error)
-        if (int e = syncDirectory(f.path)) error = errorFromErrno(e);
+        if (int e = pc::syncFolderOf(f.path)) error = errorFromErrno(e);
     erase(f.number);
     if (error) raiseError(error);
 }
@@ -614,121 +609,16 @@ void FileTable::renameFile(const Bytes& oldName, const Bytes& newName) {
 
 // ---- The output of a run ----------------------------------------------------
 
-namespace {
-
-std::string lastPart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a new one for `path` goes beside: a symbolic link's target, as
-// far as links lead (a dangling one's target is created).
-std::string followLinks(std::string path) {
-    for (int i = 0; i < 40; ++i) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0) return path;
-        target.resize(static_cast<std::size_t>(n));
-        if (target[0] != '/') target = directoryOf(path) + "/" + target;
-        path = target;
-    }
-    return path;
-}
-
-// A hidden name beside `path`, short enough for any file system.
-std::string besidePath(const std::string& path, const std::string& part,
-                       const std::string& ending) {
-    return directoryOf(path) + "/." + part.substr(0, 200) + ending;
-}
-
-// The lock file of an output name: the same for every spelling of its
-// letters, as the names reach the same file.
-std::string lockPathFor(const std::string& target) {
-    std::string part = lastPart(target);
-    for (char& c : part)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return besidePath(target, part, ".sorvek-lock");
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The lock of an output name, taken without waiting: its descriptor. 55
-// while another program holds it. A lock file removed by its holder after
-// we opened it is no lock: open the one there now.
-int lockName(const std::string& lockPath) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int fd = openPath(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            closeAndRaise(fd, e == EWOULDBLOCK ? err::fileAlreadyOpen : errorFromErrno(e));
-        }
-        struct stat mine, there;
-        if (::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
-            sameFile(mine, there))
-            return fd;
-        ::close(fd);
-    }
-    raiseError(err::fileAlreadyOpen);
-}
-
-// Removes a file registered for removal on an end signal, unless a signal
-// did already.
-// An empty path: the registration only is dropped.
-void removeRegistered(const std::string& path, int& removal) {
-    pc::EndSignalsHeld held;
-    const bool stillThere = removal < 0 || pc::ForgetRemoval(removal);
-    if (stillThere && !path.empty()) ::unlink(path.c_str());
-    removal = -1;
-}
-
-// A lock file is removed only by its holder, while it holds it, and only
-// when the name still reaches it.
-void releaseLock(const std::string& lockPath, int fd, int& removal) {
-    struct stat mine, there;
-    const bool ours =
-        ::fstat(fd, &mine) == 0 && ::lstat(lockPath.c_str(), &there) == 0 && sameFile(mine, there);
-    removeRegistered(ours ? lockPath : std::string(), removal);
-    ::close(fd);
-}
-
-// A random part for the new file's name.
-std::string randomPart() {
-    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string part;
-    for (int i = 0; i < 8; ++i) part.push_back(letters[random() % (sizeof letters - 1)]);
-    return part;
-}
-
-}  // namespace
-
 bool FileTable::heldElsewhere(const Bytes& name) {
     if (name.empty() || hasNul(name)) return false;
     const auto path = pc::fs::resolveTypedName(name);
-    if (!path) return false;
-    const std::string lockPath = lockPathFor(followLinks(*path));
-    int fd;
-    do fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return path && pc::SafeOutput::heldElsewhere(*path);
 }
 
 void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions) {
     std::string path;
     checkOpening(name, number, FileMode::forOutput, path);
     const int n = number.value();
-    struct stat existing;
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) raiseNotFound(path, errno);
-    if (exists && S_ISDIR(existing.st_mode)) raiseError(err::pathFileAccessError);
-
     auto f = std::make_unique<OpenFile>();
     f->number = n;
     f->mode = FileMode::forOutput;
@@ -737,59 +627,31 @@ void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions
     } catch (const std::bad_alloc&) {
         raiseError(err::outOfMemory);
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    auto output = std::make_unique<pc::SafeOutput>();
+    pc::SafeOutput::Options options;
+    options.permissions = permissions;
+    if (const int e = output->open(path, options)) {
+        if (e == EBUSY) raiseError(err::fileAlreadyOpen);
+        if (e == EISDIR) raiseError(err::pathFileAccessError);
+        raiseNotFound(output->target(), e);
+    }
+    struct stat st;
+    if (::fstat(output->fd(), &st) == 0) {
+        f->device = st.st_dev;
+        f->inode = st.st_ino;
+    }
+    if (output->direct()) {
         // A device or a pipe: nothing there to keep, nothing to take its
         // place.
-        f->fd = openPath(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        f->fd = output->detach();
         f->path = path;
-        f->device = existing.st_dev;
-        f->inode = existing.st_ino;
     } else {
-        // A file that may not be written stays so, as with a plain open.
-        if (exists && ::access(path.c_str(), W_OK) != 0) raiseErrno(errno);
-        f->target = followLinks(path);
-        if (exists) f->targetBefore = statusFrom(existing);
-        const std::string lockPath = lockPathFor(f->target);
-        for (const HeldName& h : held_)
-            if (h.lockPath == lockPath) raiseError(err::fileAlreadyOpen);
-        HeldName lock;
-        lock.lockPath = lockPath;
-        {
-            pc::EndSignalsHeld signalsHeld;
-            lock.fd = lockName(lockPath);
-            lock.removal = pc::RemoveOnEndSignal(lockPath);
-        }
-        const unsigned bits = permissions & (exists ? existing.st_mode & 0777 : 0777);
-        int fd = -1, e = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            f->temporary = besidePath(f->target, lastPart(f->target), "." + randomPart() + ".part");
-            // Created and registered for removal in one step.
-            pc::EndSignalsHeld signalsHeld;
-            do fd = ::open(f->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
-            while (fd < 0 && errno == EINTR);
-            e = errno;
-            if (fd >= 0) {
-                f->removal = pc::RemoveOnEndSignal(f->temporary);
-                break;
-            }
-            if (e != EEXIST) break;
-        }
-        if (fd < 0) {
-            // The name goes free again at once.
-            releaseLock(lockPath, lock.fd, lock.removal);
-            raiseNotFound(f->temporary, e);
-        }
-        held_.push_back(lock);
+        f->fd = output->fd();
+        f->path = output->hidden();
         f->replacing = true;
-        f->fd = fd;
-        f->path = f->temporary;
-        struct stat st;
-        if (::fstat(fd, &st) == 0) {
-            f->device = st.st_dev;
-            f->inode = st.st_ino;
-        }
+        f->regular = true;
+        f->output = std::move(output);
     }
-    f->regular = !f->temporary.empty();
     OpenFile* raw = f.get();
     open_.emplace(n, std::move(f));
     if (n < 16) small_[n] = raw;
@@ -798,9 +660,13 @@ void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions
 void FileTable::discard(OpenFile& f) {
     if (pending_ == &f) pending_ = nullptr;
     f.outCount = 0;
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.output) {
+        f.output->abandon();  // closes the descriptor
+        f.output.reset();
+    } else if (f.fd >= 0) {
+        ::close(f.fd);
+    }
     f.fd = -1;
-    if (!f.temporary.empty()) removeRegistered(f.temporary, f.removal);
 }
 
 FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
@@ -815,69 +681,25 @@ FileTable::PlacedOutput FileTable::placeOutput(Int16 number) {
         return placed;
     }
     const int n = f.number;
-    const std::string target = f.target;
-    auto fail = [&](int error) {
-        discard(f);
-        erase(n);
-        raiseError(error);
-    };
     int error = f.deferredError;
     if (pending_ == &f) pending_ = nullptr;
     if (int e = flushFile(f.out.get(), f.outCount, f.fd, f.position); e && !error) error = e;
-    if (error) fail(error);
-    if (::fsync(f.fd) != 0) fail(errorFromErrno(errno));
-    struct stat written;
-    if (::fstat(f.fd, &written) != 0) fail(errorFromErrno(errno));
-    if (::close(f.fd) != 0 && errno != EINTR) {
-        f.fd = -1;
-        fail(errorFromErrno(errno));
+    if (error) {
+        discard(f);
+        erase(n);
+        raiseError(error);
     }
+    std::unique_ptr<pc::SafeOutput> output = std::move(f.output);
     f.fd = -1;
-    placed.identity = {written.st_dev, written.st_ino};
-    placed.size = written.st_size;
-
-    // The name must reach what it reached at the open: nothing of another
-    // program's is replaced.
-    struct stat now;
-    const bool there = ::lstat(f.target.c_str(), &now) == 0;
-    if (there != f.targetBefore.has_value()) fail(err::fileAlreadyExists);
-    if (there) {
-        const FileStatus was = *f.targetBefore, is = statusFrom(now);
-        if (is.identity != was.identity || is.size != was.size || is.changeTime != was.changeTime)
-            fail(err::fileAlreadyExists);
-    }
-    int e = 0;
-    {
-        // Either the whole new file takes the name, or a signal has removed
-        // it and the name keeps what it held.
-        pc::EndSignalsHeld held;
-        if (f.removal >= 0 && !pc::ForgetRemoval(f.removal)) {
-            e = EINTR;
-        } else if (there) {
-            if (::rename(f.temporary.c_str(), f.target.c_str()) != 0) e = errno;
-        } else if (::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.target.c_str(),
-                               RENAME_NOREPLACE) != 0) {
-            e = errno;
-            // Where the system cannot be asked not to replace: a new link
-            // fails on an existing name.
-            if ((e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) &&
-                ::link(f.temporary.c_str(), f.target.c_str()) == 0) {
-                ::unlink(f.temporary.c_str());
-                e = 0;
-            } else if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
-                e = errno;
-            }
-        }
-        f.removal = -1;
-        if (e != 0 && e != EINTR) ::unlink(f.temporary.c_str());
-    }
-    f.temporary.clear();
     erase(n);
+    pc::SafeOutput::Placed where;
+    const int e = output->place(&where);
+    if (output->placed()) held_.push_back(std::move(output));
     if (e == EEXIST) raiseError(err::fileAlreadyExists);
     if (e != 0) raiseErrno(e);
-    struct stat standing;
-    if (::stat(target.c_str(), &standing) == 0) placed.changeTime = statusFrom(standing).changeTime;
-    if (int d = syncDirectory(target)) raiseErrno(d);
+    placed.identity = {where.device, where.inode};
+    placed.size = where.size;
+    placed.changeTime = where.changeTime;
     return placed;
 }
 
@@ -889,7 +711,7 @@ void FileTable::releaseOutputs() {
         discard(f);
         erase(f.number);
     }
-    for (HeldName& h : held_) releaseLock(h.lockPath, h.fd, h.removal);
+    for (auto& output : held_) output->release();
     held_.clear();
 }
 

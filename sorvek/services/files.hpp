@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_output/safe_output.hpp"
 #include "sorvek/services/numbers.hpp"
 
 namespace sorvek {
@@ -88,13 +90,14 @@ public:
     //
     // openOutput opens output `number` for `name` without touching the file
     // the name reaches: the bytes go to a new, hidden file beside it (beside
-    // a symbolic link's target), created now with the permission bits
-    // `permissions` (the umask applies; the bits of a file it will replace
-    // are not loosened). placeOutput later renames it over the name; closing
-    // the number, or releaseOutputs, before that removes it, and an end from
-    // outside (SIGINT, SIGTERM, SIGHUP) removes it too, so the name keeps
-    // what it held. A name that reaches a device or a pipe is opened and
-    // written directly, without waiting for a reader (no reader: 68).
+    // a symbolic link's target), readable by this user only until it is
+    // placed, when it takes the permission bits `permissions` (the umask
+    // applies; the bits of a file it replaces are not loosened).
+    // placeOutput later renames it over the name; closing the number, or
+    // releaseOutputs, before that removes it, and an end from outside (the
+    // end signals) removes it too, so the name keeps what it held. A name
+    // that reaches a device or a pipe is opened and written directly,
+    // without waiting for a reader (no reader: 68). See pc::SafeOutput.
     //
     // The name is held for this program from the open until releaseOutputs,
     // across the rename: another program (another sorvek) that holds it
@@ -169,6 +172,23 @@ public:
     // The first `count` bytes of that room written, as writeByte would.
     void addToOutput(Int16 number, std::size_t count);
 
+    // Input file `number` to be held whole in its read buffer when it fits:
+    // a read of it from its first byte that leaves room reads on to find
+    // its end, so that heldInput holds it. Nothing for another file.
+    void holdWhole(Int16 number) {
+        const int n = number.value();
+        if (n >= 0 && n < 16 && small_[n] && small_[n]->mode == FileMode::forInput)
+            small_[n]->holdWhole = true;
+    }
+    // Input file `number` whole in its read buffer: from its first byte to
+    // its first byte 26, or to its end when a read has found it there with
+    // nothing of the file before the buffer. Empty otherwise.
+    std::span<const unsigned char> heldInput(Int16 number) const;
+    // Input file `number` read again from its first byte where heldInput
+    // holds it: as rewindInput leaves an unchanged file, with no call to the
+    // system and no look at its name.
+    void rewindHeldInput(Int16 number) { small_[number.value()]->index = 0; }
+
     // Input file `number` read again from its first byte, when `name`
     // still reaches the same regular file and opening it again would raise
     // no error: then true, and the file is as closing and opening it again
@@ -200,19 +220,12 @@ private:
         int deferredError = 0;
         // Input: the offset in the file of the buffer's first byte.
         std::int64_t bufferStart = 0;
-        // An output of openOutput written beside its name: the file the
-        // name reaches (or would create), what it reached at the open, and
-        // the new file with its removal on an end signal.
-        bool replacing = false;  // written beside the name
-        std::string target, temporary;
-        std::optional<FileStatus> targetBefore;
-        int removal = -1;
-    };
-    // A name held as an output: its lock file, locked while it is open.
-    struct HeldName {
-        std::string lockPath;
-        int fd = -1;
-        int removal = -1;
+        // Input: the last read found the end, and the buffer is as it left it.
+        bool endRead = false;
+        bool holdWhole = false;  // see FileTable::holdWhole
+        // An output of openOutput written beside its name.
+        bool replacing = false;
+        std::unique_ptr<pc::SafeOutput> output;
     };
     static constexpr std::size_t outputBufferSize = 16384;  // see writeByte
     static constexpr unsigned char endMarker = 26;
@@ -234,7 +247,7 @@ private:
     OpenFile* small_[16] = {};     // numbers 0..15 without a map search
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
     std::vector<std::string> protected_;
-    std::vector<HeldName> held_;
+    std::vector<std::unique_ptr<pc::SafeOutput>> held_;  // placed, not yet released
 
     void checkOpening(const Bytes& name, Int16 number, FileMode mode, std::string& path);
     void discard(OpenFile& f);
@@ -246,6 +259,16 @@ inline std::span<const unsigned char> FileTable::bufferedInput(Int16 number) con
     // Only an input file has a read buffer.
     if (!f) return {};
     return {f->buffer.get() + f->index, f->count - f->index};
+}
+
+inline std::span<const unsigned char> FileTable::heldInput(Int16 number) const {
+    const OpenFile* f = small(number);
+    if (!f || f->descriptor || f->bufferStart != 0 || f->count == 0) return {};
+    const unsigned char* bytes = f->buffer.get();
+    if (const void* end = std::memchr(bytes, endMarker, f->count))
+        return {bytes, std::size_t(static_cast<const unsigned char*>(end) - bytes)};
+    if (!f->endRead) return {};
+    return {bytes, f->count};
 }
 
 inline void FileTable::takeBufferedInput(Int16 number, std::size_t count) {

@@ -470,6 +470,51 @@ TEST_F(FileTest, ARewindReadsTheSameFileAgainAndRefusesAnyOther) {
     EXPECT_FALSE(files.rewindInput(3, "OUT"));
 }
 
+TEST_F(FileTest, AFileHeldWholeIsReadAgainFromMemory) {
+    // Held when asked for and it fits: to its first byte 26, or to its end.
+    struct Case {
+        const char* bytes;
+        bool hold;
+        const char* held;
+    };
+    const Case cases[] = {{"abc", true, "abc"},
+                          {"ab\x1a"
+                           "cd",
+                           true, "ab"},
+                          {"\x1a"
+                           "abc",
+                           true, ""},
+                          {"", true, ""},
+                          {"abc", false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        put("KEY", c.bytes);
+        FileTable files;
+        files.openFile(2, "KEY", FileMode::forInput);
+        if (c.hold) files.holdWhole(2);
+        files.atEndOfFile(2);  // the first read
+        const std::span<const unsigned char> held = files.heldInput(2);
+        EXPECT_EQ(std::string(held.begin(), held.end()), c.held);
+    }
+    // Read on, then from its first byte again with no read of the file:
+    // changed in place meanwhile, it still gives what it held.
+    put("KEY", "xyz");
+    FileTable files;
+    files.openFile(2, "KEY", FileMode::forInput);
+    files.holdWhole(2);
+    EXPECT_EQ(files.readByte(2), 'x');
+    EXPECT_EQ(files.readByte(2), 'y');
+    put("KEY", "XYZ");
+    files.rewindHeldInput(2);
+    EXPECT_EQ(files.readByte(2), 'x');
+    // A file bigger than its buffer is never held whole.
+    put("BIG", std::string(200000, 'b'));
+    files.openFile(3, "BIG", FileMode::forInput);
+    files.holdWhole(3);
+    EXPECT_EQ(files.readByte(3), 'b');
+    EXPECT_TRUE(files.heldInput(3).empty());
+}
+
 class FileListing : public FileTest {
 protected:
     void SetUp() override {

@@ -63,6 +63,13 @@ Bytes joinText(const Bytes& a, const Bytes& b) {
     return r;
 }
 
+void appendText(Bytes& a, const Bytes& b) {
+    if (a.size() + b.size() > static_cast<std::size_t>(maxStringLength)) {
+        raiseError(err::stringTooLong);
+    }
+    a.append(b);
+}
+
 int compareText(const Bytes& a, const Bytes& b) {
     std::size_t common = std::min(a.size(), b.size());
     int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);  // unsigned bytes
