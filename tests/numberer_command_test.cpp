@@ -888,6 +888,17 @@ TEST(NumbererCommand, AnEndlessErrorListShowsItsFirstThousandAndCountsTheRest) {
     const auto many = RunCommand(arguments, {.directory = directory.path});
     EXPECT_EQ(many.status, 1);
     EXPECT_EQ(many.err, whole);
+    // Without a folder to set them aside in, the run ends with a file error.
+    testkit::RunOptions nowhere =
+        numberer_testing::AsRunOptions(arguments, {.directory = directory.path});
+    nowhere.env["TMPDIR"] = directory / "missing";
+    const auto stopped = testkit::runProcess(NUMBERER_PROGRAM, nowhere);
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_NE(stopped.err.find("numberer: cannot create a file in " + (directory / "missing") +
+                               " for the errors past the listed ones: No such file or directory"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(std::filesystem::exists(directory / "long.bas"));
 }
 
 }  // namespace

@@ -24,12 +24,7 @@ void RunPass(Job& job, std::uint8_t pass) {
     state.sourceLineCount = 0;
     state.filesOpened = 0;
     job.input.Abandon();
-    if (pass == 2) {
-        job.firstPassErrors = job.errors.size();
-        job.repeatCursor = 0;
-        job.errorLine = {};
-        job.aside.StartReading();
-    }
+    if (pass == 2) BeginRepeatingErrors(job);
 
     // A refused main file leaves the pass without lines.
     const JobSettings& settings = job.settings;
@@ -65,14 +60,7 @@ void RunPass(Job& job, std::uint8_t pass) {
 bool RunPasses(Job& job, bool place) {
     job.symbols.Clear();
     job.sourceFiles.clear();
-    job.errors.clear();
-    job.firstPassErrors = 0;
-    job.repeatCursor = 0;
-    job.errorLine = {};
-    job.errorNames.clear();
-    job.otherMessages.clear();
-    job.beyond = {};
-    job.aside.Clear();
+    ForgetErrors(job);
     try {
         RunPass(job, 1);
         RunPass(job, 2);

@@ -222,7 +222,10 @@ void ErrorsAside::Clear() {
 
 namespace {
 
-constexpr std::string_view asideName = "the errors beyond the listed ones";
+// What the messages call the file, with the folder TMPDIR names.
+std::string AsideName() {
+    return "a file in " + ScratchFolder() + " for the errors past the listed ones";
+}
 constexpr std::size_t asidePiece = 1 << 16;
 
 void PutBytes(std::string& out, const void* bytes, std::size_t size) {
@@ -234,7 +237,7 @@ void PutBytes(std::string& out, const void* bytes, std::size_t size) {
 void ErrorsAside::Put(std::int64_t sequence, std::uint16_t message, std::string_view name) {
     if (fd_ < 0) {
         fd_ = OpenScratchFile();
-        if (fd_ < 0) ThrowFileError(FileOperation::create, errno, asideName);
+        if (fd_ < 0) ThrowFileError(FileOperation::create, errno, AsideName());
         out_.reserve(asidePiece + 2 * maxTextLength);
     }
     const auto length = static_cast<std::uint16_t>(std::min(name.size(), std::size_t{65535}));
@@ -249,7 +252,8 @@ void ErrorsAside::Flush() {
     for (std::size_t done = 0; done < out_.size();) {
         const ssize_t wrote = ::write(fd_, out_.data() + done, out_.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) ThrowFileError(FileOperation::write, wrote < 0 ? errno : ENOSPC, asideName);
+        if (wrote <= 0)
+            ThrowFileError(FileOperation::write, wrote < 0 ? errno : ENOSPC, AsideName());
         done += static_cast<std::size_t>(wrote);
     }
     out_.clear();
@@ -258,7 +262,7 @@ void ErrorsAside::Flush() {
 void ErrorsAside::StartReading() {
     if (fd_ < 0) return;
     Flush();
-    if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError(FileOperation::read, errno, asideName);
+    if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError(FileOperation::read, errno, AsideName());
 }
 
 bool ErrorsAside::Fill(std::size_t wanted) {
@@ -270,7 +274,7 @@ bool ErrorsAside::Fill(std::size_t wanted) {
         char chunk[asidePiece];
         const ssize_t got = fd_ < 0 ? 0 : ::read(fd_, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowFileError(FileOperation::read, errno, asideName);
+        if (got < 0) ThrowFileError(FileOperation::read, errno, AsideName());
         if (got == 0) ended_ = true;
         in_.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     }
@@ -307,6 +311,24 @@ bool ErrorsAside::TakeRepeat(std::int64_t sequence, std::uint16_t message, std::
             return true;
         }
     return false;
+}
+
+void ForgetErrors(Job& job) {
+    job.errors.clear();
+    job.firstPassErrors = 0;
+    job.repeatCursor = 0;
+    job.errorLine = {};
+    job.errorNames.clear();
+    job.otherMessages.clear();
+    job.beyond = {};
+    job.aside.Clear();
+}
+
+void BeginRepeatingErrors(Job& job) {
+    job.firstPassErrors = job.errors.size();
+    job.repeatCursor = 0;
+    job.errorLine = {};
+    job.aside.StartReading();
 }
 
 void SettleErrorLine(Job& job) {

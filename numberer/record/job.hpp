@@ -264,6 +264,11 @@ bool IsWarning(const SourceError& error);
 // The listed reports that are errors, not warnings.
 std::size_t CountErrors(const Job& job);
 
+// No source error kept or counted: a run begins.
+void ForgetErrors(Job& job);
+// Pass 1 has ended: the errors reported from now on are pass 2's, which
+// repeat pass 1's where they can.
+void BeginRepeatingErrors(Job& job);
 // Pass 2 has ended, or moved on from the line of its last error: that
 // line's errors are kept once when they repeat those of pass 1.
 void SettleErrorLine(Job& job);

@@ -45,25 +45,88 @@ void ProgressScreen::DrawTemplate() {
     console_->Touch();
 }
 
-void ProgressScreen::ShowNumber(ScreenField field, std::int64_t number) {
-    if (console_ == nullptr) return;
+namespace {
+
+// The characters std::to_chars gives the number.
+std::size_t DecimalLength(std::int64_t number) {
+    std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    std::size_t length = number < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++length;
+    }
+    return length;
+}
+
+}  // namespace
+
+void ProgressScreen::PutDigits(char* cells, std::size_t n, std::size_t width, std::int64_t number) {
     std::array<char, 24> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits.data());
+    const std::size_t blanks = width - length;
+    for (std::size_t i = 0; i < n; ++i) cells[i] = i < blanks ? ' ' : digits[i - blanks];
+}
+
+void ProgressScreen::ShowNumber(ScreenField field, std::int64_t number) {
+    if (console_ == nullptr) return;
+    const std::size_t length = DecimalLength(number);
     const std::size_t width =
         std::max(length, std::min<std::size_t>(static_cast<std::size_t>(field.width), 32));
-    const std::size_t blanks = width - length;
     if (held_) {
-        // Straight into the held cells.
-        std::size_t n;
-        char* cells = Held(field, width, n);
-        for (std::size_t i = 0; i < n; ++i) cells[i] = i < blanks ? ' ' : digits[i - blanks];
+        // Its cells as Held takes them; the digits wait.
+        console_->NormalVideo();
+        const int row = std::clamp(field.row, 1, heldHeight_) - 1;
+        const int column = std::clamp(field.column, 1, heldWidth_) - 1;
+        const std::size_t n = std::min(width, static_cast<std::size_t>(heldWidth_ - column));
+        WaitingNumber* slot = nullptr;
+        for (WaitingNumber& w : waiting_)
+            if (w.waiting && w.row == row && w.column == column && w.n <= n) slot = &w;
+        // Covered whole by this one, the number waiting there is never seen.
+        if (slot) slot->waiting = false;
+        PutWaiting(row, column, n);
+        if (!slot) {
+            for (WaitingNumber& w : waiting_)
+                if (!w.waiting) slot = &w;
+            if (!slot) {
+                // No room: the first one goes into its cells.
+                PutWaiting(waiting_[0].row, waiting_[0].column, 1);
+                slot = &waiting_[0];
+            }
+        }
+        *slot = {true, row, column, width, n, number};
+        anyWaiting_ = true;
+        const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
+        std::memset(attributes_.data() + at, normalVideo, n);
+        Span& span = changedSpans_[static_cast<std::size_t>(row)];
+        span.first = std::min(span.first, column);
+        span.end = std::max(span.end, column + static_cast<int>(n));
+        cursorRow_ = row;
+        cursorColumn_ = std::min(column + static_cast<int>(n), heldWidth_ - 1);
+        changed_ = true;
         return;
     }
     std::array<char, 32> cells;
-    std::fill_n(cells.begin(), blanks, ' ');
-    std::copy_n(digits.begin(), length, cells.begin() + static_cast<std::ptrdiff_t>(blanks));
+    PutDigits(cells.data(), width, width, number);
     Put(field, {cells.data(), width});
+}
+
+void ProgressScreen::PutWaiting(int row, int column, std::size_t n) {
+    if (!anyWaiting_) return;
+    bool left = false;
+    for (WaitingNumber& w : waiting_) {
+        if (!w.waiting) continue;
+        if (row < 0 || (w.row == row && w.column < column + static_cast<int>(n) &&
+                        column < w.column + static_cast<int>(w.n))) {
+            PutDigits(characters_.data() + static_cast<std::size_t>(w.row * heldColumns + w.column),
+                      w.n, w.width, w.number);
+            w.waiting = false;
+        } else {
+            left = true;
+        }
+    }
+    anyWaiting_ = left;
 }
 
 void ProgressScreen::ShowText(ScreenField field, std::string_view text) {
@@ -98,6 +161,7 @@ char* ProgressScreen::Held(ScreenField field, std::size_t width, std::size_t& n)
     const int row = std::clamp(field.row, 1, heldHeight_) - 1;
     const int column = std::clamp(field.column, 1, heldWidth_) - 1;
     n = std::min(width, static_cast<std::size_t>(heldWidth_ - column));
+    PutWaiting(row, column, n);
     const std::size_t at = static_cast<std::size_t>(row * heldColumns + column);
     std::memset(attributes_.data() + at, normalVideo, n);
     Span& span = changedSpans_[static_cast<std::size_t>(row)];
@@ -159,6 +223,7 @@ void ProgressScreen::TickSlowly() {
 void ProgressScreen::DrawHeld() {
     if (!changed_) return;
     changed_ = false;
+    PutWaiting(-1, 0, 0);
     // The cells of the changed stretch of every row: those the pass did not
     // write are drawn as they were.
     pc::Display& display = console_->machine().display();

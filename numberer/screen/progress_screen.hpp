@@ -81,6 +81,20 @@ private:
     void TickSlowly();
     // The held cells and cursor onto the screen.
     void DrawHeld();
+    // While held, a number's digits are put in its cells only when they are
+    // drawn or another write reaches them: a pass shows a number at every
+    // line. A number waiting in its n cells from `row` and `column`
+    // (0-based), `width` wide before the row's end cut it.
+    struct WaitingNumber {
+        bool waiting = false;
+        int row = 0, column = 0;
+        std::size_t width = 0, n = 0;
+        std::int64_t number = 0;
+    };
+    // The digits of the waiting numbers whose cells lie on `row` between
+    // `column` and column + n, into their cells; all of them for row -1.
+    void PutWaiting(int row, int column, std::size_t n);
+    static void PutDigits(char* cells, std::size_t n, std::size_t width, std::int64_t number);
     // Hundredths of a second by the machine's clock, over days.
     std::int64_t Moment();
 
@@ -98,6 +112,8 @@ private:
     std::array<char, heldRows * heldColumns> characters_{};
     std::array<std::uint8_t, heldRows * heldColumns> attributes_{};
     std::array<Span, heldRows> changedSpans_{};
+    std::array<WaitingNumber, 4> waiting_{};
+    bool anyWaiting_ = false;
 };
 
 }  // namespace numberer

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -30,6 +31,7 @@
 #include "sorvek/dialogue/run.hpp"
 #include "sorvek/engine/display_table.hpp"
 #include "sorvek/engine/key_stream.hpp"
+#include "sorvek/job/lines.hpp"
 #include "sorvek/job/run_output.hpp"
 #include "sorvek/services/files.hpp"
 #include "sorvek/services/strings.hpp"
@@ -39,64 +41,6 @@ namespace sorvek {
 const char* const commandUsage =
     "usage: sorvek [--help | --version]\n"
     "       sorvek encrypt|decrypt [OPTIONS] [INPUT] [-o OUTPUT]\n";
-
-const char* const commandHelp =
-    "\n"
-    "encrypt and decrypt run one job without the screen, for scripts and\n"
-    "pipes. INPUT and OUTPUT '-' or left out are standard input and output.\n"
-    "Every option left out is the dialogue's ENTER answer, so the same\n"
-    "options and passwords give the dialogue's ciphertext byte for byte.\n"
-    "\n"
-    "The keytext (applied in the order given, as the keytext menu would):\n"
-    "  --cut-keytext N              keep the first N characters\n"
-    "  --add-keytext FILE           add FILE's bytes (255 characters in all)\n"
-    "  --substitute-keytext FILE    replace the keytext by FILE's bytes\n"
-    "  --no-resident-keytext        drop the keytext (ends the changes)\n"
-    "The keyfile:\n"
-    "  --keyfile FILE               read FILE into the key, cyclically\n"
-    "  --keyfile-skip N             pass over its first N characters\n"
-    "  --keyfile-for-fontstring-only  let it shape the fontstring only\n"
-    "The key stream:\n"
-    "  --checksum-feedback          feed the plaintext check back (autokey)\n"
-    "  --generator                  mix in the pseudorandom generator\n"
-    "  --security-level N           up to N key steps a symbol (1)\n"
-    "The keystring and fontstring:\n"
-    "  --keystring-for-fontstring-only  let the keystring shape the\n"
-    "                               fontstring only\n"
-    "  --no-fontstring              build no fontstring\n"
-    "  --permutations N             shuffle the fontstring N times (3; 0 none)\n"
-    "The passwords (never from the arguments or the environment; by default\n"
-    "asked on the terminal without echo, twice when encrypting, with the\n"
-    "dialogue's check line):\n"
-    "  --passwords-file FILE        the first line of FILE\n"
-    "  --passwords-fd N             the first line read from descriptor N\n"
-    "  --no-passwords               empty passwords\n"
-    "  --check-line TEXT            the passwords' check line as noted (blanks\n"
-    "                               not significant): another one stops the\n"
-    "                               job, nothing written, with status 4\n"
-    "  --print-check-line           print the check line on standard output\n"
-    "                               and stop, for a note\n"
-    "Also:\n"
-    "  -o, --output FILE            written beside, put in place when complete\n"
-    "  --wipe-input                 after a complete run, overwrite the input\n"
-    "                               file with blanks in place, then delete it\n"
-    "  --quiet                      no report, no progress line, no warning\n"
-    "  -h, --help                   this text\n"
-    "  -V, --version                the version\n"
-    "\n"
-    "Random keyfile characters come from keys tapped at the screen: add them\n"
-    "in the dialogue.\n"
-    "\n"
-    "Exit status: 0 a complete run; 1 a run that did not complete (nothing\n"
-    "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
-    "that cannot be opened or created, or an output that would be the input,\n"
-    "the keyfile or a keytext file; 4 passwords whose check line is not the\n"
-    "one of --check-line; 5 a complete run whose input could not be wiped.\n"
-    "A signal ends it with the signal's status.\n"
-    "\n"
-    "A decryption that holds control bytes no text holds is written all the\n"
-    "same, with a warning; onto a terminal it is shown as the screen shows\n"
-    "it, each byte as its glyph.\n";
 
 namespace {
 
@@ -116,44 +60,230 @@ bool parseCount(const std::string& text, long low, long high, long& value) {
     return true;
 }
 
-// Every option of encrypt and decrypt: the parsing and the completions read
-// this table.
+}  // namespace
+
+// The arguments as far as they are read: what the options set, and what
+// the refusals of options that contradict others need to know.
+struct OptionParse {
+    CommandLine& c;
+    std::string option;  // the option being read, by its name
+    bool passwordsGiven = false, keytextEnded = false;
+    std::vector<question::Id> given;  // the questions whose answers the options gave
+
+    void problem(const std::string& text) {
+        if (c.problem.empty()) c.problem = text;
+    }
+    // A whole number from low to high, else the problem in words.
+    bool count(const std::string& value, long low, long high, const char* what, long& n) {
+        if (parseCount(value, low, high, n)) return true;
+        problem(option + " needs " + what + ", not '" + value + "'");
+        return false;
+    }
+    void keytextChange(KeytextChange change) {
+        if (keytextEnded)
+            problem(option +
+                    " after --no-resident-keytext: the keytext menu ends there "
+                    "(use --substitute-keytext)");
+        c.answers.keytextChanges.push_back(std::move(change));
+    }
+    void passwordSource(PasswordSource source) {
+        if (passwordsGiven) problem("give the passwords one way only");
+        passwordsGiven = true;
+        c.passwords = source;
+    }
+    bool gave(question::Id id) const {
+        return std::find(given.begin(), given.end(), id) != given.end();
+    }
+};
+
+namespace {
+
+// Every option of encrypt and decrypt, in the order of the help: the
+// parsing, the help and the completions read this table.
 // clang-format off
 constexpr CommandOption options[] = {
-    {"--output", "-o", OptionValue::file, true},
-    {"--cut-keytext", "", OptionValue::number, true},
-    {"--add-keytext", "", OptionValue::file, true},
-    {"--substitute-keytext", "", OptionValue::file, true},
-    {"--no-resident-keytext", "", OptionValue::none, true},
-    {"--keyfile", "", OptionValue::file, true},
-    {"--keyfile-skip", "", OptionValue::number, true},
-    {"--keyfile-for-fontstring-only", "", OptionValue::none, true},
+    {"--cut-keytext", "", OptionValue::number, true, question::keytextCut,
+     "The keytext (applied in the order given, as the keytext menu would):",
+     "keep the first N characters",
+     [](OptionParse& p, const std::string& value) {
+         long n = 0;
+         if (p.count(value, 1, 32767, "a number of characters from 1 to 32767", n))
+             p.keytextChange({KeytextChange::Kind::cut, i16(int(n)), Bytes()});
+     }},
+    {"--add-keytext", "", OptionValue::file, true, question::keytextFile, nullptr,
+     "add FILE's bytes (255 characters in all)",
+     [](OptionParse& p, const std::string& value) {
+         if (value.empty()) p.problem(p.option + " needs a file name");
+         p.keytextChange({KeytextChange::Kind::add, Int16(), value});
+     }},
+    {"--substitute-keytext", "", OptionValue::file, true, question::keytextFile, nullptr,
+     "replace the keytext by FILE's bytes",
+     [](OptionParse& p, const std::string& value) {
+         if (value.empty()) p.problem(p.option + " needs a file name");
+         p.keytextChange({KeytextChange::Kind::substitute, Int16(), value});
+     }},
+    {"--no-resident-keytext", "", OptionValue::none, true, question::keytextMenu, nullptr,
+     "drop the keytext (ends the changes)",
+     [](OptionParse& p, const std::string&) {
+         p.keytextChange({KeytextChange::Kind::none, Int16(), Bytes()});
+         p.keytextEnded = true;
+     }},
+    {"--keyfile", "", OptionValue::file, true, question::keyfile, "The keyfile:",
+     "read FILE into the key, cyclically",
+     [](OptionParse& p, const std::string& value) {
+         if (value.empty()) p.problem("--keyfile needs a file name");
+         p.c.answers.keyfileName = value;
+     }},
+    {"--keyfile-skip", "", OptionValue::number, true, question::skip, nullptr,
+     "pass over its first N characters",
+     [](OptionParse& p, const std::string& value) {
+         // A single counts the characters exactly up to 2^24.
+         long n = 0;
+         if (p.count(value, 0, 16777216, "a number of characters from 0 to 16777216", n))
+             p.c.answers.skipCount = static_cast<Single>(n);
+     }},
+    {"--keyfile-for-fontstring-only", "", OptionValue::none, true, question::fontOnly, nullptr,
+     "let it shape the fontstring only",
+     [](OptionParse& p, const std::string&) { p.c.answers.keyfileFontOnly = i16(1); }},
     // Refused with its reason: those characters are keys tapped at the screen.
-    {"--random-keyfile-characters", "", OptionValue::number, false},
-    {"--checksum-feedback", "", OptionValue::none, true},
-    {"--generator", "", OptionValue::none, true},
-    {"--security-level", "", OptionValue::number, true},
-    {"--keystring-for-fontstring-only", "", OptionValue::none, true},
-    {"--no-fontstring", "", OptionValue::none, true},
-    {"--permutations", "", OptionValue::number, true},
-    {"--passwords-file", "", OptionValue::file, true},
-    {"--passwords-fd", "", OptionValue::number, true},
-    {"--no-passwords", "", OptionValue::none, true},
-    {"--check-line", "", OptionValue::text, true},
-    {"--print-check-line", "", OptionValue::none, true},
-    {"--wipe-input", "", OptionValue::none, true},
-    {"--quiet", "", OptionValue::none, true},
-    {"--help", "-h", OptionValue::none, true},
-    {"--version", "-V", OptionValue::none, true},
+    {"--random-keyfile-characters", "", OptionValue::number, false, question::addRandom, nullptr,
+     "",
+     [](OptionParse& p, const std::string&) {
+         p.problem(std::string(questionRow(question::addRandom).noOption) +
+                   ": add them in the dialogue (sorvek without arguments)");
+     }},
+    {"--checksum-feedback", "", OptionValue::none, true, question::autokey, "The key stream:",
+     "feed the plaintext check back (autokey)",
+     [](OptionParse& p, const std::string&) { p.c.answers.autokey = i16(1); }},
+    {"--generator", "", OptionValue::none, true, question::generator, nullptr,
+     "mix in the pseudorandom generator",
+     [](OptionParse& p, const std::string&) { p.c.answers.generator = i16(1); }},
+    {"--security-level", "", OptionValue::number, true, question::security, nullptr,
+     "up to N key steps a symbol (1)",
+     [](OptionParse& p, const std::string& value) {
+         long n = 0;
+         if (p.count(value, 1, 32767, "a level from 1 to 32767", n))
+             p.c.answers.securityLevel = i16(int(n));
+     }},
+    {"--keystring-for-fontstring-only", "", OptionValue::none, true, question::keystringFontOnly,
+     "The keystring and fontstring:", "let the keystring shape the\nfontstring only",
+     [](OptionParse& p, const std::string&) { p.c.answers.keystringFontOnly = true; }},
+    {"--no-fontstring", "", OptionValue::none, true, question::noFontstring, nullptr,
+     "build no fontstring",
+     [](OptionParse& p, const std::string&) { p.c.answers.noFontstring = true; }},
+    {"--permutations", "", OptionValue::number, true, question::permutations, nullptr,
+     "shuffle the fontstring N times (3; 0 none)",
+     [](OptionParse& p, const std::string& value) {
+         // 0 is none: the dialogue's 0 stands for its default, 3, and a
+         // negative count performs none.
+         long n = 0;
+         if (p.count(value, 0, 32767, "a number from 0 to 32767", n))
+             p.c.answers.permutationCount = n == 0 ? i16(-1) : i16(int(n));
+     }},
+    {"--passwords-file", "", OptionValue::file, true, question::passwords,
+     "The passwords (never from the arguments or the environment; by default\n"
+     "asked on the terminal without echo, twice when encrypting, with the\n"
+     "dialogue's check line):",
+     "the first line of FILE",
+     [](OptionParse& p, const std::string& value) {
+         p.passwordSource(PasswordSource::file);
+         if (value.empty()) p.problem("--passwords-file needs a file name");
+         p.c.passwordsFile = value;
+     }},
+    {"--passwords-fd", "", OptionValue::number, true, question::passwords, nullptr,
+     "the first line read from descriptor N",
+     [](OptionParse& p, const std::string& value) {
+         p.passwordSource(PasswordSource::descriptor);
+         long n = 0;
+         if (p.count(value, 0, INT_MAX, "a descriptor number", n))
+             p.c.passwordsDescriptor = int(n);
+     }},
+    {"--no-passwords", "", OptionValue::none, true, question::passwords, nullptr,
+     "empty passwords",
+     [](OptionParse& p, const std::string&) { p.passwordSource(PasswordSource::none); }},
+    {"--check-line", "", OptionValue::text, true, question::count, nullptr,
+     "the passwords' check line as noted (blanks\nnot significant): another one stops the\n"
+     "job, nothing written, with status 4",
+     [](OptionParse& p, const std::string& value) { p.c.checkLine = value; }},
+    {"--print-check-line", "", OptionValue::none, true, question::count, nullptr,
+     "print the check line on standard output\nand stop, for a note",
+     [](OptionParse& p, const std::string&) { p.c.printCheckLine = true; }},
+    {"--output", "-o", OptionValue::file, true, question::output, "Also:",
+     "written beside, put in place when complete",
+     [](OptionParse& p, const std::string& value) { p.c.output = value; }},
+    {"--wipe-input", "", OptionValue::none, true, question::overwriteInput, nullptr,
+     "after a complete run, overwrite the input\nfile with blanks in place, then delete it",
+     [](OptionParse& p, const std::string&) { p.c.wipeInput = true; }},
+    {"--quiet", "", OptionValue::none, true, question::count, nullptr,
+     "no report, no progress line, no warning",
+     [](OptionParse& p, const std::string&) { p.c.quiet = true; }},
+    {"--help", "-h", OptionValue::none, true, question::count, nullptr, "this text",
+     [](OptionParse& p, const std::string&) { p.c.help = true; }},
+    {"--version", "-V", OptionValue::none, true, question::count, nullptr, "the version",
+     [](OptionParse& p, const std::string&) { p.c.version = true; }},
 };
 // clang-format on
 
 constexpr CommandOption ownOptions[] = {
-    {"--help", "-h", OptionValue::none, true},
-    {"--version", "-V", OptionValue::none, true},
+    {"--help", "-h", OptionValue::none, true, question::count, nullptr, "", nullptr},
+    {"--version", "-V", OptionValue::none, true, question::count, nullptr, "", nullptr},
 };
 
 }  // namespace
+
+namespace {
+
+// The options' part of the help: each option's spellings and value, its
+// lines beside them from a column on, the headings between.
+std::string optionsHelp() {
+    constexpr std::size_t indent = 2, column = 31;
+    std::string text;
+    for (const CommandOption& o : options) {
+        if (o.heading) text.append(o.heading).append("\n");
+        const std::string_view help = o.help;
+        if (help.empty()) continue;
+        std::string shown(indent, ' ');
+        if (*o.shortName) shown.append(o.shortName).append(", ");
+        shown.append(o.name);
+        if (o.value == OptionValue::number) shown.append(" N");
+        if (o.value == OptionValue::file) shown.append(" FILE");
+        if (o.value == OptionValue::text) shown.append(" TEXT");
+        shown.resize(std::max(column, shown.size() + 2), ' ');
+        for (std::size_t at = 0; at < help.size();) {
+            const std::size_t end = std::min(help.find('\n', at), help.size());
+            text.append(at == 0 ? shown : std::string(column, ' '))
+                .append(help.substr(at, end - at))
+                .append("\n");
+            at = end + 1;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::string commandHelp =
+    "\n"
+    "encrypt and decrypt run one job without the screen, for scripts and\n"
+    "pipes. INPUT and OUTPUT '-' or left out are standard input and output.\n"
+    "Every option left out is the dialogue's ENTER answer, so the same\n"
+    "options and passwords give the dialogue's ciphertext byte for byte.\n"
+    "\n" +
+    optionsHelp() +
+    "\n"
+    "Random keyfile characters come from keys tapped at the screen: add them\n"
+    "in the dialogue.\n"
+    "\n"
+    "Exit status: 0 a complete run; 1 a run that did not complete (nothing\n"
+    "is left under OUTPUT's name); 2 bad arguments, or no passwords; 3 a file\n"
+    "that cannot be opened or created, or an output that would be the input,\n"
+    "the keyfile or a keytext file; 4 passwords whose check line is not the\n"
+    "one of --check-line; 5 a complete run whose input could not be wiped.\n"
+    "A signal ends it with the signal's status.\n"
+    "\n"
+    "A decryption that holds control bytes no text holds is written all the\n"
+    "same, with a warning; onto a terminal it is shown as the screen shows\n"
+    "it, each byte as its glyph.\n";
 
 std::span<const CommandOption> commandOptions() { return options; }
 
@@ -195,11 +325,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     DialogueAnswers& a = c.answers;
     a.encrypt = !arguments.empty() && arguments[0] == "encrypt";
     std::vector<std::string> inputs;
-    bool passwordsGiven = false, keytextEnded = false, permutationsGiven = false;
-    bool skipGiven = false;
-    auto problem = [&](const std::string& text) {
-        if (c.problem.empty()) c.problem = text;
-    };
+    OptionParse parse{c, "", false, false, {}};
+    auto problem = [&](const std::string& text) { parse.problem(text); };
     bool onlyInputs = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string arg = arguments[i];
@@ -241,110 +368,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             problem(arg + " takes no value");
             continue;
         }
-        long n = 0;
-        auto count = [&](long low, long high, const char* what) {
-            if (parseCount(value, low, high, n)) return true;
-            problem(arg + " needs " + what + ", not '" + value + "'");
-            return false;
-        };
-        auto keytextChange = [&](KeytextChange change) {
-            if (keytextEnded)
-                problem(arg +
-                        " after --no-resident-keytext: the keytext menu ends there "
-                        "(use --substitute-keytext)");
-            a.keytextChanges.push_back(std::move(change));
-        };
-        auto passwordSource = [&](PasswordSource source) {
-            if (passwordsGiven) problem("give the passwords one way only");
-            passwordsGiven = true;
-            c.passwords = source;
-        };
-        if (arg == "--help") {
-            c.help = true;
-        } else if (arg == "--version") {
-            c.version = true;
-        } else if (arg == "--check-line") {
-            c.checkLine = value;
-        } else if (arg == "--print-check-line") {
-            c.printCheckLine = true;
-        } else if (arg == "--output") {
-            c.output = value;
-        } else if (arg == "--cut-keytext") {
-            if (count(1, 32767, "a number of characters from 1 to 32767"))
-                keytextChange({KeytextChange::Kind::cut, i16(int(n)), Bytes()});
-        } else if (arg == "--add-keytext" || arg == "--substitute-keytext") {
-            if (value.empty()) problem(arg + " needs a file name");
-            keytextChange({arg == "--add-keytext" ? KeytextChange::Kind::add
-                                                  : KeytextChange::Kind::substitute,
-                           Int16(), value});
-        } else if (arg == "--no-resident-keytext") {
-            keytextChange({KeytextChange::Kind::none, Int16(), Bytes()});
-            keytextEnded = true;
-        } else if (arg == "--keyfile") {
-            if (value.empty()) problem("--keyfile needs a file name");
-            a.keyfileName = value;
-        } else if (arg == "--keyfile-skip") {
-            // A single counts the characters exactly up to 2^24.
-            if (count(0, 16777216, "a number of characters from 0 to 16777216")) {
-                a.skipCount = static_cast<Single>(n);
-                skipGiven = true;
-            }
-        } else if (arg == "--keyfile-for-fontstring-only") {
-            a.keyfileFontOnly = i16(1);
-        } else if (arg == "--random-keyfile-characters") {
-            problem(
-                "random keyfile characters come from keys tapped at the screen: add them "
-                "in the dialogue (sorvek without arguments)");
-        } else if (arg == "--checksum-feedback") {
-            a.autokey = i16(1);
-        } else if (arg == "--generator") {
-            a.generator = i16(1);
-        } else if (arg == "--security-level") {
-            if (count(1, 32767, "a level from 1 to 32767")) a.securityLevel = i16(int(n));
-        } else if (arg == "--keystring-for-fontstring-only") {
-            a.keystringFontOnly = true;
-        } else if (arg == "--no-fontstring") {
-            a.noFontstring = true;
-        } else if (arg == "--permutations") {
-            // 0 is none: the dialogue's 0 stands for its default, 3, and a
-            // negative count performs none.
-            if (count(0, 32767, "a number from 0 to 32767")) {
-                a.permutationCount = n == 0 ? i16(-1) : i16(int(n));
-                permutationsGiven = true;
-            }
-        } else if (arg == "--passwords-file") {
-            passwordSource(PasswordSource::file);
-            if (value.empty()) problem("--passwords-file needs a file name");
-            c.passwordsFile = value;
-        } else if (arg == "--passwords-fd") {
-            passwordSource(PasswordSource::descriptor);
-            if (count(0, INT_MAX, "a descriptor number")) c.passwordsDescriptor = int(n);
-        } else if (arg == "--no-passwords") {
-            passwordSource(PasswordSource::none);
-        } else if (arg == "--wipe-input") {
-            c.wipeInput = true;
-        } else if (arg == "--quiet") {
-            c.quiet = true;
-        }
+        parse.option = arg;
+        if (option->answers != question::count) parse.given.push_back(option->answers);
+        option->set(parse, value);
     }
     if (inputs.size() > 1)
         problem("one input only, not '" + inputs[0] + "' and '" + inputs[1] + "'");
     if (!inputs.empty()) c.input = inputs[0];
     if (c.input.empty()) problem("an empty input name");
     if (c.output.empty()) problem("an empty output name");
-    if (a.keyfileName.empty() && (skipGiven || a.keyfileFontOnly.value() != 0))
+    // An answer to a question the dialogue would not ask after the others
+    // contradicts them (a keystring is taken to be built: the options for
+    // it are refused alike whatever the keytext).
+    const AskedFrom answered{a, true};
+    if (!questionAsked(question::skip, answered) &&
+        (parse.gave(question::skip) || parse.gave(question::fontOnly)))
         problem("--keyfile-skip and --keyfile-for-fontstring-only need --keyfile");
-    // The dialogue asks "(N)o fontstring" only where a fontstring can be
-    // declined.
-    if (a.noFontstring && a.keyfileFontOnly.value() != 0)
-        problem(
-            "--no-fontstring with --keyfile-for-fontstring-only: the keyfile's fontstring "
-            "is always built");
-    if (a.noFontstring && a.keystringFontOnly)
-        problem(
-            "--no-fontstring with --keystring-for-fontstring-only: the keystring's "
-            "fontstring is always built");
-    if (a.noFontstring && permutationsGiven) problem("--permutations with --no-fontstring");
+    if (parse.gave(question::noFontstring) && !questionAsked(question::noFontstring, answered))
+        problem(a.keyfileFontOnly.value() != 0
+                    ? "--no-fontstring with --keyfile-for-fontstring-only: the keyfile's "
+                      "fontstring is always built"
+                    : "--no-fontstring with --keystring-for-fontstring-only: the keystring's "
+                      "fontstring is always built");
+    if (parse.gave(question::permutations) && !questionAsked(question::permutations, answered))
+        problem("--permutations with --no-fontstring");
     if (c.wipeInput && c.input == "-") problem("--wipe-input needs an input file");
     return c;
 }
@@ -439,23 +486,19 @@ public:
         const std::int32_t where = job.state.errorLine;
         if (job.run.on) return TrapOutcome::continueAfter();
         std::string file;
-        switch (where) {
-        case 41: file = "input " + shown(command_.input); break;
-        case 45: file = "keytext file " + shown(job.state.keyfileName); break;
-        case 30:
-        case 46:
-        case 48:
-        case 90:
-        case 91:
-        case 23: file = "keyfile " + shown(command_.answers.keyfileName); break;
-        case 49: file = "output " + shown(command_.output); break;
-        default: break;
+        switch (const FileLine* at = fileLineAt(static_cast<int>(where));
+                at ? at->role : FileRole::none) {
+        case FileRole::input: file = "input " + shown(command_.input); break;
+        case FileRole::keytextFile: file = "keytext file " + shown(job.state.keyfileName); break;
+        case FileRole::keyfile: file = "keyfile " + shown(command_.answers.keyfileName); break;
+        case FileRole::output: file = "output " + shown(command_.output); break;
+        case FileRole::none: break;
         }
-        if (where == 49 && code == err::fileAlreadyOpen &&
+        if (where == line::outputFile && code == err::fileAlreadyOpen &&
             FileTable::heldElsewhere(command_.output))
             throw CommandStop{3, "another sorvek is writing " + shown(command_.output) +
                                      ": the output is left to it"};
-        if (where == 49)
+        if (where == line::outputFile)
             if (const std::string why = outputInTheWay(command_.output, code); !why.empty())
                 throw CommandStop{3, "cannot use the " + file + ": " + why};
         if (!file.empty()) {
@@ -1062,10 +1105,10 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     } clearProgress{*watch};
 
     try {
-        job.line(40);
+        job.line(line::mode);
         beginJob(job);
         takeMode(job, values.answers);
-        job.line(41);
+        job.line(line::inputFile);
         if (c.input == "-") {
             s.inFileName = "-";
             job.attempt([&] {
@@ -1075,7 +1118,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             openInputFile(job, values.answers);
         }
         setUpKey(job, values, residentKeytext);
-        job.line(49);
+        job.line(line::outputFile);
         if (c.output == "-") {
             s.outFileName = "-";
             job.attempt([&] {
@@ -1170,7 +1213,7 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             try {
                 // The dialogue's overwrite: blanks in place, synced, then
                 // the delete.
-                job.line(70);
+                job.line(line::inputOverwritten);
                 if (!overwriteAndDelete(job, c.input, job.run.inputFile))
                     why = "it was not overwritten";
             } catch (const CommandStop& stop) {

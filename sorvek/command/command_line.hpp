@@ -11,6 +11,7 @@
 
 #include "platform/completion/completion.hpp"
 #include "sorvek/dialogue/answers.hpp"
+#include "sorvek/dialogue/question_table.hpp"
 
 namespace sorvek {
 
@@ -36,11 +37,22 @@ struct CommandLine {
 
 // What an option of encrypt and decrypt takes after it.
 enum class OptionValue { none, file, number, text };
+// The arguments as far as they are read (command_line.cpp).
+struct OptionParse;
+// One option: its spellings, its value, the question of the dialogue whose
+// answer it gives, its lines in the help and what it sets. The parsing, the
+// help and the completions read the table of them.
 struct CommandOption {
     const char* name;       // "--output"
     const char* shortName;  // "-o", or ""
     OptionValue value;
     bool offered;  // listed by the completions (false: refused with a reason)
+    // The question whose answer it gives (question::count: none).
+    question::Id answers = question::count;
+    const char* heading = nullptr;  // a heading of the help before it
+    const char* help = "";          // its lines in the help ('\n' between); "": none
+    // Sets what it asks for, or says what is wrong with it (OptionParse).
+    void (*set)(OptionParse& parse, const std::string& value) = nullptr;
 };
 // Every option, in the order of the help.
 std::span<const CommandOption> commandOptions();
@@ -60,9 +72,10 @@ bool isCommandLineJob(const std::vector<std::string>& arguments);
 // or "decrypt").
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The usage lines and the options, for --help.
+// The usage lines and the options, for --help (the options from their
+// table).
 extern const char* const commandUsage;
-extern const char* const commandHelp;
+extern const std::string commandHelp;
 
 // The passwords as the dialogue's line editor takes them when they are
 // typed: the locale's characters as code page 437 bytes. Nothing when a

@@ -1,7 +1,8 @@
 // The questions of a job, in the order the dialogue asks them: one table
 // of what each one is, which the dialogue, the key's set-up without
-// questions, the command line (its options, its help and its refusals) and
-// the test kit's answers all read. A question added here reaches all of
+// questions, the command line (its options name the question they answer;
+// its refusals follow the rules of when a question is asked) and the test
+// kit's answers all read. A question added here reaches all of
 // them, or a test that walks the table says which one it misses.
 #pragma once
 #include <array>
@@ -113,9 +114,8 @@ struct QuestionRow {
     // The same as a rule; null: always before the run, or as the run
     // decides after it.
     AskedRule asked = nullptr;
-    // The command line's spellings of its answer (blanks between them), or
-    // why the command line has none.
-    std::string_view options{};
+    // Why the command line has no option for its answer ("" where it has:
+    // the options that give it name it, sorvek/command/command_line.cpp).
     std::string_view noOption{};
     // How an error at it is recovered.
     std::string_view recovery{};
@@ -131,7 +131,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::letter,
      .letters = "DdEe",
      .askedWhen = "always",
-     .options = "encrypt decrypt",
      .recovery = "any other key beeps and asks again"},
     {.id = question::input,
      .line = line::inputFile,
@@ -140,7 +139,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::fileName,
      .file = FileRole::input,
      .askedWhen = "always",
-     .options = "INPUT",
      .recovery = "a file that cannot be read asks again"},
     {.id = question::keytextMenu,
      .line = line::keytextMenu,
@@ -150,7 +148,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::letter,
      .letters = "CASN=casn",
      .askedWhen = "always, and again after C, A and S",
-     .options = "--cut-keytext --add-keytext --substitute-keytext --no-resident-keytext",
      .recovery = "none needed"},
     {.id = question::keytextCut,
      .line = line::keytextCut,
@@ -159,7 +156,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::number,
      .answeredWith = question::keytextMenu,
      .askedWhen = "after C at the keytext menu",
-     .options = "--cut-keytext",
      .recovery = "a number that does not fit asks again"},
     {.id = question::keytextFile,
      .line = line::keytextFile,
@@ -170,7 +166,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .file = FileRole::keytextFile,
      .answeredWith = question::keytextMenu,
      .askedWhen = "after A or S at the keytext menu",
-     .options = "--add-keytext --substitute-keytext",
      .recovery = "a file that cannot be read asks again"},
     {.id = question::keyfile,
      .line = line::keyfile,
@@ -180,7 +175,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::fileName,
      .file = FileRole::keyfile,
      .askedWhen = "always",
-     .options = "--keyfile",
      .recovery = "a keyfile that cannot be read or appended to asks again"},
     {.id = question::skip,
      .line = line::keyfile,
@@ -190,7 +184,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::number,
      .askedWhen = "with a keyfile",
      .asked = asked::withKeyfile,
-     .options = "--keyfile-skip",
      .recovery = "a number that does not fit asks again"},
     {.id = question::fontOnly,
      .line = line::keyfile,
@@ -201,7 +194,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .letters = "FfYy",
      .askedWhen = "with a keyfile",
      .asked = asked::withKeyfile,
-     .options = "--keyfile-for-fontstring-only",
      .recovery = "none needed"},
     {.id = question::addRandom,
      .line = line::keyfile,
@@ -230,7 +222,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::fileName,
      .file = FileRole::output,
      .askedWhen = "always",
-     .options = "-o --output",
      .recovery = "a name that cannot be written, or one of the job's inputs, asks again"},
     {.id = question::autokey,
      .line = line::keyStreamOptions,
@@ -240,7 +231,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::letter,
      .letters = "Nn",
      .askedWhen = "always",
-     .options = "--checksum-feedback",
      .recovery = "none needed"},
     {.id = question::generator,
      .line = line::keyStreamOptions,
@@ -250,7 +240,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::letter,
      .letters = "UuYy",
      .askedWhen = "always",
-     .options = "--generator",
      .recovery = "none needed"},
     {.id = question::security,
      .line = line::keyStreamOptions,
@@ -259,7 +248,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .shown = "Security level 1?",
      .takes = Takes::number,
      .askedWhen = "always",
-     .options = "--security-level",
      .recovery = "a number that does not fit asks again"},
     {.id = question::display,
      .line = line::display,
@@ -300,7 +288,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .shown = "Passwords?",
      .takes = Takes::text,
      .askedWhen = "always",
-     .options = "--passwords-file --passwords-fd --no-passwords",
      .recovery = "none needed"},
     {.id = question::redo,
      .line = line::passwords,
@@ -322,7 +309,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .letters = "FfYy",
      .askedWhen = "when there is a keytext or passwords",
      .asked = asked::keystring,
-     .options = "--keystring-for-fontstring-only",
      .recovery = "none needed"},
     {.id = question::noFontstring,
      .line = line::fontstringQuestion,
@@ -333,7 +319,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .letters = "Nn",
      .askedWhen = "unless the keyfile or the keystring serves the fontstring only",
      .asked = asked::fontstringDeclinable,
-     .options = "--no-fontstring",
      .recovery = "none needed"},
     {.id = question::permutations,
      .line = line::fontstring,
@@ -343,7 +328,6 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::number,
      .askedWhen = "when a fontstring is built",
      .asked = asked::fontstring,
-     .options = "--permutations",
      .recovery = "a number that does not fit asks again"},
     {.id = question::overwriteInput,
      .line = line::inputOverwrite,
@@ -352,10 +336,9 @@ inline constexpr std::array<QuestionRow, question::count> questionRows{{
      .takes = Takes::letter,
      .letters = "OoYy",
      .askedWhen = "after a complete run from a file, unless decrypting onto the screen",
-     .options = "--wipe-input",
      .recovery = "a file that cannot be overwritten is kept, and says so"},
     {.id = question::rename,
-     .line = line::outputRename,
+     .line = line::inputOverwritten,
      .name = "rename",
      .shown = "(R)ename",
      .takes = Takes::letter,

@@ -245,7 +245,7 @@ int offerCleanup(Job& job) {
     if (askLetterAfterPrompt(job, question::overwriteInput).value() == 0)
         return line::keyfileOverwrite;
 
-    job.line(line::outputRename);
+    job.line(line::inputOverwritten);
     printLine(job, {"   Wait"});
     // The rename follows an input that was overwritten and deleted.
     if (overwriteAndDelete(job, s.inFileName, job.run.inputFile) && !s.outFileName.empty()) {

@@ -90,9 +90,12 @@ struct Sprint {
 // that may be). True when it stopped at a poll that is not, with that
 // byte done and its poll still to do; false before a byte it cannot take.
 template <bool encrypting>
-[[gnu::noinline]] bool sprint(Sprint& r, const QuickSources& q, const Divisor byLevel,
+[[gnu::noinline]] bool sprint(Sprint& r, const QuickSources sources, const Divisor byLevel,
                               std::size_t stepsMost, std::size_t keyfileClean,
                               const volatile std::sig_atomic_t* endRequest) {
+    // Copies, kept in registers: the stores into the strings may alias
+    // anything the loop reads through a reference.
+    const QuickSources q = sources;
     QuickValues v = r.values;
     RandomGenerator random = r.random;
     const unsigned char* const in = r.in.data();
@@ -333,7 +336,7 @@ std::optional<bool> runQuickly(Job& job, bool encrypting, bool toFile, Divisor& 
                 quietPolls = machine.takeQuietPolls();
                 if (!s.polledKey.empty()) {
                     store();
-                    job.lineRan(8, 2);
+                    job.lineRan(line::plaintextCount, 2);
                     showPlaintext(job);
                     load();
                 }
