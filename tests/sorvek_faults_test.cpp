@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "testkit/other_user.hpp"
 #include "testkit/skipped_rows.hpp"
 #include "tests/program_run.hpp"
 
@@ -281,7 +282,8 @@ int serveReads(pid_t pid, int listener, const ReadWatch& watch, std::int64_t& ac
 // The program run by testkit::runProcess; with a watch, its reads
 // go through serveReads.
 WatchedRun runSorvek(testkit::RunOptions options,
-                     const std::optional<ReadWatch>& watch = std::nullopt) {
+                     const std::optional<ReadWatch>& watch = std::nullopt,
+                     const std::string& program = SORVEK_PROGRAM) {
     WatchedRun run;
     int sockets[2] = {-1, -1};
     if (watch) {
@@ -312,7 +314,7 @@ WatchedRun runSorvek(testkit::RunOptions options,
             return status;
         };
     }
-    run.result = testkit::runProcess(SORVEK_PROGRAM, options);
+    run.result = testkit::runProcess(program, options);
     if (!watch) run.started = true;
     return run;
 }
@@ -565,6 +567,81 @@ mode_t permissionsOf(const std::string& path) {
     return st.st_mode & 0777;
 }
 
+// A row of the table below: a job in a directory of its own.
+struct KeptRow {
+    const char* name;
+    // Files of the directory before the run (path, bytes).
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string keys;
+    std::vector<std::string> shown;  // each somewhere on the screens
+    // A read of plain.txt to act on, at or past this byte.
+    std::int64_t fromByte = -1;
+    std::function<int(const std::string& dir, pid_t)> act;
+    std::function<void(const std::string& dir, const testkit::RunResult&)> check;
+    // Run as a user the permissions hold for (root passes them all).
+    bool unprivileged = false;
+};
+
+// Runs the row with `program`; gives "" when it ran, else why it could not.
+std::string runKeptRow(const KeptRow& row, const std::string& program) {
+    const JobDirectory job;
+    const std::string& dir = job.path();
+    for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
+    ::chmod((dir + "/plain.txt").c_str(),
+            std::string(row.name) == "a private plaintext" ? 0600 : 0644);
+    ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
+    ::mkfifo((dir + "/key.fifo").c_str(), 0600);
+    fsys::create_directory(dir + "/sub");
+    testkit::RunOptions options = optionsIn(dir, row.keys);
+    std::optional<testkit::ProgramCopy> copy;
+    std::string runs = program;
+    if (row.unprivileged) {
+        fsys::create_directory(dir + "/locked");
+        ::chmod((dir + "/locked").c_str(), 0555);
+        ::chmod(dir.c_str(), 0777);
+        if (::geteuid() == 0) {
+            // The build tree may be out of that user's reach.
+            copy.emplace(program);
+            if (!copy->ready()) return copy->why();
+            runs = copy->path();
+            options.beforeStart = testkit::becomeUser();
+        }
+    }
+    // A program that waits for ever is ended: that row failed.
+    options.timeoutSeconds = 60;
+    std::optional<ReadWatch> watch;
+    if (row.act)
+        watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
+                          [&](pid_t pid) { return row.act(dir, pid); }};
+    const WatchedRun run = runSorvek(options, watch, runs);
+    if (!run.started) return run.why;
+    for (const std::string& text : row.shown)
+        EXPECT_TRUE(shownSomewhere(run.result.screens, text))
+            << text << "\n"
+            << testkit::lastScreen(run.result.screens);
+    fsys::remove(dir + "/plain.fifo");
+    fsys::remove(dir + "/key.fifo");
+    fsys::remove(dir + "/sub");
+    row.check(dir, run.result);
+    return "";
+}
+
+KeptRow outputInAFolderWithoutWritePermission() {
+    return {
+        "an output in a folder without write permission",
+        {{"plain.txt", letters(500)}},
+        jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+        {"Error 75 in line 49"},
+        -1,
+        nullptr,
+        [](const std::string& dir, const testkit::RunResult& r) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
+            EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+        },
+        true};
+}
+
 TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     // A plaintext of bytes and letters whose first byte 26 is its 41st byte.
     std::string binary = letters(40) + '\x1a';
@@ -575,24 +652,11 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     std::string pastTenMillion(12345679, 'x');
     pastTenMillion.back() = '\x1a';
 
-    struct Row {
-        const char* name;
-        // Files of the directory before the run (path, bytes).
-        std::vector<std::pair<std::string, std::string>> files;
-        std::string keys;
-        std::vector<std::string> shown;  // each somewhere on the screens
-        // A read of plain.txt to act on, at or past this byte.
-        std::int64_t fromByte = -1;
-        std::function<int(const std::string& dir, pid_t)> act;
-        std::function<void(const std::string& dir, const testkit::RunResult&)> check;
-        // Run as a user the permissions hold for (root passes them all).
-        bool unprivileged = false;
-    };
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
     testkit::RunResult second;
     const std::string secondPlain = letters(3000).substr(1000);
-    const Row rows[] = {
+    const KeptRow rows[] = {
         {"a byte 26 before the end of a binary file",
          {{"plain.txt", binary}},
          jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + destroyEverything,
@@ -740,19 +804,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
          }},
-        {"an output in a folder without write permission",
-         {{"plain.txt", letters(500)}},
-         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") +
-             keepEverything,
-         {"Error 75 in line 49"},
-         -1,
-         nullptr,
-         [&](const std::string& dir, const testkit::RunResult& r) {
-             EXPECT_EQ(r.status, 0) << r.err;
-             EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
-             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
-         },
-         true},
+        outputInAFolderWithoutWritePermission(),
         {"a private plaintext",
          {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
          // Encrypted, overwritten and renamed; then the other kept.
@@ -770,48 +822,31 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     };
     const mode_t umaskBefore = ::umask(022);
     testkit::SkippedRows skipped;
-    for (const Row& row : rows) {
+    for (const KeptRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const JobDirectory job;
-        const std::string& dir = job.path();
-        for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
-        ::chmod((dir + "/plain.txt").c_str(),
-                std::string(row.name) == "a private plaintext" ? 0600 : 0644);
-        ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
-        ::mkfifo((dir + "/key.fifo").c_str(), 0600);
-        fsys::create_directory(dir + "/sub");
-        testkit::RunOptions options = optionsIn(dir, row.keys);
-        if (row.unprivileged) {
-            fsys::create_directory(dir + "/locked");
-            ::chmod((dir + "/locked").c_str(), 0555);
-            ::chmod(dir.c_str(), 0777);
-            if (::geteuid() == 0)
-                options.beforeStart = [] {
-                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-                };
-        }
-        // A program that waits for ever is ended: that row failed.
-        options.timeoutSeconds = 60;
-        std::optional<ReadWatch> watch;
-        if (row.act)
-            watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
-                              [&](pid_t pid) { return row.act(dir, pid); }};
-        const WatchedRun run = runSorvek(options, watch);
-        if (!run.started) {
-            skipped.note(row.name, run.why);
-            continue;
-        }
-        for (const std::string& text : row.shown)
-            EXPECT_TRUE(shownSomewhere(run.result.screens, text))
-                << text << "\n"
-                << testkit::lastScreen(run.result.screens);
-        fsys::remove(dir + "/plain.fifo");
-        fsys::remove(dir + "/key.fifo");
-        fsys::remove(dir + "/sub");
-        row.check(dir, run.result);
+        const std::string why = runKeptRow(row, SORVEK_PROGRAM);
+        if (!why.empty()) skipped.note(row.name, why);
     }
     ::umask(umaskBefore);
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+// The row run as another user, from a build in a folder of mode 0700 (a
+// clone there, or under /root): that user cannot reach the program.
+TEST(SorvekFaults, TheRowAsAnotherUserRunsWhereThatUserCannotReachTheBuild) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs the program as another user; as this user the row runs "
+                        "in the table";
+    const testkit::TempDir clone;
+    ASSERT_EQ(::chmod(clone.path().c_str(), 0700), 0);
+    const std::string program = clone.file("build/sorvek");
+    fsys::create_directory(clone.file("build"));
+    fsys::copy_file(SORVEK_PROGRAM, program);
+    ASSERT_FALSE(testkit::canExecute(program)) << "another user reaches " << program;
+    const mode_t umaskBefore = ::umask(022);
+    const std::string why = runKeptRow(outputInAFolderWithoutWritePermission(), program);
+    ::umask(umaskBefore);
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 // The answers of one job with options of its own, up to the run.
