@@ -341,6 +341,21 @@ int cutKeyfile(const std::string& dir, pid_t) {
     fsys::resize_file(dir + "/key.bin", 0);
     return 0;
 }
+// Bytes written over a file in place: the same file, of the same size.
+void writeInPlace(const std::string& path, const std::string& bytes, off_t at, bool truncate) {
+    const int fd = ::open(path.c_str(), O_WRONLY | (truncate ? O_TRUNC : 0));
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+    ::close(fd);
+}
+int writeOverKeyfileByte(const std::string& dir, pid_t) {
+    writeInPlace(dir + "/key.bin", "X", 3, false);
+    return 0;
+}
+int writeKeyfileAnew(const std::string& dir, pid_t) {
+    writeInPlace(dir + "/key.bin", std::string(100, 'k'), 0, true);
+    return 0;
+}
 
 testkit::RunOptions optionsIn(const std::string& dir, const std::string& keys) {
     testkit::RunOptions options;
@@ -1096,6 +1111,10 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
          "Run incomplete (No such file or directory reading key.bin)"},
         {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
          "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile byte written over in place", 300000, "cipher.txt", true, 1152, writeOverKeyfileByte,
+         false, false, 1, "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile written anew, same size", 300000, "cipher.txt", true, 1152, writeKeyfileAnew,
+         false, false, 1, "Run incomplete (keyfile key.bin changed)"},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
          true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
@@ -1156,6 +1175,29 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         }
     }
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+TEST(SorvekCommandLineFaults, AWipeKeepsAnInputChangedDuringTheRun) {
+    const JobDirectory job;
+    const std::string& dir = job.path();
+    const std::string plaintext = letters(300000);
+    writeFile(dir + "/plain.txt", plaintext);
+    testkit::RunOptions options = encryptCommand(dir, "cipher.txt", "");
+    options.arguments.insert(options.arguments.begin() + 1, "--wipe-input");
+    const std::string edit = "EDITED BY THE USER";
+    const WatchedRun run =
+        runSorvek(options, ReadWatch{systemPath(dir, "plain.txt"), 25472, [&](pid_t) {
+                                         writeInPlace(dir + "/plain.txt", edit, 0, false);
+                                         return 0;
+                                     }});
+    if (!run.started) GTEST_SKIP() << run.why;
+    EXPECT_EQ(run.result.status, 5) << run.result.err;
+    EXPECT_NE(run.result.err.find("input 'plain.txt' not wiped: it changed during the run"),
+              std::string::npos)
+        << run.result.err;
+    // The edit is kept, and the ciphertext of what was read is in place.
+    EXPECT_EQ(readFile(dir + "/plain.txt"), edit + plaintext.substr(edit.size()));
+    EXPECT_EQ(readFile(dir + "/cipher.txt").size(), plaintext.size());
 }
 
 namespace {
@@ -1249,6 +1291,40 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
          "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
          "input 'cipher.txt' not wiped", {}, true},
+        {"a wipe of a decryption that is no text (wrong passwords)",
+         "\"$S\" decrypt --passwords-file pw.txt --quiet --wipe-input -o back.txt cipher.txt; st=$?", 5,
+         "input 'cipher.txt' not wiped: the plaintext does not look like text", {"back.txt"}},
+        {"a wipe of a decryption that is no text, its warning shown",
+         "\"$S\" decrypt --passwords-file pw.txt --wipe-input -o back.txt cipher.txt; st=$?", 5,
+         "--check-line", {"back.txt"}},
+        {"a wipe of the keyfile",
+         "\"$S\" encrypt --no-passwords --keyfile plain.txt --wipe-input -o k.cip plain.txt; st=$?", 3,
+         "the input 'plain.txt' is the keyfile 'plain.txt'", {}},
+        {"a wipe of the keyfile through a hard link",
+         "ln plain.txt link.txt && \"$S\" encrypt --no-passwords --keyfile link.txt --wipe-input "
+         "-o k.cip plain.txt; st=$?; rm -f link.txt", 3,
+         "the input 'plain.txt' is the keyfile 'link.txt'", {}},
+        {"a wipe of the ciphertext that is the decryption's keyfile",
+         "\"$S\" decrypt --no-passwords --keyfile cipher.txt --wipe-input -o back.txt cipher.txt; st=$?", 3,
+         "is the keyfile 'cipher.txt'", {}},
+        {"a wipe of an added keytext file",
+         "\"$S\" encrypt --no-passwords --add-keytext plain.txt --wipe-input -o k.cip plain.txt; st=$?", 3,
+         "is the keytext file 'plain.txt'", {}},
+        {"a wipe of the passwords file",
+         "\"$S\" encrypt --passwords-file pw.txt --wipe-input -o p.cip pw.txt; st=$?", 3,
+         "the input 'pw.txt' is the passwords file", {}},
+        {"a wipe of the passwords descriptor's file",
+         "\"$S\" encrypt --passwords-fd 3 --wipe-input -o p.cip pw.txt 3<pw.txt; st=$?", 3,
+         "the passwords: wiping it would leave", {}},
+        {"a wipe of the resident keytext file",
+         "\"$S\" encrypt --no-passwords --wipe-input -o r.cip keytext.txt; st=$?", 3,
+         "is the resident keytext file", {}},
+        {"a wipe of the resident keytext file of the user's settings",
+         "mkdir -p cfg/sorvek && cp keytext.txt cfg/sorvek/keytext && "
+         "env -u SORVEK_KEYTEXT_FILE XDG_CONFIG_HOME=\"$PWD/cfg\" \"$S\" encrypt --no-passwords "
+         "--wipe-input -o r.cip cfg/sorvek/keytext; st=$?; "
+         "cmp -s cfg/sorvek/keytext keytext.txt || st=99", 3,
+         "is the resident keytext file", {}},
         {"the passwords file as the output",
          "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,
          "the output 'pw.txt' is the passwords file 'pw.txt': it would be lost", {}},
