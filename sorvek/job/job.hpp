@@ -63,6 +63,8 @@ struct RunRecord {
     // The files the run read and wrote, for the clean-up: it overwrites only
     // these, each at most once, and never the output.
     std::optional<FileIdentity> inputFile, keyfileFile, outputFile;
+    // The input as the run began to read it.
+    std::optional<FileStatus> inputAtStart;
     std::vector<FileIdentity> overwritten;
 };
 
