@@ -1104,6 +1104,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
          "Run incomplete (No space left on device writing /dev/full): plaintext file plain.txt "
          "kept; ciphertext file /dev/full is incomplete"},
+        {"full device, the input shorter than a block", 40, "/dev/full", false, 0, nullptr, false, false,
+         1, "Run incomplete (No space left on device writing /dev/full)"},
         {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
          "Run incomplete (No space left on device writing small/cipher.txt): plaintext file "
          "plain.txt kept; ciphertext file small/cipher.txt "},
@@ -1290,7 +1292,7 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
         {"a wipe on a file system mounted read-only",
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
          "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
-         "input 'cipher.txt' not wiped", {}, true},
+         "input 'cipher.txt' not wiped: Read-only file system", {}, true},
         {"a wipe of a decryption that is no text (wrong passwords)",
          "\"$S\" decrypt --passwords-file pw.txt --quiet --wipe-input -o back.txt cipher.txt; st=$?", 5,
          "input 'cipher.txt' not wiped: the plaintext does not look like text", {"back.txt"}},
