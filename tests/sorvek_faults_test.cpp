@@ -1092,6 +1092,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         bool smallFileSystem;
         int status;
         std::string message;  // a part of standard error
+        std::size_t keyfileSize = 100;
     };
     auto signal = [](int sig) {
         return [sig](const std::string&, pid_t pid) {
@@ -1104,6 +1105,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
          "Run incomplete (No space left on device writing /dev/full): plaintext file plain.txt "
          "kept; ciphertext file /dev/full is incomplete"},
+        {"full device, the input shorter than a block", 40, "/dev/full", false, 0, nullptr, false, false,
+         1, "Run incomplete (No space left on device writing /dev/full)"},
         {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
          "Run incomplete (No space left on device writing small/cipher.txt): plaintext file "
          "plain.txt kept; ciphertext file small/cipher.txt "},
@@ -1115,6 +1118,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
          false, false, 1, "Run incomplete (keyfile key.bin changed)"},
         {"keyfile written anew, same size", 300000, "cipher.txt", true, 1152, writeKeyfileAnew,
          false, false, 1, "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile longer than the run, written over in place", 300000, "cipher.txt", true, 1152,
+         writeOverKeyfileByte, false, false, 1, "Run incomplete (keyfile key.bin changed)", 400000},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
          true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
@@ -1131,7 +1136,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             const std::string& dir = job.path();
             const std::string plaintext = letters(f.plainSize);
             writeFile(dir + "/plain.txt", plaintext);
-            const std::string keyfileBytes = letters(100);
+            const std::string keyfileBytes = letters(f.keyfileSize);
             if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
             std::optional<SmallFileSystem> small;
             if (f.smallFileSystem) {
@@ -1290,7 +1295,7 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
         {"a wipe on a file system mounted read-only",
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
          "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
-         "input 'cipher.txt' not wiped", {}, true},
+         "input 'cipher.txt' not wiped: Read-only file system", {}, true},
         {"a wipe of a decryption that is no text (wrong passwords)",
          "\"$S\" decrypt --passwords-file pw.txt --quiet --wipe-input -o back.txt cipher.txt; st=$?", 5,
          "input 'cipher.txt' not wiped: the plaintext does not look like text", {"back.txt"}},

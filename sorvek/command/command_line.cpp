@@ -504,10 +504,10 @@ public:
         if (!file.empty()) {
             const std::string words = code == err::fileAlreadyOpen
                                           ? std::string("it is a file the job reads")
-                                          : systemWords(code);
+                                          : systemWords(code, job.lastError().cause);
             throw CommandStop{3, "cannot use the " + file + ": " + words};
         }
-        throw CommandStop{1, systemWords(code) + " (in line " + std::to_string(where) + ")"};
+        throw CommandStop{1, systemWords(code, job.lastError().cause)};
     }
 
 private:
