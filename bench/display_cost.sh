@@ -12,13 +12,15 @@
 # virtual X server (Xvfb; keys typed with xdotool), where the plots are
 # sixel images; the terminal's processor time is xterm's.
 #
-# KIB is the plaintext size (default 1024), DISPLAYS a list of display
+# KIB is the plaintext size, or a list of sizes, each measured in turn
+# (default 1024; "4096 16384 65536" for the three of the benchmark's
+# figures, past 2^24 characters the last), DISPLAYS a list of display
 # letters (default "P B S O K T"), RUNS the runs of each display (default 1;
 # with more, in turns, the median of each figure is printed, and the wall
 # time as a ratio to the median of B's when B is among them).
 set -euo pipefail
 sorvek=$(realpath "$1")
-kib=${2:-1024}
+sizes=${2:-1024}
 displays=${3:-"P B S O K T"}
 runs=${4:-1}
 keytext=$(realpath "$(dirname "$0")/../share/sorvek/keytext")
@@ -40,12 +42,6 @@ if [ "$terminal" = xterm ]; then
     until [ -s "$work/display" ]; do sleep 0.05; done
     export DISPLAY=":$(cat "$work/display")"
 fi
-
-# Printable text in lines of 63 characters and a line feed.
-awk -v n=$((kib * 1024)) 'BEGIN {
-    srand(7)
-    for (i = 1; i <= n; i++) printf "%c", (i % 64 == 0) ? 10 : 32 + int(rand() * 95)
-}' > "$work/plain.bin"
 
 cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now() { date +%s.%N; }
@@ -126,8 +122,11 @@ EOF
     sorvekBefore=$(cpuTicks "$pid") serverBefore=$(cpuTicks "$server") start=$(now)
     tm send-keys -t d E plain.bin Enter Enter Enter cipher.txt Enter Enter Enter Enter \
         "$letter" "${extra[@]}" pw Enter Enter Enter Enter Enter
-    # The run has ended when the ciphertext is written and closed.
-    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ]; do
+    # The run has ended when the ciphertext is written and closed, or
+    # (an output put in place only after the key) when the key after the
+    # run is asked for.
+    until [ -s "$work/cipher.txt" ] && { [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ] ||
+        tm display -p -t d '#{pane_title}' 2>/dev/null | grep -q 'press a key'; }; do
         sleep 0.005
     done
     end=$(now)
@@ -144,8 +143,18 @@ EOF
     tm kill-server 2>/dev/null || true
 }
 
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for kib in $sizes; do
+# Printable text in lines of 63 characters and a line feed.
+awk -v n=$((kib * 1024)) 'BEGIN {
+    srand(7)
+    for (i = 1; i <= n; i++) printf "%c", (i % 64 == 0) ? 10 : 32 + int(rand() * 95)
+}' > "$work/plain.bin"
+
 # The runs in turns (each display once, then again), so that a change of the
 # machine's load falls on all of them alike.
+unset results
 declare -A results
 for ((run = 1; run <= runs; run++)); do
     for display in $displays; do
@@ -154,7 +163,7 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo "$kib KiB:"
 printf '%-8s %10s %14s %12s %10s\n' display "wall s" "sorvek cpu s" "$terminal cpu s" "wall / B"
 base=""
 case " $displays " in *" B "*) base=$(printf '%s' "${results[B]}" | awk '{ print $1 }' | median) ;; esac
@@ -165,4 +174,5 @@ for display in $displays; do
     ratio=-
     [ -n "$base" ] && ratio=$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", w / b }')
     printf '%-8s %10.2f %14.2f %12.2f %10s\n' "$display" "$wall" "$cpu" "$server" "$ratio"
+done
 done

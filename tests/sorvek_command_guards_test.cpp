@@ -619,3 +619,39 @@ TEST(SorvekCommandPasswords, UnderNohupAHangupAtThePromptIsIgnored) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("err");
     EXPECT_EQ(dir.read("out.cip"), dir.read("file.cip"));
 }
+
+TEST(SorvekCommandGuards, OutputsNamedInAnotherCaseAreWrittenSideBySide) {
+    const JobDir dir;
+    dir.write("note.txt", note);
+    ASSERT_EQ(::mkfifo(dir.file("slow").c_str(), 0600), 0);
+    // The first writes out.cip while it waits for its input.
+    testkit::RunOptions o;
+    o.directory = dir.path;
+    o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
+    o.env.erase("TERM");
+    o.arguments = {"encrypt", "--quiet", "--no-passwords", "-o", "out.cip", "slow"};
+    o.asCommand = true;
+    o.timeoutSeconds = 60;
+    const pid_t first = testkit::startProcess(SORVEK_PROGRAM, o);
+    const int writer = ::open(dir.file("slow").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    for (int i = 0; i < 200; ++i) {
+        bool beside = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            const std::string name = entry.path().filename().string();
+            beside = beside || (name.rfind(".out.cip.", 0) == 0 && name.size() > 5 &&
+                                name.substr(name.size() - 5) == ".part");
+        }
+        if (beside) break;
+        ::usleep(20000);
+    }
+    // Another file, though the same letters: no other sorvek writes it.
+    const testkit::RunResult second =
+        command(dir, {"encrypt", "--quiet", "--no-passwords", "-o", "OUT.CIP", "note.txt"});
+    ::close(writer);
+    const testkit::RunResult firstResult = testkit::finishProcess(first, o);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(dir.read("OUT.CIP").size(), 34u);
+    EXPECT_EQ(firstResult.status, 0) << firstResult.err;
+    EXPECT_TRUE(dir.has("out.cip"));
+}

@@ -52,6 +52,8 @@ bool namesAsGiven = false;
 
 void takeNamesAsGiven() { namesAsGiven = true; }
 
+bool namesTakenAsGiven() { return namesAsGiven; }
+
 std::string resolveName(const std::string& name) {
     if (name.empty() || namesAsGiven || exists(name)) return name;
     // Walk the parts; a part that does not exist as typed is looked up in its

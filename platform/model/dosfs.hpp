@@ -20,6 +20,9 @@ std::string resolveName(const std::string& name);
 // of its command line: resolveName and resolveTypedName give it unchanged,
 // matched in no other case and in no other character set.
 void takeNamesAsGiven();
+// Whether takeNamesAsGiven was called: then two names that differ only in
+// the case of their letters are two files.
+bool namesTakenAsGiven();
 
 struct DirEntry {
     std::string name;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/end_requests/end_signals.hpp"
+#include "platform/model/dosfs.hpp"
 
 namespace pc {
 
@@ -29,10 +30,16 @@ std::string lastPart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Where names are matched in any case, every spelling of a name's letters
+// reaches its file: so do they its hidden files. Names taken as given are
+// matched exactly.
+char lower(char c) {
+    if (pc::fs::namesTakenAsGiven()) return c;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The start of every hidden name of `target`: the same for every spelling of
-// its letters, as the names reach the same file.
+// its letters that reaches the same file.
 std::string hiddenStart(const std::string& target) {
     std::string start = "." + lastPart(target).substr(0, keptLength) + ".";
     for (char& c : start) c = lower(c);
