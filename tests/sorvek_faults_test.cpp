@@ -1092,6 +1092,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         bool smallFileSystem;
         int status;
         std::string message;  // a part of standard error
+        std::size_t keyfileSize = 100;
     };
     auto signal = [](int sig) {
         return [sig](const std::string&, pid_t pid) {
@@ -1117,6 +1118,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
          false, false, 1, "Run incomplete (keyfile key.bin changed)"},
         {"keyfile written anew, same size", 300000, "cipher.txt", true, 1152, writeKeyfileAnew,
          false, false, 1, "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile longer than the run, written over in place", 300000, "cipher.txt", true, 1152,
+         writeOverKeyfileByte, false, false, 1, "Run incomplete (keyfile key.bin changed)", 400000},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
          true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
@@ -1133,7 +1136,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             const std::string& dir = job.path();
             const std::string plaintext = letters(f.plainSize);
             writeFile(dir + "/plain.txt", plaintext);
-            const std::string keyfileBytes = letters(100);
+            const std::string keyfileBytes = letters(f.keyfileSize);
             if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
             std::optional<SmallFileSystem> small;
             if (f.smallFileSystem) {
