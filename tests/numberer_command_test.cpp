@@ -785,16 +785,17 @@ namespace {
 TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
     Directory directory;
     testkit::RunOptions run = numberer_testing::AsRunOptions({"-"}, {.directory = directory.path});
-    run.env["TMPDIR"] = "/tmp/scratch";
+    // The folder TMPDIR names, a small file system of its own in the run's
+    // mount namespace. Not over /tmp: the program may be built there.
+    const testkit::TempDir scratch;
+    run.env["TMPDIR"] = scratch.path();
     run.timeoutSeconds = 60;
-    run.beforeStart = [] {
+    run.beforeStart = [&scratch] {
         const int zero = ::open("/dev/zero", O_RDONLY);
         if (zero < 0 || ::dup2(zero, 0) < 0) ::_exit(126);
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=8m") != 0 ||
-            ::mkdir("/tmp/scratch", 0700) != 0 ||
-            ::mount("tmpfs", "/tmp/scratch", "tmpfs", 0, "size=64m") != 0) {
+            ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=64m") != 0) {
             const std::string why = std::string("mount: ") + std::strerror(errno) + "\n";
             if (::write(2, why.data(), why.size()) < 0) ::_exit(125);
             ::_exit(125);
@@ -806,9 +807,8 @@ TEST(NumbererCommand, AnEndlessStandardInputFillsTmpdirAndEndsClearly) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 3) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "numberer: cannot keep the standard input in /tmp/scratch: No space left on device "
-              "(TMPDIR names the folder for it)\n");
+    EXPECT_EQ(result.err, "numberer: cannot keep the standard input in " + scratch.path() +
+                              ": No space left on device (TMPDIR names the folder for it)\n");
     EXPECT_EQ(directory.Names(), std::set<std::string>{});
 }
 

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "testkit/answers.hpp"
+#include "testkit/other_user.hpp"
 #include "testkit/skipped_rows.hpp"
 #include "tests/program_run.hpp"
 
@@ -281,7 +282,8 @@ int serveReads(pid_t pid, int listener, const ReadWatch& watch, std::int64_t& ac
 // The program run by testkit::runProcess; with a watch, its reads
 // go through serveReads.
 WatchedRun runSorvek(testkit::RunOptions options,
-                     const std::optional<ReadWatch>& watch = std::nullopt) {
+                     const std::optional<ReadWatch>& watch = std::nullopt,
+                     const std::string& program = SORVEK_PROGRAM) {
     WatchedRun run;
     int sockets[2] = {-1, -1};
     if (watch) {
@@ -312,7 +314,7 @@ WatchedRun runSorvek(testkit::RunOptions options,
             return status;
         };
     }
-    run.result = testkit::runProcess(SORVEK_PROGRAM, options);
+    run.result = testkit::runProcess(program, options);
     if (!watch) run.started = true;
     return run;
 }
@@ -337,6 +339,21 @@ int removeKeyfile(const std::string& dir, pid_t) {
 }
 int cutKeyfile(const std::string& dir, pid_t) {
     fsys::resize_file(dir + "/key.bin", 0);
+    return 0;
+}
+// Bytes written over a file in place: the same file, of the same size.
+void writeInPlace(const std::string& path, const std::string& bytes, off_t at, bool truncate) {
+    const int fd = ::open(path.c_str(), O_WRONLY | (truncate ? O_TRUNC : 0));
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+    ::close(fd);
+}
+int writeOverKeyfileByte(const std::string& dir, pid_t) {
+    writeInPlace(dir + "/key.bin", "X", 3, false);
+    return 0;
+}
+int writeKeyfileAnew(const std::string& dir, pid_t) {
+    writeInPlace(dir + "/key.bin", std::string(100, 'k'), 0, true);
     return 0;
 }
 
@@ -550,6 +567,81 @@ mode_t permissionsOf(const std::string& path) {
     return st.st_mode & 0777;
 }
 
+// A row of the table below: a job in a directory of its own.
+struct KeptRow {
+    const char* name;
+    // Files of the directory before the run (path, bytes).
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string keys;
+    std::vector<std::string> shown;  // each somewhere on the screens
+    // A read of plain.txt to act on, at or past this byte.
+    std::int64_t fromByte = -1;
+    std::function<int(const std::string& dir, pid_t)> act;
+    std::function<void(const std::string& dir, const testkit::RunResult&)> check;
+    // Run as a user the permissions hold for (root passes them all).
+    bool unprivileged = false;
+};
+
+// Runs the row with `program`; gives "" when it ran, else why it could not.
+std::string runKeptRow(const KeptRow& row, const std::string& program) {
+    const JobDirectory job;
+    const std::string& dir = job.path();
+    for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
+    ::chmod((dir + "/plain.txt").c_str(),
+            std::string(row.name) == "a private plaintext" ? 0600 : 0644);
+    ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
+    ::mkfifo((dir + "/key.fifo").c_str(), 0600);
+    fsys::create_directory(dir + "/sub");
+    testkit::RunOptions options = optionsIn(dir, row.keys);
+    std::optional<testkit::ProgramCopy> copy;
+    std::string runs = program;
+    if (row.unprivileged) {
+        fsys::create_directory(dir + "/locked");
+        ::chmod((dir + "/locked").c_str(), 0555);
+        ::chmod(dir.c_str(), 0777);
+        if (::geteuid() == 0) {
+            // The build tree may be out of that user's reach.
+            copy.emplace(program);
+            if (!copy->ready()) return copy->why();
+            runs = copy->path();
+            options.beforeStart = testkit::becomeUser();
+        }
+    }
+    // A program that waits for ever is ended: that row failed.
+    options.timeoutSeconds = 60;
+    std::optional<ReadWatch> watch;
+    if (row.act)
+        watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
+                          [&](pid_t pid) { return row.act(dir, pid); }};
+    const WatchedRun run = runSorvek(options, watch, runs);
+    if (!run.started) return run.why;
+    for (const std::string& text : row.shown)
+        EXPECT_TRUE(shownSomewhere(run.result.screens, text))
+            << text << "\n"
+            << testkit::lastScreen(run.result.screens);
+    fsys::remove(dir + "/plain.fifo");
+    fsys::remove(dir + "/key.fifo");
+    fsys::remove(dir + "/sub");
+    row.check(dir, run.result);
+    return "";
+}
+
+KeptRow outputInAFolderWithoutWritePermission() {
+    return {
+        "an output in a folder without write permission",
+        {{"plain.txt", letters(500)}},
+        jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") + keepEverything,
+        {"Error 75 in line 49"},
+        -1,
+        nullptr,
+        [](const std::string& dir, const testkit::RunResult& r) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
+            EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
+        },
+        true};
+}
+
 TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     // A plaintext of bytes and letters whose first byte 26 is its 41st byte.
     std::string binary = letters(40) + '\x1a';
@@ -560,24 +652,11 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     std::string pastTenMillion(12345679, 'x');
     pastTenMillion.back() = '\x1a';
 
-    struct Row {
-        const char* name;
-        // Files of the directory before the run (path, bytes).
-        std::vector<std::pair<std::string, std::string>> files;
-        std::string keys;
-        std::vector<std::string> shown;  // each somewhere on the screens
-        // A read of plain.txt to act on, at or past this byte.
-        std::int64_t fromByte = -1;
-        std::function<int(const std::string& dir, pid_t)> act;
-        std::function<void(const std::string& dir, const testkit::RunResult&)> check;
-        // Run as a user the permissions hold for (root passes them all).
-        bool unprivileged = false;
-    };
     // The other run of "two runs on one output name", run while the first
     // waits in its read.
     testkit::RunResult second;
     const std::string secondPlain = letters(3000).substr(1000);
-    const Row rows[] = {
+    const KeptRow rows[] = {
         {"a byte 26 before the end of a binary file",
          {{"plain.txt", binary}},
          jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + destroyEverything,
@@ -725,19 +804,7 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
          [&](const std::string& dir, const testkit::RunResult&) {
              EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
          }},
-        {"an output in a folder without write permission",
-         {{"plain.txt", letters(500)}},
-         jobUpToTheRun(true, "plain.txt", "", "locked/cipher.txt{Enter}cipher.txt") +
-             keepEverything,
-         {"Error 75 in line 49"},
-         -1,
-         nullptr,
-         [&](const std::string& dir, const testkit::RunResult& r) {
-             EXPECT_EQ(r.status, 0) << r.err;
-             EXPECT_TRUE(fsys::is_empty(dir + "/locked"));
-             EXPECT_EQ(decrypted(dir, "cipher.txt"), letters(500));
-         },
-         true},
+        outputInAFolderWithoutWritePermission(),
         {"a private plaintext",
          {{"plain.txt", letters(500)}, {"open.txt", letters(400)}},
          // Encrypted, overwritten and renamed; then the other kept.
@@ -755,48 +822,31 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
     };
     const mode_t umaskBefore = ::umask(022);
     testkit::SkippedRows skipped;
-    for (const Row& row : rows) {
+    for (const KeptRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const JobDirectory job;
-        const std::string& dir = job.path();
-        for (const auto& [name, bytes] : row.files) writeFile(dir + "/" + name, bytes);
-        ::chmod((dir + "/plain.txt").c_str(),
-                std::string(row.name) == "a private plaintext" ? 0600 : 0644);
-        ::mkfifo((dir + "/plain.fifo").c_str(), 0600);
-        ::mkfifo((dir + "/key.fifo").c_str(), 0600);
-        fsys::create_directory(dir + "/sub");
-        testkit::RunOptions options = optionsIn(dir, row.keys);
-        if (row.unprivileged) {
-            fsys::create_directory(dir + "/locked");
-            ::chmod((dir + "/locked").c_str(), 0555);
-            ::chmod(dir.c_str(), 0777);
-            if (::geteuid() == 0)
-                options.beforeStart = [] {
-                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-                };
-        }
-        // A program that waits for ever is ended: that row failed.
-        options.timeoutSeconds = 60;
-        std::optional<ReadWatch> watch;
-        if (row.act)
-            watch = ReadWatch{systemPath(dir, "plain.txt"), row.fromByte,
-                              [&](pid_t pid) { return row.act(dir, pid); }};
-        const WatchedRun run = runSorvek(options, watch);
-        if (!run.started) {
-            skipped.note(row.name, run.why);
-            continue;
-        }
-        for (const std::string& text : row.shown)
-            EXPECT_TRUE(shownSomewhere(run.result.screens, text))
-                << text << "\n"
-                << testkit::lastScreen(run.result.screens);
-        fsys::remove(dir + "/plain.fifo");
-        fsys::remove(dir + "/key.fifo");
-        fsys::remove(dir + "/sub");
-        row.check(dir, run.result);
+        const std::string why = runKeptRow(row, SORVEK_PROGRAM);
+        if (!why.empty()) skipped.note(row.name, why);
     }
     ::umask(umaskBefore);
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+// The row run as another user, from a build in a folder of mode 0700 (a
+// clone there, or under /root): that user cannot reach the program.
+TEST(SorvekFaults, TheRowAsAnotherUserRunsWhereThatUserCannotReachTheBuild) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs the program as another user; as this user the row runs "
+                        "in the table";
+    const testkit::TempDir clone;
+    ASSERT_EQ(::chmod(clone.path().c_str(), 0700), 0);
+    const std::string program = clone.file("build/sorvek");
+    fsys::create_directory(clone.file("build"));
+    fsys::copy_file(SORVEK_PROGRAM, program);
+    ASSERT_FALSE(testkit::canExecute(program)) << "another user reaches " << program;
+    const mode_t umaskBefore = ::umask(022);
+    const std::string why = runKeptRow(outputInAFolderWithoutWritePermission(), program);
+    ::umask(umaskBefore);
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 // The answers of one job with options of its own, up to the run.
@@ -1042,6 +1092,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         bool smallFileSystem;
         int status;
         std::string message;  // a part of standard error
+        std::size_t keyfileSize = 100;
     };
     auto signal = [](int sig) {
         return [sig](const std::string&, pid_t pid) {
@@ -1054,6 +1105,8 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         {"full device", 50000, "/dev/full", false, 0, nullptr, false, false, 1,
          "Run incomplete (No space left on device writing /dev/full): plaintext file plain.txt "
          "kept; ciphertext file /dev/full is incomplete"},
+        {"full device, the input shorter than a block", 40, "/dev/full", false, 0, nullptr, false, false,
+         1, "Run incomplete (No space left on device writing /dev/full)"},
         {"file system filling up", 200000, "small/cipher.txt", false, 0, nullptr, false, true, 1,
          "Run incomplete (No space left on device writing small/cipher.txt): plaintext file "
          "plain.txt kept; ciphertext file small/cipher.txt "},
@@ -1061,6 +1114,12 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
          "Run incomplete (No such file or directory reading key.bin)"},
         {"keyfile cut to nothing", 300000, "cipher.txt", true, 1152, cutKeyfile, false, false, 1,
          "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile byte written over in place", 300000, "cipher.txt", true, 1152, writeOverKeyfileByte,
+         false, false, 1, "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile written anew, same size", 300000, "cipher.txt", true, 1152, writeKeyfileAnew,
+         false, false, 1, "Run incomplete (keyfile key.bin changed)"},
+        {"keyfile longer than the run, written over in place", 300000, "cipher.txt", true, 1152,
+         writeOverKeyfileByte, false, false, 1, "Run incomplete (keyfile key.bin changed)", 400000},
         {"read error", 300000, "cipher.txt", false, 1024, failRead,
          true, false, 1, "Run incomplete (Input/output error reading plain.txt)"},
         {"SIGTERM", 300000, "cipher.txt", false, 25472, signal(SIGTERM), false, false, 128 + SIGTERM, ""},
@@ -1077,7 +1136,7 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
             const std::string& dir = job.path();
             const std::string plaintext = letters(f.plainSize);
             writeFile(dir + "/plain.txt", plaintext);
-            const std::string keyfileBytes = letters(100);
+            const std::string keyfileBytes = letters(f.keyfileSize);
             if (f.keyfile) writeFile(dir + "/key.bin", keyfileBytes);
             std::optional<SmallFileSystem> small;
             if (f.smallFileSystem) {
@@ -1121,6 +1180,29 @@ TEST(SorvekCommandLineFaults, LeaveNoOutputUnderTheNameAndTheInputAsItWas) {
         }
     }
     if (skipped.any()) GTEST_SKIP() << skipped;
+}
+
+TEST(SorvekCommandLineFaults, AWipeKeepsAnInputChangedDuringTheRun) {
+    const JobDirectory job;
+    const std::string& dir = job.path();
+    const std::string plaintext = letters(300000);
+    writeFile(dir + "/plain.txt", plaintext);
+    testkit::RunOptions options = encryptCommand(dir, "cipher.txt", "");
+    options.arguments.insert(options.arguments.begin() + 1, "--wipe-input");
+    const std::string edit = "EDITED BY THE USER";
+    const WatchedRun run =
+        runSorvek(options, ReadWatch{systemPath(dir, "plain.txt"), 25472, [&](pid_t) {
+                                         writeInPlace(dir + "/plain.txt", edit, 0, false);
+                                         return 0;
+                                     }});
+    if (!run.started) GTEST_SKIP() << run.why;
+    EXPECT_EQ(run.result.status, 5) << run.result.err;
+    EXPECT_NE(run.result.err.find("input 'plain.txt' not wiped: it changed during the run"),
+              std::string::npos)
+        << run.result.err;
+    // The edit is kept, and the ciphertext of what was read is in place.
+    EXPECT_EQ(readFile(dir + "/plain.txt"), edit + plaintext.substr(edit.size()));
+    EXPECT_EQ(readFile(dir + "/cipher.txt").size(), plaintext.size());
 }
 
 namespace {
@@ -1213,7 +1295,41 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
         {"a wipe on a file system mounted read-only",
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
          "st=$?; cmp -s /dev/shm/$$.txt plain.txt || st=99; rm -f /dev/shm/$$.txt", 5,
-         "input 'cipher.txt' not wiped", {}, true},
+         "input 'cipher.txt' not wiped: Read-only file system", {}, true},
+        {"a wipe of a decryption that is no text (wrong passwords)",
+         "\"$S\" decrypt --passwords-file pw.txt --quiet --wipe-input -o back.txt cipher.txt; st=$?", 5,
+         "input 'cipher.txt' not wiped: the plaintext does not look like text", {"back.txt"}},
+        {"a wipe of a decryption that is no text, its warning shown",
+         "\"$S\" decrypt --passwords-file pw.txt --wipe-input -o back.txt cipher.txt; st=$?", 5,
+         "--check-line", {"back.txt"}},
+        {"a wipe of the keyfile",
+         "\"$S\" encrypt --no-passwords --keyfile plain.txt --wipe-input -o k.cip plain.txt; st=$?", 3,
+         "the input 'plain.txt' is the keyfile 'plain.txt'", {}},
+        {"a wipe of the keyfile through a hard link",
+         "ln plain.txt link.txt && \"$S\" encrypt --no-passwords --keyfile link.txt --wipe-input "
+         "-o k.cip plain.txt; st=$?; rm -f link.txt", 3,
+         "the input 'plain.txt' is the keyfile 'link.txt'", {}},
+        {"a wipe of the ciphertext that is the decryption's keyfile",
+         "\"$S\" decrypt --no-passwords --keyfile cipher.txt --wipe-input -o back.txt cipher.txt; st=$?", 3,
+         "is the keyfile 'cipher.txt'", {}},
+        {"a wipe of an added keytext file",
+         "\"$S\" encrypt --no-passwords --add-keytext plain.txt --wipe-input -o k.cip plain.txt; st=$?", 3,
+         "is the keytext file 'plain.txt'", {}},
+        {"a wipe of the passwords file",
+         "\"$S\" encrypt --passwords-file pw.txt --wipe-input -o p.cip pw.txt; st=$?", 3,
+         "the input 'pw.txt' is the passwords file", {}},
+        {"a wipe of the passwords descriptor's file",
+         "\"$S\" encrypt --passwords-fd 3 --wipe-input -o p.cip pw.txt 3<pw.txt; st=$?", 3,
+         "the passwords: wiping it would leave", {}},
+        {"a wipe of the resident keytext file",
+         "\"$S\" encrypt --no-passwords --wipe-input -o r.cip keytext.txt; st=$?", 3,
+         "is the resident keytext file", {}},
+        {"a wipe of the resident keytext file of the user's settings",
+         "mkdir -p cfg/sorvek && cp keytext.txt cfg/sorvek/keytext && "
+         "env -u SORVEK_KEYTEXT_FILE XDG_CONFIG_HOME=\"$PWD/cfg\" \"$S\" encrypt --no-passwords "
+         "--wipe-input -o r.cip cfg/sorvek/keytext; st=$?; "
+         "cmp -s cfg/sorvek/keytext keytext.txt || st=99", 3,
+         "is the resident keytext file", {}},
         {"the passwords file as the output",
          "\"$S\" encrypt --passwords-file pw.txt -o pw.txt plain.txt; st=$?", 3,
          "the output 'pw.txt' is the passwords file 'pw.txt': it would be lost", {}},

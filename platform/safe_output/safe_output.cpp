@@ -141,9 +141,11 @@ int heldHiddenFiles(const std::string& target, const std::string& own, bool tidy
         } else if (locked == 0) {
             // Ours now, so no run can take it meanwhile: removed while the
             // name still reaches it.
+            // Only what a run made: created for its user alone, and given
+            // its mode only when placed. Anything else is someone's file.
             struct stat opened, named;
-            if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-                sameFile(opened, named))
+            if (::fstat(fd, &opened) == 0 && (opened.st_mode & 07777 & ~mode_t(0600)) == 0 &&
+                ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
                 ::unlink(path.c_str());
         }
         ::close(fd);

@@ -130,13 +130,19 @@ TEST_F(SafeOutputTest, ALiveRunHoldsTheNameAndTheLeftoversOfAKilledOneGo) {
     // Left by runs killed outright, under two spellings of the name.
     writeFile(dir_.file(".Out.txt.abcd1234.part"), "partial");
     writeFile(dir_.file(".OUT.TXT.zz99zz99.part"), "partial");
+    for (const char* name : {".Out.txt.abcd1234.part", ".OUT.TXT.zz99zz99.part"})
+        ::chmod(dir_.file(name).c_str(), 0600);
+    // Named so, but no run makes such a file: a user's own, kept.
+    writeFile(dir_.file(".Out.txt.mine5678.part"), "not a leftover");
+    ::chmod(dir_.file(".Out.txt.mine5678.part").c_str(), 0644);
     // Not hidden files of the name: kept.
     writeFile(dir_.file(".Out.txt.short.part"), "x");
     writeFile(dir_.file(".Other.abcd1234.part"), "x");
     SafeOutput first;
     ASSERT_EQ(first.open(out), 0);
     std::vector<std::string> names = namesIn(dir_.path());
-    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_NE(std::find(names.begin(), names.end(), ".Out.txt.mine5678.part"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), ".Out.txt.short.part"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), ".Other.abcd1234.part"), names.end());
 
@@ -167,11 +173,12 @@ TEST_F(SafeOutputTest, ALiveRunHoldsTheNameAndTheLeftoversOfAKilledOneGo) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(namesIn(dir_.path()).size(), 4u);
+    EXPECT_EQ(namesIn(dir_.path()).size(), 5u);
     SafeOutput third;
     ASSERT_EQ(third.open(out), 0);
     third.abandon();
-    EXPECT_EQ(namesIn(dir_.path()).size(), 3u);
+    EXPECT_EQ(namesIn(dir_.path()).size(), 4u);
+    EXPECT_EQ(readFile(dir_.file(".Out.txt.mine5678.part")), "not a leftover");
 }
 
 TEST_F(SafeOutputTest, WhatAnotherUserPutsInAnOpenFolderNeitherBlocksNorRedirects) {

@@ -504,10 +504,10 @@ public:
         if (!file.empty()) {
             const std::string words = code == err::fileAlreadyOpen
                                           ? std::string("it is a file the job reads")
-                                          : systemWords(code);
+                                          : systemWords(code, job.lastError().cause);
             throw CommandStop{3, "cannot use the " + file + ": " + words};
         }
-        throw CommandStop{1, systemWords(code) + " (in line " + std::to_string(where) + ")"};
+        throw CommandStop{1, systemWords(code, job.lastError().cause)};
     }
 
 private:
@@ -942,6 +942,32 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (out && !out->regular)
             return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
                                " is not a regular file");
+        // Nor when the key depends on it: its ciphertext could never be
+        // decrypted again. By identity, whatever name or link reaches it.
+        std::vector<NamedFile> key;
+        for (const KeytextChange& change : a.keytextChanges)
+            if (!change.file.empty()) key.push_back({change.file, "keytext file"});
+        if (!a.keyfileName.empty()) key.push_back({a.keyfileName, "keyfile"});
+        if (!residentKeytextFile.empty())
+            key.push_back({residentKeytextFile, "resident keytext file"});
+        if (c.passwords == PasswordSource::file) key.push_back({c.passwordsFile, "passwords file"});
+        const std::optional<FileStatus> in = FileTable::statusOf(c.input);
+        for (const NamedFile& f : key) {
+            const std::optional<FileStatus> other = FileTable::statusOf(f.name);
+            if (in && other && in->identity == other->identity)
+                return fail(3, "--wipe-input: the input " + shown(c.input) + " is the " + f.role +
+                                   " " + shown(f.name) +
+                                   ": wiping it would leave a ciphertext no one can decrypt");
+        }
+        struct stat given {};
+        if (in && c.passwords == PasswordSource::descriptor &&
+            ::fstat(c.passwordsDescriptor, &given) == 0 && given.st_dev == in->identity.device &&
+            given.st_ino == in->identity.inode)
+            return fail(3, "--wipe-input: the input " + shown(c.input) +
+                               " is the file of descriptor " +
+                               std::to_string(c.passwordsDescriptor) +
+                               ", the passwords: wiping it would leave a ciphertext no one can "
+                               "decrypt");
     }
     // A standard stream closed at the start stands on /dev/null: it neither
     // gives nor takes what the user meant.
@@ -1191,9 +1217,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         err.flush();
         return 1;
     }
-    if (!a.encrypt && !c.quiet) {
+    if (!a.encrypt && (!c.quiet || c.wipeInput)) {
         if (!relay && c.output != "-") controls = controlBytesIn(c.output);
-        if (controls && *controls != 0)
+        if (controls && *controls != 0 && !c.quiet)
             say("warning: the plaintext does not look like text (" + std::to_string(*controls) +
                 " control bytes): are the passwords, the keyfile and the options those of "
                 "the encryption?");
@@ -1201,7 +1227,14 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
     if (c.wipeInput) {
         const std::optional<FileStatus> now = FileTable::statusOf(c.input);
         std::string why;
-        if (!job.run.placed || job.run.placed->direct)
+        // A plaintext that is no text comes most often of a wrong key: the
+        // ciphertext may be the only way back to the real one.
+        if (!a.encrypt && (!controls || *controls != 0))
+            why = controls ? "the plaintext does not look like text (" + std::to_string(*controls) +
+                                 " control bytes): the passwords, the keyfile or the options may "
+                                 "not be those of the encryption (--check-line tells)"
+                           : "the plaintext could not be read back to see that it is text";
+        else if (!job.run.placed || job.run.placed->direct)
             why = "the output " + shown(c.output) + " was written in place, not put in place whole";
         else if (!now)
             why = "it is gone";
@@ -1209,6 +1242,9 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
             why = "it is not the file the run read";
         else if (!now->regular)
             why = "it is not a regular file";
+        else if (!job.run.inputAtStart || now->size != job.run.inputAtStart->size ||
+                 now->changeTime != job.run.inputAtStart->changeTime)
+            why = "it changed during the run: the change is in no ciphertext";
         else
             try {
                 // The dialogue's overwrite: blanks in place, synced, then

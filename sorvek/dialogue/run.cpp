@@ -108,6 +108,10 @@ int startRun(Job& job) {
     // may be destroyed after it.
     job.run = RunRecord{};
     job.run.on = true;
+    // The input as the run begins to read it: a wipe after the run wipes
+    // only a file no one changed since.
+    if (job.services.files.isOpen(fileNumber::input))
+        job.attempt([&] { job.run.inputAtStart = job.services.files.status(fileNumber::input); });
     if (s.keyfileCycle.value() != 0) {
         s.keyfileCycle = i16(0);
         if (s.fontOnlyAnswer.value() == 0) {
@@ -165,6 +169,7 @@ void runTimed(Job& job, bool wholeOnly) {
     }
     job.attempt([&] { s.endTime = timeOfDay(sv.machine); });
     job.attempt([&] { sv.console.beep(); });
+    checkKeyfileAtRunEnd(job);
     run.inputFile = openFileIdentity(job, fileNumber::input);
     run.keyfileFile = openFileIdentity(job, fileNumber::keyfile);
     // The output put in place, whole and on disk, or removed, before

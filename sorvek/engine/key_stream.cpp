@@ -50,6 +50,14 @@ bool keyfileAtEnd(Job& job) {
     return atEnd;
 }
 
+// Whether the keyfile open now is still the one the run recorded: the same
+// file, of the same length, never written since (a write in place moves its
+// change time, and the key would take the new bytes part-way).
+bool keyfileAsRecorded(const FileStatus& now, const FileStatus& recorded) {
+    return now.identity == recorded.identity && now.size == recorded.size &&
+           now.changeTime == recorded.changeTime;
+}
+
 // In the run the keyfile must stay the file it was at the run's start, of the
 // same length: the first opening of the run records it.
 void checkKeyfileUnchanged(Job& job) {
@@ -61,7 +69,7 @@ void checkKeyfileUnchanged(Job& job) {
         job.run.keyfile = now;
         return;
     }
-    if (now.identity != job.run.keyfile->identity || now.size != job.run.keyfile->size) {
+    if (!keyfileAsRecorded(now, *job.run.keyfile)) {
         job.run.keyfileChanged = true;
         throw RunBroken{};
     }
@@ -147,6 +155,16 @@ std::optional<unsigned char> keyStep(Job& job) {
     job.attempt([&] { s.keySum = s.keySum & i16(8191); });
     job.attempt([&] { s.keytextIndex = i16(1) + (s.keytextIndex & i16(16383)); });
     return moved;
+}
+
+void checkKeyfileAtRunEnd(Job& job) {
+    RunRecord& run = job.run;
+    FileTable& files = job.services.files;
+    if (!run.on || !run.keyfile || !files.isOpen(fileNumber::keyfile)) return;
+    FileStatus now;
+    if (!job.attempt([&] { now = files.status(fileNumber::keyfile); }) ||
+        !keyfileAsRecorded(now, *run.keyfile))
+        run.keyfileChanged = true;
 }
 
 void reopenKeyfile(Job& job) {

@@ -18,6 +18,11 @@ std::optional<unsigned char> keyStep(Job& job);
 // keyfileSize = keyfilePos, keyfilePos = 0.
 void reopenKeyfile(Job& job);
 
+// At the run's end: the run's keyfile changed when it is no longer as its
+// first opening in the run found it (the bytes since its last opening may
+// be new ones).
+void checkKeyfileAtRunEnd(Job& job);
+
 // Lines 90 and 91. Reads and drops skipCount bytes of file #2, counting them
 // in keyfilePos and reopening the keyfile whenever it ends. Whole cycles
 // after the first are counted without reading them.

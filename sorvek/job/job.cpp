@@ -2,14 +2,14 @@
 
 namespace sorvek {
 
-bool Job::trapRetries(int number, int operation) {
+bool Job::trapRetries(int number, int operation, int cause) {
     if (!armed_ || handling_ || number >= err::firstFatal)
         throw UntrappedError{number, programCounter(operation)};
     state.errorCode = i16(number);
     state.errorLine = state.currentLine.value();
     handling_ = true;
     ++errorsHandled_;
-    lastError_ = {number, state.errorLine};
+    lastError_ = {number, state.errorLine, cause};
     if (run.on) {
         faultBefore_ = run.fault;
         run.fault = lastError_;

@@ -33,6 +33,7 @@ struct ResumeAtLine {
 struct HandledError {
     int number = 0;
     std::int32_t line = 0;
+    int cause = 0;  // the errno of the system call that failed, if one did
 };
 
 // What the run of a job (from the keyfile's opening for it in line 63 to
@@ -50,6 +51,7 @@ struct RunRecord {
     bool endMarker = false;             // a byte 26 ended the input before its own end
     bool generatorMoved = false;        // the generator was used after random keyfile taps
     bool outputMoved = false;           // the output's name reaches another file now
+    bool outputCloseFailed = false;     // its last bytes could not be written at its close
     std::optional<HandledError> fault;  // the last error taken during the run
     // Where the input stopped, and its size when it has one.
     std::int64_t inputTaken = 0;
@@ -63,6 +65,8 @@ struct RunRecord {
     // The files the run read and wrote, for the clean-up: it overwrites only
     // these, each at most once, and never the output.
     std::optional<FileIdentity> inputFile, keyfileFile, outputFile;
+    // The input as the run began to read it.
+    std::optional<FileStatus> inputAtStart;
     std::vector<FileIdentity> overwritten;
 };
 
@@ -151,16 +155,17 @@ public:
     bool attempt(Operation&& operation) {
         const int index = ++operation_;
         for (;;) {
-            int number;
+            int number, cause = 0;
             try {
                 operation();
                 return true;
             } catch (const RuntimeError& e) {
                 number = e.number();
+                cause = e.cause();
             } catch (const std::bad_alloc&) {
                 number = err::outOfMemory;
             }
-            if (!trapRetries(number, index)) return false;
+            if (!trapRetries(number, index, cause)) return false;
         }
     }
 
@@ -184,7 +189,7 @@ private:
     // Takes error `number` of the line's operation `operation` to the
     // handler: true when the operation is to run again, false when the line
     // goes on after it. Throws ResumeAtLine, or UntrappedError.
-    bool trapRetries(int number, int operation);
+    bool trapRetries(int number, int operation, int cause = 0);
     TrapOutcome askHandler();
 
     bool armed_ = false;

@@ -29,8 +29,10 @@ Bytes whyIncomplete(const Job& job, bool systemTerms) {
             return "Error" + numberToText(e.number) + " in line" + numberToText(e.line);
         // The cipher loop writes the output in line 5 and reads the input in
         // line 1; the key steps read the keyfile in lines 30 and 46.
-        const Bytes words = systemWords(e.number);
-        if (e.line == 5) return words + " writing " + job.state.outFileName;
+        const Bytes words = systemWords(e.number, e.cause);
+        // The last bytes reach the output when it is closed.
+        if (e.line == 5 || job.run.outputCloseFailed)
+            return words + " writing " + job.state.outFileName;
         if (e.line == 1) return words + " reading " + job.state.inFileName;
         if (e.line == 30 || e.line == 46) return words + " reading " + job.state.keyfileName;
         return words;
@@ -96,7 +98,8 @@ void endRunFiles(Job& job, bool inputEnded, bool wholeOnly) {
     const bool whole = inputEnded && usable && !run.fault && !run.endMarker;
     if (files.isOpen(fileNumber::output)) {
         if (usable && (whole || !wholeOnly))
-            job.attempt([&] { run.placed = files.placeOutput(fileNumber::output); });
+            run.outputCloseFailed =
+                !job.attempt([&] { run.placed = files.placeOutput(fileNumber::output); });
         else
             job.attempt([&] { files.closeFile(fileNumber::output); });
     }

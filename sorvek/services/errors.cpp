@@ -5,7 +5,8 @@
 
 namespace sorvek {
 
-std::string systemWords(int number) {
+std::string systemWords(int number, int known) {
+    if (known != 0) return std::strerror(known);
     int cause = 0;
     switch (number) {
     case err::fileNotFound:

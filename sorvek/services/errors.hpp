@@ -24,19 +24,24 @@ inline constexpr int firstFatal = 241;
 // as it was before the call.
 class RuntimeError : public std::exception {
 public:
-    explicit RuntimeError(int number) : number_(static_cast<std::int16_t>(number)) {}
+    explicit RuntimeError(int number, int cause = 0)
+        : number_(static_cast<std::int16_t>(number)), cause_(cause) {}
     std::int16_t number() const { return number_; }
+    // The errno the system gave, when a system call failed; else 0.
+    int cause() const { return cause_; }
     bool fatal() const { return number_ >= err::firstFatal; }
     const char* what() const noexcept override { return "sorvek run-time error"; }
 
 private:
     std::int16_t number_;
+    int cause_;
 };
 
 // The cause of a run-time error of a file operation as the system words it
 // (strerror of the errno it stands for), for messages in Linux terms;
-// "error N" for a number of no such cause.
-std::string systemWords(int number);
+// "error N" for a number of no such cause. The errno that caused it, when
+// known, is worded instead: several of them have one number.
+std::string systemWords(int number, int cause = 0);
 
 // Out of line and cold: the checks that call it sit in the hot loops, and
 // the throw is what they never do there.

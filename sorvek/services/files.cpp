@@ -48,7 +48,7 @@ int errorFromCondition(pc::fs::Condition c) {
 
 int errorFromErrno(int e) { return errorFromCondition(pc::fs::conditionFromErrno(e)); }
 
-[[noreturn]] void raiseErrno(int e) { raiseError(errorFromErrno(e)); }
+[[noreturn]] void raiseErrno(int e) { throw RuntimeError(errorFromErrno(e), e); }
 
 // The error for a name the system did not find: 76 when the directory it
 // names is missing, 53 when only the file is.
@@ -87,6 +87,10 @@ int openPath(const std::string& path, int flags, unsigned permissions = 0666) {
 [[noreturn]] void closeAndRaise(int fd, int error) {
     ::close(fd);
     raiseError(error);
+}
+[[noreturn]] void closeAndRaiseErrno(int fd, int e) {
+    ::close(fd);
+    raiseErrno(e);
 }
 
 // The path a name (code page bytes, as typed) reaches: the name rule in the
@@ -264,7 +268,7 @@ void FileTable::openDescriptor(Int16 number, int descriptor, const Bytes& name, 
 
 void FileTable::adopt(int n, FileMode mode, int fd, const std::string& path, bool descriptor) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (::fstat(fd, &st) != 0) closeAndRaiseErrno(fd, errno);
     if (S_ISDIR(st.st_mode)) closeAndRaise(fd, err::pathFileAccessError);
 
     auto f = std::make_unique<OpenFile>();
@@ -552,7 +556,7 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
     // Neither created nor emptied; a FIFO put there meanwhile does not block.
     const int fd = openPath(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
-    if (::fstat(fd, &st) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (::fstat(fd, &st) != 0) closeAndRaiseErrno(fd, errno);
     if (!S_ISREG(st.st_mode) || statusFrom(st).identity != expected)
         closeAndRaise(fd, err::pathFileAccessError);
 
@@ -562,10 +566,11 @@ void FileTable::overwriteWithBlanks(const Bytes& name, const FileIdentity& expec
             static_cast<std::size_t>(std::min<off_t>(st.st_size - at, off_t(blanks.size())));
         const ssize_t r = ::pwrite(fd, blanks.data(), chunk, at);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) closeAndRaise(fd, r == 0 ? err::diskFull : errorFromErrno(errno));
+        if (r == 0) closeAndRaise(fd, err::diskFull);
+        if (r < 0) closeAndRaiseErrno(fd, errno);
         at += r;
     }
-    if (::fsync(fd) != 0) closeAndRaise(fd, errorFromErrno(errno));
+    if (::fsync(fd) != 0) closeAndRaiseErrno(fd, errno);
     if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
