@@ -166,7 +166,8 @@ TEST(NumbererCommand, ExitStatuses) {
         {{"-o", "out/x.bas", "good.src"},
          3,
          "numberer: cannot create out/x.bas: No such file or directory"},
-        {{"-o", "sub", "good.src"}, 3, "numberer: cannot create sub: Is a directory"},
+        {{"-o", "sub", "good.src"}, 3, "numberer: cannot create sub: a folder"},
+        {{"--map", "sub", "good.src"}, 3, "numberer: cannot create sub: a folder"},
         {{"--map", "out/m.txt", "good.src"},
          3,
          "numberer: cannot create out/m.txt: No such file or directory"},
@@ -573,6 +574,109 @@ TEST(NumbererCommand, DashIsTheStandardStreams) {
         testkit::shell("cd " + testkit::quote(directory.path) + " && cat main.src | " +
                        testkit::quote(NUMBERER_PROGRAM) + " -");
     EXPECT_EQ(piped, numbered);
+}
+
+TEST(NumbererCommand, AnOutputNamingAnOpenDescriptorIsWrittenThroughItInPlace) {
+    Directory directory;
+    writeFile(directory / "main.src", "[A] PRINT 1\nGOTO [A]\n");
+    const std::string numbered = "100 PRINT 1\r\n110 GOTO 100\r\n";
+    const std::string map = "A\t100\tmain.src:1\n";
+    struct Case {
+        const char* what;
+        std::string command;  // "$N" the program; its output goes to log.txt
+        int status;
+        std::string log;  // log.txt afterwards; it held "before\n"
+        std::string err;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"-o /dev/stdout", "\"$N\" -o /dev/stdout main.src >log.txt", 0, numbered, ""},
+        {"-o /dev/stdout appending", "\"$N\" -o /dev/stdout main.src >>log.txt", 0,
+         "before\n" + numbered, ""},
+        {"-o /dev/stderr", "\"$N\" -o /dev/stderr main.src 2>log.txt", 0, numbered, ""},
+        {"the map on /dev/fd/N appending", "\"$N\" -o out.bas --map /dev/fd/3 main.src 3>>log.txt", 0,
+         "before\n" + map, ""},
+        {"the map on /proc/self/fd/N", "\"$N\" -o out.bas --map /proc/self/fd/1 main.src >log.txt", 0,
+         map, ""},
+        {"a descriptor not open", "\"$N\" -o /dev/fd/9 main.src", 3, "before\n",
+         "numberer: cannot create /dev/fd/9: a descriptor that is not open for writing\n"},
+        {"a descriptor open for reading", "\"$N\" -o /dev/fd/3 main.src 3<log.txt", 3, "before\n",
+         "numberer: cannot create /dev/fd/3: a descriptor that is not open for writing\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(directory / "out.bas");
+        writeFile(directory / "log.txt", "before\n");
+        struct stat before {};
+        ASSERT_EQ(::stat((directory / "log.txt").c_str(), &before), 0);
+        const std::string got = testkit::shell("cd " + testkit::quote(directory.path) +
+                                               " && N=" + testkit::quote(NUMBERER_PROGRAM) +
+                                               " && { " + c.command + "; } 2>>err.txt; echo $?");
+        EXPECT_EQ(std::atoi(got.c_str()), c.status);
+        EXPECT_EQ(c.command.find("2>") == std::string::npos ? readFile(directory / "err.txt") : "",
+                  c.err);
+        std::filesystem::remove(directory / "err.txt");
+        // The file the shell opened, written through its descriptor: never
+        // replaced, nothing left beside it.
+        struct stat after {};
+        ASSERT_EQ(::stat((directory / "log.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(readFile(directory / "log.txt"), c.log);
+        std::set<std::string> names{"main.src", "log.txt"};
+        if (c.command.find("out.bas") != std::string::npos) names.insert("out.bas");
+        EXPECT_EQ(directory.Names(), names);
+    }
+}
+
+TEST(NumbererCommand, ARefusedOutputNamesWhatIsInTheWay) {
+    Directory directory;
+    writeFile(directory / "main.src", "[A] PRINT 1\nGOTO [A]\n");
+    // A live run of either program holds its output locked.
+    writeFile(directory / "held.bas", "theirs");
+    const int held = ::open((directory / "held.bas").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    // Another user's link in a folder open to all, as /tmp.
+    const std::string shared = directory / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    writeFile(directory / "victim", "the user's own file");
+    ASSERT_EQ(::symlink((directory / "victim").c_str(), (shared + "/o.bas").c_str()), 0);
+    const bool foreignLink = ::lchown((shared + "/o.bas").c_str(), 65534, 65534) == 0;
+    const std::string notFollowed =
+        "a symbolic link of another user, in a folder open to all: not followed";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+        bool needsForeignLink = false;
+    };
+    const Case cases[] = {
+        {{"-o", "held.bas", "main.src"}, "cannot create held.bas: another run is writing it"},
+        {{"--map", "held.bas", "main.src"}, "cannot create held.bas: another run is writing it"},
+        {{"-o", "shared/o.bas", "main.src"}, "cannot create shared/o.bas: " + notFollowed, true},
+        {{"-o", "x.bas", "--map", "shared/o.bas", "main.src"},
+         "cannot create shared/o.bas: " + notFollowed,
+         true},
+    };
+    testkit::SkippedRows skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        if (c.needsForeignLink && !foreignLink) {
+            skipped.note(c.err, "a link of another user needs root");
+            continue;
+        }
+        const auto result = RunCommand(c.arguments, {.directory = directory.path});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "numberer: " + c.err + "\n");
+        EXPECT_EQ(readFile(directory / "held.bas"), "theirs");
+        EXPECT_EQ(readFile(directory / "victim"), "the user's own file");
+        EXPECT_FALSE(std::filesystem::exists(directory / "x.bas"));
+    }
+    ::close(held);
+    if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
 // Source bytes that would act on a terminal, and files reached under two

@@ -1395,6 +1395,49 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
     if (skipped.any()) GTEST_SKIP() << skipped;
 }
 
+TEST(SorvekCommandLineFaults, AnOutputNamingAnOpenDescriptorIsWrittenThroughItInPlace) {
+    const std::string plaintext = letters(5000);
+    struct Row {
+        const char* name;
+        std::string command;  // sets st; its output goes to out.cip
+        std::string kept;     // what out.cip held before and keeps
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"/dev/stdout", "\"$S\" encrypt --quiet --no-passwords -o /dev/stdout plain.txt >out.cip; st=$?", ""},
+        {"/dev/stderr", "\"$S\" encrypt --quiet --no-passwords -o /dev/stderr plain.txt 2>out.cip; st=$?", ""},
+        {"/proc/self/fd/N", "\"$S\" encrypt --quiet --no-passwords -o /proc/self/fd/4 plain.txt 4>out.cip; st=$?", ""},
+        {"/dev/fd/N appending", "\"$S\" encrypt --quiet --no-passwords -o /dev/fd/3 plain.txt 3>>out.cip; st=$?", "prior\n"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const JobDirectory job;
+        const std::string dir = job.path();
+        writeFile(dir + "/plain.txt", plaintext);
+        writeFile(dir + "/out.cip", "prior\n");
+        struct stat before {};
+        ASSERT_EQ(::stat((dir + "/out.cip").c_str(), &before), 0);
+        const ShellRun run = sorvekInShell(dir, row.command);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        // The file the shell opened, written through its descriptor: never
+        // replaced, nothing left beside it.
+        struct stat after {};
+        ASSERT_EQ(::stat((dir + "/out.cip").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        const std::string written = readFile(dir + "/out.cip");
+        ASSERT_EQ(written.substr(0, row.kept.size()), row.kept);
+        writeFile(dir + "/only.cip", written.substr(row.kept.size()));
+        EXPECT_EQ(
+            sorvekInShell(dir, "\"$S\" decrypt --quiet --no-passwords -o back.txt only.cip; st=$?")
+                .status,
+            0);
+        EXPECT_EQ(readFile(dir + "/back.txt"), plaintext);
+        EXPECT_EQ(filesIn(dir).size(), 5u);  // keytext, plain, out, only, back
+    }
+}
+
 TEST(SorvekCommandLineFaults, ARunKilledOutrightLeavesNothingReadableAndTheNextRunTidiesUp) {
     const std::string plaintext = letters(300000);
     for (const bool existing : {false, true}) {

@@ -238,7 +238,14 @@ void OutputFile::Create(std::string_view name, std::string_view shown) {
     // A replaced file keeps its mode and, where allowed, its owner.
     pc::SafeOutput::Options options;
     options.permissions = 07777;
-    if (const int err = output_.open(PathOf(name), options)) Fail(FileOperation::create, err);
+    if (const int err = output_.open(PathOf(name), options)) {
+        FileError error = MakeFileError(FileOperation::create, err, name_, shown_);
+        // What the safe output refused for is named as it names it.
+        if (!output_.inTheWay().empty())
+            error.words =
+                "cannot create " + (shown_.empty() ? name_ : shown_) + ": " + output_.inTheWay();
+        throw error;
+    }
     fd_ = output_.direct() ? output_.detach() : output_.fd();
 }
 

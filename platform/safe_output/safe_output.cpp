@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -202,12 +204,53 @@ int syncFolderOf(const std::string& path) {
     return e;
 }
 
-int followLinks(std::string& path) {
+namespace {
+
+// Words for what stands in the way, shown by both programs.
+constexpr char foreignLinkWords[] =
+    "a symbolic link of another user, in a folder open to all: not followed";
+constexpr char folderWords[] = "a folder";
+constexpr char heldWords[] = "another run is writing it";
+constexpr char descriptorWords[] = "a descriptor that is not open for writing";
+
+constexpr long procFileSystem = 0x9fa0;
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whether `folder` is a process's folder of descriptors on the proc file
+// system (…/PID/fd or …/PID/task/TID/fd, links followed): the process set.
+bool descriptorFolder(const std::string& folder, pid_t& process) {
+    struct statfs fs;
+    if (::statfs(folder.c_str(), &fs) != 0 || fs.f_type != procFileSystem) return false;
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return false;
+    std::string at = real;
+    std::free(real);
+    if (lastPart(at) != "fd") return false;
+    at = folderOf(at);
+    if (!allDigits(lastPart(at))) return false;
+    std::string pid = lastPart(at);
+    if (lastPart(folderOf(at)) == "task") {
+        at = folderOf(folderOf(at));
+        if (!allDigits(lastPart(at))) return false;
+        pid = lastPart(at);
+    }
+    process = static_cast<pid_t>(std::stol(pid));
+    return true;
+}
+
+// followLinks; `named`, where given, stops the chain at a link to a
+// descriptor. `foreign` is set where a link of another user is refused.
+int followChain(std::string& path, NamedDescriptor* named, bool* foreign) {
     std::string at = path;
     for (int links = 0;; ++links) {
         struct stat st;
+        pid_t process = 0;
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno != ENOENT) return errno;
+            if (named && descriptorFolder(folderOf(at), process)) return EBADF;
             break;  // the chain ends at a name that does not exist
         }
         if (!S_ISLNK(st.st_mode)) break;
@@ -219,8 +262,18 @@ int followLinks(std::string& path) {
         struct stat folder;
         if (::stat(folderOf(at).c_str(), &folder) != 0) return errno;
         if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-            st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+            st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+            if (foreign) *foreign = true;
             return EACCES;
+        }
+        // Such a link reaches an open file, not a name: what it reads as
+        // may name another file or none.
+        if (named && allDigits(lastPart(at)) && descriptorFolder(folderOf(at), process)) {
+            named->process = process;
+            named->number = std::stoi(lastPart(at));
+            path = at;
+            return 0;
+        }
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
         if (n < 0) return errno;
@@ -230,6 +283,53 @@ int followLinks(std::string& path) {
     }
     path = at;
     return 0;
+}
+
+// A descriptor of this process, or of another one reopened, for writing
+// in place: its own descriptor, or -1 with errno set.
+int openNamedDescriptor(const std::string& link, const NamedDescriptor& named) {
+    if (named.process == ::getpid()) {
+        // The same open file: written from where it stands, appended to
+        // where it appends.
+        const int flags = ::fcntl(named.number, F_GETFL);
+        if (flags < 0) return -1;
+        if ((flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+        return ::fcntl(named.number, F_DUPFD_CLOEXEC, 3);
+    }
+    // Another process's: opened anew, without waiting for a reader. Its
+    // place in a regular file is not known here, so the bytes go after
+    // what is there: nothing of it is overwritten.
+    const int fd = openRetrying(link.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    flags &= ~O_NONBLOCK;
+    if (S_ISREG(st.st_mode)) flags |= O_APPEND;
+    if (::fcntl(fd, F_SETFL, flags) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int followLinks(std::string& path) { return followChain(path, nullptr, nullptr); }
+
+int followLinks(std::string& path, NamedDescriptor& named) {
+    named = NamedDescriptor{};
+    return followChain(path, &named, nullptr);
 }
 
 namespace {
@@ -262,9 +362,30 @@ int SafeOutput::open(const std::string& path, const Options& options) {
     release();
     direct_ = placed_ = existed_ = false;
     target_ = path;
+    inTheWay_.clear();
+    {
+        std::string link = path;
+        NamedDescriptor named;
+        const int e = followLinks(link, named);
+        if (e == EBADF) inTheWay_ = descriptorWords;
+        if (e == EBADF) return e;
+        if (e == 0 && named.number >= 0) {
+            const int fd = openNamedDescriptor(link, named);
+            if (fd < 0) {
+                if (errno == EBADF) inTheWay_ = descriptorWords;
+                return errno;
+            }
+            fd_ = fd;
+            direct_ = true;
+            return 0;
+        }
+    }
     struct stat existing;
     if (::stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return EISDIR;
+        if (S_ISDIR(existing.st_mode)) {
+            inTheWay_ = folderWords;
+            return EISDIR;
+        }
         if (!S_ISREG(existing.st_mode)) {
             // A device or a pipe: nothing there to keep, nothing to take its
             // place. Opened without waiting for a reader; written as usual.
@@ -286,7 +407,11 @@ int SafeOutput::open(const std::string& path, const Options& options) {
     } else if (errno != ENOENT) {
         return errno;
     }
-    if (int e = followLinks(target_)) return e;
+    bool foreign = false;
+    if (int e = followChain(target_, nullptr, &foreign)) {
+        if (foreign) inTheWay_ = foreignLinkWords;
+        return e;
+    }
     if (existed_) {
         // What the name reaches now, for the check at the placing.
         struct stat st;
@@ -301,7 +426,10 @@ int SafeOutput::open(const std::string& path, const Options& options) {
     } else {
         mode_ = options.permissions & 0666 & ~currentUmask();
     }
-    if (options.refuseHeld && targetHeld(target_)) return EBUSY;
+    if (options.refuseHeld && targetHeld(target_)) {
+        inTheWay_ = heldWords;
+        return EBUSY;
+    }
 
     // Created for this user only, locked, and registered for removal in one
     // step; a run that finds it before the lock takes it removes it, and
@@ -340,6 +468,7 @@ int SafeOutput::open(const std::string& path, const Options& options) {
     // starting at once meet here) refuses this one.
     if (heldHiddenFiles(target_, hidden_, true) != 0 && options.refuseHeld) {
         abandon();
+        inTheWay_ = heldWords;
         return EBUSY;
     }
     return 0;
@@ -453,7 +582,8 @@ void SafeOutput::release() {
 
 bool SafeOutput::heldElsewhere(const std::string& path) {
     std::string target = path;
-    if (followLinks(target) != 0) return false;
+    NamedDescriptor named;
+    if (followLinks(target, named) != 0 || named.number >= 0) return false;
     return targetHeld(target) || heldHiddenFiles(target, "", false) != 0;
 }
 

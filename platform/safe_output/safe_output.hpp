@@ -2,7 +2,9 @@
 // a new hidden file beside the name (beside a symbolic link's target),
 // created for this user only, which takes the name's place only once every
 // byte of it is on disk, with the mode the name's file is to have. A name
-// that reaches a device or a pipe is written directly. An end signal removes
+// that reaches a device or a pipe is written directly, and so is one that
+// names a descriptor open already (/dev/stdout, /dev/fd/N, /proc/PID/fd/N):
+// through that descriptor, from where it stands, as a shell's redirection. An end signal removes
 // the hidden file; one left by a run that was killed outright is removed by
 // the next run on the name.
 //
@@ -40,10 +42,14 @@ public:
     // Starts the output of `path` (a name as the file system reaches it).
     // EISDIR for a folder; the errno of a file that may not be written, of
     // a folder where none may be created, of a link that cannot be followed
-    // (ELOOP), of a pipe without a reader (ENXIO); EBUSY as above. Nothing
-    // is made on a failure.
+    // (ELOOP), of a pipe without a reader (ENXIO); EBUSY as above; EBADF
+    // for a descriptor that is not open for writing. Nothing is made on a
+    // failure.
     int open(const std::string& path, const Options& options);
     int open(const std::string& path) { return open(path, Options{}); }
+    // What stood in the way after a refusal of open(), in words for a
+    // message (as "a folder"); empty where the error's own words say it.
+    const std::string& inTheWay() const { return inTheWay_; }
 
     // The descriptor the bytes go to: the hidden file's, or the device's.
     int fd() const { return fd_; }
@@ -93,7 +99,7 @@ private:
     int hold_ = -1;  // the placed file, locked, up to release()
     bool direct_ = false;
     bool placed_ = false;
-    std::string target_, hidden_;
+    std::string target_, hidden_, inTheWay_;
     int removal_ = -1;  // the hidden file's removal on an end signal
     bool existed_ = false;
     dev_t device_ = 0;
@@ -114,6 +120,17 @@ int syncFolderOf(const std::string& path);
 // not exist (the file a new one is made for): 0 and `path` set, or ELOOP,
 // or the errno of a link that cannot be read.
 int followLinks(std::string& path);
+
+// A descriptor of a process that a name reaches through a /proc/PID/fd/N
+// link.
+struct NamedDescriptor {
+    pid_t process = 0;
+    int number = -1;  // -1: the name reaches none
+};
+// As followLinks, but stops at such a link: `path` is the link then, and
+// `named` the descriptor. EBADF for a name in such a folder that reaches
+// no descriptor.
+int followLinks(std::string& path, NamedDescriptor& named);
 
 // Descriptors 0, 1 and 2, any closed, opened on /dev/null, so that no file
 // the program opens takes the place of a standard stream. Call it first,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +152,7 @@ TEST_F(SafeOutputTest, ALiveRunHoldsTheNameAndTheLeftoversOfAKilledOneGo) {
     EXPECT_TRUE(SafeOutput::heldElsewhere(dir_.file("out.TXT")));
     SafeOutput second;
     EXPECT_EQ(second.open(dir_.file("OUT.txt")), EBUSY);
+    EXPECT_EQ(second.inTheWay(), "another run is writing it");
     writeAll(first.fd(), "first");
     ASSERT_EQ(first.place(), 0);
     EXPECT_TRUE(SafeOutput::heldElsewhere(out));
@@ -221,6 +223,8 @@ TEST_F(SafeOutputTest, WhatAnotherUserPutsInAnOpenFolderNeitherBlocksNorRedirect
 
     // Their link is not followed; the run's own link is.
     EXPECT_EQ(output.open(shared + "/link"), EACCES);
+    EXPECT_EQ(output.inTheWay(),
+              "a symbolic link of another user, in a folder open to all: not followed");
     EXPECT_EQ(readFile(elsewhere), "not for the run");
     ASSERT_EQ(::lchown(planted[4].c_str(), 0, 0), 0);
     ASSERT_EQ(output.open(shared + "/link"), 0);
@@ -240,10 +244,67 @@ TEST_F(SafeOutputTest, DevicesAndPipesAreWrittenInPlaceAndFoldersRefused) {
     // No reader: refused at once, never waited for.
     EXPECT_EQ(output.open(fifo), ENXIO);
     EXPECT_EQ(output.open(dir_.path()), EISDIR);
+    EXPECT_EQ(output.inTheWay(), "a folder");
     EXPECT_EQ(output.open(dir_.file("none/out")), ENOENT);
     ASSERT_EQ(::symlink("loop", dir_.file("loop").c_str()), 0);
     EXPECT_EQ(output.open(dir_.file("loop")), ELOOP);
     EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"fifo", "loop"}));
+}
+
+TEST_F(SafeOutputTest, ANameOfAnOpenDescriptorIsWrittenThroughItFromWhereItStands) {
+    const std::string file = dir_.file("redirected");
+    const std::string link = dir_.file("to-descriptor");
+    struct Row {
+        const char* name;
+        std::string path;  // %d: the descriptor
+        int flags;         // of the descriptor open on the file
+        std::string after;
+    };
+    const Row rows[] = {
+        {"/dev/fd/N", "/dev/fd/%d", O_WRONLY | O_TRUNC, "new"},
+        {"/proc/self/fd/N", "/proc/self/fd/%d", O_WRONLY | O_TRUNC, "new"},
+        {"this process's number", "/proc/" + std::to_string(::getpid()) + "/fd/%d",
+         O_WRONLY | O_TRUNC, "new"},
+        {"appended to", "/dev/fd/%d", O_WRONLY | O_APPEND, "before;new"},
+        {"a link to /dev/fd/N", link, O_RDWR | O_APPEND, "before;new"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(file, "before;");
+        const int fd = ::open(file.c_str(), row.flags);
+        ASSERT_GE(fd, 0);
+        char path[128];
+        std::snprintf(path, sizeof path, row.path.c_str(), fd);
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink(("/dev/fd/" + std::to_string(fd)).c_str(), link.c_str()), 0);
+        const ino_t inode = statOf(file).st_ino;
+        SafeOutput output;
+        ASSERT_EQ(output.open(path), 0);
+        EXPECT_TRUE(output.direct());
+        writeAll(output.fd(), "new");
+        EXPECT_EQ(output.place(), 0);
+        // The same file, written through the descriptor: nothing renamed
+        // over it, nothing beside it.
+        EXPECT_EQ(statOf(file).st_ino, inode);
+        EXPECT_EQ(readFile(file), row.after);
+        EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"redirected", "to-descriptor"}));
+        EXPECT_GE(::fcntl(fd, F_GETFD), 0);  // still open
+        ::close(fd);
+    }
+    // A descriptor not open, or not for writing: refused, the file as it was.
+    writeFile(file, "before;");
+    const int reading = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(reading, 0);
+    const int closed = ::dup(reading);
+    ASSERT_GE(closed, 0);
+    ::close(closed);
+    for (const int fd : {reading, closed}) {
+        SafeOutput output;
+        EXPECT_EQ(output.open("/dev/fd/" + std::to_string(fd)), EBADF) << fd;
+        EXPECT_EQ(output.inTheWay(), "a descriptor that is not open for writing");
+    }
+    ::close(reading);
+    EXPECT_EQ(readFile(file), "before;");
 }
 
 TEST(StandardStreams, AClosedOneIsOpenedOnTheNullDevice) {

@@ -457,23 +457,6 @@ struct NamedFile {
     const char* role;
 };
 
-// What stands in the way of an output that could not be opened, where the
-// error number alone cannot say; "" otherwise.
-std::string outputInTheWay(const std::string& name, int code) {
-    if (code != err::pathFileAccessError) return "";
-    const std::string path = pc::fs::resolveName(name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return "";
-    struct stat folder {};
-    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
-        ::stat(pc::folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
-        (folder.st_mode & S_IWOTH) && st.st_uid != folder.st_uid)
-        return "a symbolic link of another user, in a folder open to all: not followed";
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return "a folder";
-    return "";
-}
-
 // Errors of the set-up stop the job with a message naming the file; errors
 // of the run are the run's faults, as in the dialogue, and it goes on to its
 // end, incomplete.
@@ -499,7 +482,7 @@ public:
             throw CommandStop{3, "another sorvek is writing " + shown(command_.output) +
                                      ": the output is left to it"};
         if (where == line::outputFile)
-            if (const std::string why = outputInTheWay(command_.output, code); !why.empty())
+            if (const std::string why = job.services.files.outputInTheWay(); !why.empty())
                 throw CommandStop{3, "cannot use the " + file + ": " + why};
         if (!file.empty()) {
             const std::string words = code == err::fileAlreadyOpen
@@ -530,6 +513,10 @@ std::string unreadable(const std::string& name) {
 // missing or may not be written. The reason in words, or "".
 std::string unwritable(const std::string& name) {
     const std::string path = pc::fs::resolveName(name);
+    // A descriptor open already is written in place, as a device is.
+    std::string link = path;
+    pc::NamedDescriptor named;
+    if (pc::followLinks(link, named) == 0 && named.number >= 0) return "";
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return "a folder";

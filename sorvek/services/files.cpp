@@ -622,6 +622,7 @@ bool FileTable::heldElsewhere(const Bytes& name) {
 
 void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions) {
     std::string path;
+    outputInTheWay_.clear();
     checkOpening(name, number, FileMode::forOutput, path);
     const int n = number.value();
     auto f = std::make_unique<OpenFile>();
@@ -636,6 +637,7 @@ void FileTable::openOutput(Int16 number, const Bytes& name, unsigned permissions
     pc::SafeOutput::Options options;
     options.permissions = permissions;
     if (const int e = output->open(path, options)) {
+        outputInTheWay_ = output->inTheWay();
         if (e == EBUSY) raiseError(err::fileAlreadyOpen);
         if (e == EISDIR) raiseError(err::pathFileAccessError);
         raiseNotFound(output->target(), e);

@@ -107,6 +107,9 @@ public:
     // folder where no file may be created; 76 for a missing folder; others
     // as the error table maps them.
     void openOutput(Int16 number, const Bytes& name, unsigned permissions = 0666);
+    // What stood in the way of the output openOutput last refused, in words
+    // (pc::SafeOutput::inTheWay); empty where the error says it.
+    const std::string& outputInTheWay() const { return outputInTheWay_; }
     // What a placed output's name reaches: the file the run wrote, and its
     // size as written.
     struct PlacedOutput {
@@ -248,6 +251,7 @@ private:
     OpenFile* pending_ = nullptr;  // the one entry holding unwritten bytes
     std::vector<std::string> protected_;
     std::vector<std::unique_ptr<pc::SafeOutput>> held_;  // placed, not yet released
+    std::string outputInTheWay_;
 
     void checkOpening(const Bytes& name, Int16 number, FileMode mode, std::string& path);
     void discard(OpenFile& f);
