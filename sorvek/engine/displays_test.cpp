@@ -339,21 +339,36 @@ TEST(DisplayCounts, PastTwoToTheTwentyFourTheWholeCount) {
 }
 
 // The count of a run that passes 2^24 characters, the loop's own way and
-// the checked way alike: the single's last text covered by the whole count.
+// the checked way alike: the single's last text covered by the whole count,
+// and every other cell and pixel the same both ways.
 TEST(DisplayCounts, ARunPastTwoToTheTwentyFourShowsTheWholeCount) {
     for (const int mode : {display::strings, display::outIn, display::key}) {
         for (const bool keyed : {false, true}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + (keyed ? " with keys" : ""));
-            TempDir dir;
-            TestJob t(keyed ? "{poll 0}a{poll 0}a{poll 0}a{poll 0}a{poll 0}a" : "");
-            prepare(t, mode, displayKind(mode).pixelScreen);
-            JobState& s = t.job.state;
-            s.keytext = "key material";
-            s.fontString = testkit::printableCharacters();
-            s.plainCount = 16777213;
-            s.plainTotal = 16777213;
-            runFile(t, dir, "abcdef");
-            EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  16777219"));
+            std::string seen[2];
+            for (const bool checked : {false, true}) {
+                TempDir dir;
+                TestJob t(keyed ? "{poll 0}a{poll 0}a{poll 0}a{poll 0}a{poll 0}a" : "");
+                prepare(t, mode, displayKind(mode).pixelScreen);
+                JobState& s = t.job.state;
+                s.keytext = "key material";
+                s.fontString = testkit::printableCharacters();
+                s.plainCount = 16777213;
+                s.plainTotal = 16777213;
+                checkedWaysOnly = checked;
+                runFile(t, dir, "abcdef");
+                checkedWaysOnly = false;
+                EXPECT_THAT(t.screen(), RowIs(21, "Plaintext characters:  16777219"));
+                const pc::Display& d = t.machine.display();
+                seen[checked] = ::testing::PrintToString(t.screen()) + " cursor " +
+                                std::to_string(d.cursorRow()) + "," +
+                                std::to_string(d.cursorColumn());
+                if (d.graphics())
+                    for (int y = 0; y < d.geometry().pixelHeight; ++y)
+                        for (int x = 0; x < d.geometry().pixelWidth; ++x)
+                            seen[checked] += static_cast<char>('0' + d.pixel(x, y));
+            }
+            EXPECT_EQ(seen[0], seen[1]);
         }
     }
 }

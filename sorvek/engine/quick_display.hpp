@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sorvek/engine/display_table.hpp"
+#include "sorvek/engine/displays.hpp"
 #include "sorvek/job/job.hpp"
 
 namespace sorvek {
@@ -98,8 +99,9 @@ struct QuickCharacter {
     if (!kind.drawsEachCharacter || !s.polledKey.empty() || console.height() < 25 ||
         console.width() < 40)
         return false;
-    // Past 2^24 the count is shown whole, the checked way.
-    if (c.plainTotal > (std::uint64_t(1) << 24) && kind.showsCount) return false;
+    // Past 2^24 the count is shown whole, as a text, as the checked way
+    // prints it.
+    const bool wholeCount = kind.showsCount && c.plainTotal > (std::uint64_t(1) << 24);
     if (kind.correlates) {
         // The coefficient goes the checked way; so does a question to the
         // input the loop cannot answer (its buffer is empty).
@@ -115,11 +117,20 @@ struct QuickCharacter {
 
     if (kind.showsStrings) {
         // The count, then the strings.
+        if (wholeCount) {
+            console.printAt(21, 23, {displayCountText(c.plainCount, c.plainTotal)});
+            console.printGlyphsAt(3, 1, s.keytext);
+            console.printGlyphsAt(15, 1, c.fontString);
+            return true;
+        }
         console.printGroupAt(*c.strings, 21, 23, c.plainCount, {3, 1, s.keytext},
                              {15, 1, c.fontString});
         return true;
     }
-    if (kind.showsCount) console.printNumberAt(21, 23, c.plainCount);
+    if (wholeCount)
+        console.printAt(21, 23, {displayCountText(c.plainCount, c.plainTotal)});
+    else if (kind.showsCount)
+        console.printNumberAt(21, 23, c.plainCount);
     if (kind.plotsKey) {
         // keySum is 0 to 8191 after a step.
         const auto k = static_cast<unsigned>(c.keySum);
