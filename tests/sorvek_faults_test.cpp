@@ -699,6 +699,20 @@ TEST(SorvekFaults, EveryRefusedOrIncompleteRunKeepsWhatTheUserHas) {
              EXPECT_EQ(decrypted(dir, "plain.txt"), longPlain);
              EXPECT_EQ(decrypted(dir, "second.txt"), secondPlain);
          }},
+        {"a plaintext changed during the run, then its overwrite asked",
+         {{"plain.txt", longPlain}},
+         jobUpToTheRun(true, "plain.txt", "", "cipher.txt") + "xo{Enter}",
+         {"plain.txt changed since the run read it: not overwritten"},
+         25472,
+         [](const std::string& dir, pid_t) {
+             writeInPlace(dir + "/plain.txt", "EDITED", 0, false);
+             return 0;
+         },
+         [&](const std::string& dir, const testkit::RunResult& r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_EQ(readFile(dir + "/plain.txt"), "EDITED" + longPlain.substr(6));
+             EXPECT_EQ(decrypted(dir, "cipher.txt"), longPlain);
+         }},
         {"an existing output named, then the job abandoned",
          {{"plain.txt", letters(5000)}, {"cipher.txt", "an older ciphertext"}},
          [] {

@@ -37,6 +37,13 @@ bool overwriteAndDelete(Job& job, const Bytes& name, const std::optional<FileIde
             printLine(job, {"   ", name, " is not a regular file: not overwritten"});
             return false;
         }
+        // A change made while the run read it is in no ciphertext.
+        const std::optional<FileStatus>& read = run.inputAtStart;
+        if (run.inputFile && *used == *run.inputFile && read &&
+            (now->size != read->size || now->changeTime != read->changeTime)) {
+            printLine(job, {"   ", name, " changed since the run read it: not overwritten"});
+            return false;
+        }
     }
     if (!job.attempt([&] { files.overwriteWithBlanks(name, used.value_or(FileIdentity{})); }))
         return false;
