@@ -1303,8 +1303,12 @@ TEST(SorvekCommandLineFaults, AWipeOrAnOutputThatWouldLoseTheOnlyCopyIsRefused) 
          "\"$S\" encrypt --no-passwords --wipe-input -o /dev/null plain.txt; st=$?", 2,
          "'/dev/null' is not a regular file", {}},
         {"a wipe of a pipe after the run", 
-         "mkfifo in.fifo && (cat plain.txt >in.fifo &) && "
-         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo; st=$?", 5,
+         // The shell holds the pipe open until the run has it, so that neither
+         // side can wait for the other for good.
+         "mkfifo in.fifo && exec 4<>in.fifo && cat plain.txt >&4 && { "
+         "\"$S\" encrypt --no-passwords --quiet --wipe-input -o piped.cip in.fifo 4>&- & p=$!; "
+         "for i in $(seq 500); do [ -n \"$(find /proc/$p/fd -lname '*in.fifo' 2>/dev/null)\" ] "
+         "&& break; sleep 0.02; done; exec 4>&-; wait $p; st=$?; }", 5,
          "input 'in.fifo' not wiped: it is not a regular file", {"piped.cip"}},
         {"a wipe on a file system mounted read-only",
          "\"$S\" decrypt --no-passwords --quiet --wipe-input -o /dev/shm/$$.txt cipher.txt; "
