@@ -90,7 +90,10 @@ EOF
     sleep 0.5
     sorvekBefore=$(cpuTicks "$pid") serverBefore=$(cpuTicks "$xterm") start=$(now)
     xkeys Enter
-    until [ -s "$work/cipher.txt" ] && [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ]; do
+    # The run has ended when the output is in place and closed, or the
+    # program waits for the key after the run (it holds the output till then).
+    until [ -s "$work/cipher.txt" ] && { [ -z "$(find "/proc/$pid/fd" -lname '*/cipher.txt' 2>/dev/null)" ] ||
+        xdotool search --name 'press a key' >/dev/null 2>&1; }; do
         sleep 0.005
     done
     end=$(now)
