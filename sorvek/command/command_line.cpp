@@ -929,6 +929,13 @@ int runCommandLine(const CommandLine& c, const Bytes& residentKeytext,
         if (out && !out->regular)
             return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
                                " is not a regular file");
+        // A name of an open descriptor is written through it in place, never
+        // put whole under a name of its own.
+        std::string link = pc::fs::resolveName(c.output);
+        pc::NamedDescriptor named;
+        if (pc::followLinks(link, named) == 0 && named.number >= 0)
+            return fail(2, "--wipe-input needs an output file: " + shown(c.output) +
+                               " names an open descriptor, written in place");
         // Nor when the key depends on it: its ciphertext could never be
         // decrypted again. By identity, whatever name or link reaches it.
         std::vector<NamedFile> key;
