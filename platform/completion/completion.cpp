@@ -76,35 +76,35 @@ std::string quoted(const std::string& text) {
     return q + "'";
 }
 
-// The words of a help inside an _arguments spec's brackets.
+// The words of a help inside an _arguments entry's brackets.
 std::string zshHelp(const std::string& help) {
     std::string text;
     for (const char c : help) text += c == '[' ? '(' : c == ']' ? ')' : c == ':' ? ',' : c;
     return text;
 }
 
-std::vector<std::string> zshSpecs(const std::vector<Option>& options) {
-    std::vector<std::string> specs;
+std::vector<std::string> zshEntries(const std::vector<Option>& options) {
+    std::vector<std::string> entries;
     for (const Option& o : options) {
         const std::vector<std::string> all = spellings(o);
         for (const std::string& s : all) {
-            std::string spec;
+            std::string entry;
             // The spellings of one option exclude each other.
-            if (all.size() > 1) spec += "(" + all[0] + " " + all[1] + ")";
-            spec += s;
-            if (!o.help.empty()) spec += "[" + zshHelp(o.help) + "]";
-            if (o.value == Value::file) spec += ":file:_files";
-            if (o.value == Value::other) spec += ":value: ";
-            specs.push_back(quoted(spec));
+            if (all.size() > 1) entry += "(" + all[0] + " " + all[1] + ")";
+            entry += s;
+            if (!o.help.empty()) entry += "[" + zshHelp(o.help) + "]";
+            if (o.value == Value::file) entry += ":file:_files";
+            if (o.value == Value::other) entry += ":value: ";
+            entries.push_back(quoted(entry));
         }
     }
-    return specs;
+    return entries;
 }
 
-// A call of _arguments with these specs, a line each.
-std::string zshArguments(const std::vector<std::string>& specs, const std::string& indent) {
+// A call of _arguments with these entries, a line each.
+std::string zshArguments(const std::vector<std::string>& entries, const std::string& indent) {
     std::string text = indent + "_arguments -s";
-    for (const std::string& spec : specs) text += " \\\n" + indent + "  " + spec;
+    for (const std::string& entry : entries) text += " \\\n" + indent + "  " + entry;
     return text + "\n";
 }
 
@@ -171,18 +171,18 @@ std::string zshScript(const Program& p) {
             s += "    " + c.name + ")\n";
             s += "      shift words\n";
             s += "      (( CURRENT-- ))\n";
-            std::vector<std::string> specs = zshSpecs(c.options);
-            if (c.takesFiles) specs.push_back("'*:file:_files'");
-            s += zshArguments(specs, "      ");
+            std::vector<std::string> entries = zshEntries(c.options);
+            if (c.takesFiles) entries.push_back("'*:file:_files'");
+            s += zshArguments(entries, "      ");
             s += "      return ;;\n";
         }
         s += "    esac\n";
         s += "  fi\n";
     }
-    std::vector<std::string> specs = zshSpecs(p.options);
-    if (!p.commands.empty()) specs.push_back(quoted("1:command:(" + names + ")"));
-    if (p.takesFiles) specs.push_back("'*:file:_files'");
-    s += zshArguments(specs, "  ");
+    std::vector<std::string> entries = zshEntries(p.options);
+    if (!p.commands.empty()) entries.push_back(quoted("1:command:(" + names + ")"));
+    if (p.takesFiles) entries.push_back("'*:file:_files'");
+    s += zshArguments(entries, "  ");
     s += "}\n";
     s += f + " \"$@\"\n";
     return s;
