@@ -382,101 +382,51 @@ namespace {
 // status.
 class UnderAShell {
 public:
-    UnderAShell(const JobDir& dir, const std::vector<std::string>& arguments) {
-        struct winsize size = {25, 80, 0, 0};
-        shell_ = ::forkpty(&master_, nullptr, nullptr, &size);
-        if (shell_ != 0) return;
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::signal(SIGTTOU, SIG_IGN);
-        const pid_t job = ::fork();
-        if (job == 0) {
-            ::setpgid(0, 0);
-            ::tcsetpgrp(0, ::getpgrp());
-            ::signal(SIGTTOU, SIG_DFL);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(err, 2);
-            ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
-            std::vector<char*> argv = {const_cast<char*>(SORVEK_PROGRAM)};
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SORVEK_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-        ::setpgid(job, job);
-        ::tcsetpgrp(0, job);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(125);
-            if (WIFSTOPPED(status)) {
-                // As a shell, it tells of the stop.
-                const char stopped[] = "\r\n[1]+  Stopped\r\n";
-                if (::write(1, stopped, sizeof stopped - 1) < 0) ::_exit(125);
-                continue;
-            }
-            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        }
-    }
-    ~UnderAShell() {
-        if (shell_ > 0 && !ended_) {
-            ::kill(shell_, SIGKILL);
-            ::waitpid(shell_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-    }
-    UnderAShell(const UnderAShell&) = delete;
-    UnderAShell& operator=(const UnderAShell&) = delete;
+    UnderAShell(const JobDir& dir, const std::vector<std::string>& arguments)
+        : run_(dir, [&] {
+              const int null = ::open("/dev/null", O_RDWR);
+              const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+              ::signal(SIGTTOU, SIG_IGN);
+              const pid_t job = ::fork();
+              if (job == 0) {
+                  ::setpgid(0, 0);
+                  ::tcsetpgrp(0, ::getpgrp());
+                  ::signal(SIGTTOU, SIG_DFL);
+                  ::dup2(null, 0);
+                  ::dup2(null, 1);
+                  ::dup2(err, 2);
+                  ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+                  TerminalRun::execProgram(SORVEK_PROGRAM, arguments);
+              }
+              ::setpgid(job, job);
+              ::tcsetpgrp(0, job);
+              for (;;) {
+                  int status = 0;
+                  if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(125);
+                  if (WIFSTOPPED(status)) {
+                      // As a shell, it tells of the stop.
+                      const char stopped[] = "\r\n[1]+  Stopped\r\n";
+                      if (::write(1, stopped, sizeof stopped - 1) < 0) ::_exit(125);
+                      continue;
+                  }
+                  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+              }
+          }) {}
 
-    const std::string& shown() const { return shown_; }
+    const std::string& shown() const { return run_.shown(); }
     // The program's process group: the terminal's foreground.
-    pid_t job() const { return ::tcgetpgrp(master_); }
-    bool waitFor(const std::string& text, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (shown_.find(text, from) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            readSome(100);
-        }
-        return true;
-    }
-    void type(const std::string& keys) {
-        if (::write(master_, keys.data(), keys.size()) != ssize_t(keys.size())) ::perror("type");
-    }
-    bool echoing() const {
-        struct termios t {};
-        return ::tcgetattr(master_, &t) == 0 && (t.c_lflag & ECHO) != 0;
-    }
+    pid_t job() const { return ::tcgetpgrp(run_.master()); }
+    bool waitFor(const std::string& text, std::size_t from = 0) { return run_.waitFor(text, from); }
+    void type(const std::string& keys) { run_.type(keys); }
+    bool echoing() const { return run_.echoing(); }
     // The shell's exit status, or -1 after 10 seconds.
     int status() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(shell_, &status, WNOHANG) == shell_) {
-                ended_ = true;
-                while (readSome(50)) {}
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            readSome(20);
-        }
-        return -1;
+        const int status = run_.wait();
+        return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
-    bool readSome(int milliseconds) {
-        struct pollfd p = {master_, POLLIN, 0};
-        if (::poll(&p, 1, milliseconds) <= 0) return false;
-        char buffer[4096];
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        shown_.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    int master_ = -1;
-    pid_t shell_ = -1;
-    bool ended_ = false;
-    std::string shown_;
+    TerminalRun run_;
 };
 
 }  // namespace

@@ -74,21 +74,32 @@ struct Streams {
 class TerminalRun {
 public:
     TerminalRun(const JobDir& dir, const std::vector<std::string>& arguments, Streams streams,
-                std::map<std::string, std::string> env = {}, const char* program = SORVEK_PROGRAM) {
+                std::map<std::string, std::string> env = {}, const char* program = SORVEK_PROGRAM)
+        : TerminalRun(dir, [&] {
+              const int null = ::open("/dev/null", O_RDWR);
+              if (!streams.input) ::dup2(null, 0);
+              if (!streams.output) ::dup2(null, 1);
+              if (!streams.error) {
+                  const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                  ::dup2(err, 2);
+              }
+              ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
+              ::setenv("TERM", "xterm", 1);
+              for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+              execProgram(program, arguments);
+          }) {}
+    // `child` in a new process in `dir`, on a new pseudo-terminal that is its
+    // controlling terminal; it does not return.
+    TerminalRun(const JobDir& dir, const std::function<void()>& child) {
         struct winsize size = {25, 80, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ != 0) return;
         if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (!streams.input) ::dup2(null, 0);
-        if (!streams.output) ::dup2(null, 1);
-        if (!streams.error) {
-            const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(err, 2);
-        }
-        ::setenv("SORVEK_KEYTEXT_FILE", "keytext.txt", 1);
-        ::setenv("TERM", "xterm", 1);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        child();
+        ::_exit(127);
+    }
+    // In a child: `program` with `arguments`.
+    static void execProgram(const char* program, const std::vector<std::string>& arguments) {
         std::vector<char*> argv = {const_cast<char*>(program)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
