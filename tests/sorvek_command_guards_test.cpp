@@ -277,37 +277,50 @@ TEST(SorvekCommandGuards, MessagesSayWhatHappenedInTheSystemsWords) {
     }
 }
 
+// A sorvek writing out.cip from the pipe "slow" of `dir`, waiting for its
+// input: the output is held once the new file beside the name is there
+// (made after the name is held), until `finish` ends the input.
+struct FirstWriter {
+    explicit FirstWriter(const JobDir& dir) {
+        options.directory = dir.path;
+        options.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
+        options.env.erase("TERM");
+        options.arguments = {"encrypt", "--quiet", "--no-passwords", "-o", "out.cip", "slow"};
+        options.asCommand = true;
+        options.timeoutSeconds = 60;
+        process = testkit::startProcess(SORVEK_PROGRAM, options);
+        writer = ::open(dir.file("slow").c_str(), O_WRONLY);
+        if (writer < 0) return;
+        for (int i = 0; i < 200; ++i) {
+            bool beside = false;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+                const std::string name = entry.path().filename().string();
+                beside = beside || (name.rfind(".out.cip.", 0) == 0 && name.size() > 5 &&
+                                    name.substr(name.size() - 5) == ".part");
+            }
+            if (beside) break;
+            ::usleep(20000);
+        }
+    }
+    testkit::RunResult finish() {
+        ::close(writer);
+        return testkit::finishProcess(process, options);
+    }
+    testkit::RunOptions options;
+    pid_t process = -1;
+    int writer = -1;
+};
+
 TEST(SorvekCommandGuards, ASecondSorvekWritingTheSameOutputIsNamedSo) {
     const JobDir dir;
     dir.write("note.txt", note);
     ASSERT_EQ(::mkfifo(dir.file("slow").c_str(), 0600), 0);
     // The first holds out.cip while it waits for its input.
-    testkit::RunOptions o;
-    o.directory = dir.path;
-    o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
-    o.env.erase("TERM");
-    o.arguments = {"encrypt", "--quiet", "--no-passwords", "-o", "out.cip", "slow"};
-    o.asCommand = true;
-    o.timeoutSeconds = 60;
-    const pid_t first = testkit::startProcess(SORVEK_PROGRAM, o);
-    const int writer = ::open(dir.file("slow").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    // Its output is held once the new file beside the name is there (made
-    // after the name is held).
-    for (int i = 0; i < 200; ++i) {
-        bool beside = false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-            const std::string name = entry.path().filename().string();
-            beside = beside || (name.rfind(".out.cip.", 0) == 0 && name.size() > 5 &&
-                                name.substr(name.size() - 5) == ".part");
-        }
-        if (beside) break;
-        ::usleep(20000);
-    }
+    FirstWriter first(dir);
+    ASSERT_GE(first.writer, 0);
     const testkit::RunResult second =
         command(dir, {"encrypt", "--no-passwords", "-o", "out.cip", "note.txt"});
-    ::close(writer);
-    const testkit::RunResult firstResult = testkit::finishProcess(first, o);
+    const testkit::RunResult firstResult = first.finish();
     EXPECT_EQ(second.status, 3);
     EXPECT_THAT(second.err, ::testing::HasSubstr("another sorvek is writing 'out.cip'"));
     EXPECT_EQ(firstResult.status, 0) << firstResult.err;
@@ -575,31 +588,12 @@ TEST(SorvekCommandGuards, OutputsNamedInAnotherCaseAreWrittenSideBySide) {
     dir.write("note.txt", note);
     ASSERT_EQ(::mkfifo(dir.file("slow").c_str(), 0600), 0);
     // The first writes out.cip while it waits for its input.
-    testkit::RunOptions o;
-    o.directory = dir.path;
-    o.env["SORVEK_KEYTEXT_FILE"] = dir.file("keytext.txt");
-    o.env.erase("TERM");
-    o.arguments = {"encrypt", "--quiet", "--no-passwords", "-o", "out.cip", "slow"};
-    o.asCommand = true;
-    o.timeoutSeconds = 60;
-    const pid_t first = testkit::startProcess(SORVEK_PROGRAM, o);
-    const int writer = ::open(dir.file("slow").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    for (int i = 0; i < 200; ++i) {
-        bool beside = false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-            const std::string name = entry.path().filename().string();
-            beside = beside || (name.rfind(".out.cip.", 0) == 0 && name.size() > 5 &&
-                                name.substr(name.size() - 5) == ".part");
-        }
-        if (beside) break;
-        ::usleep(20000);
-    }
+    FirstWriter first(dir);
+    ASSERT_GE(first.writer, 0);
     // Another file, though the same letters: no other sorvek writes it.
     const testkit::RunResult second =
         command(dir, {"encrypt", "--quiet", "--no-passwords", "-o", "OUT.CIP", "note.txt"});
-    ::close(writer);
-    const testkit::RunResult firstResult = testkit::finishProcess(first, o);
+    const testkit::RunResult firstResult = first.finish();
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(dir.read("OUT.CIP").size(), 34u);
     EXPECT_EQ(firstResult.status, 0) << firstResult.err;
